@@ -1,0 +1,18 @@
+// Converting a loaded list with the user's first and last value into output lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/Retime.h"
+#include "core/SubList.h"
+
+/// A typed first or last value: the integer text conversion for MicroDVD, TimeToMs for SubRip.
+std::int32_t ValueFromText(TFormat format, std::string_view text);
+
+/// Re-times every record, in list order, and hands each output line to addLine.
+/// An arithmetic fault happens at the first record, before any line is handed on.
+void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine);

@@ -1,0 +1,2 @@
+// 64-bit-significand arithmetic steps, done in integers.
+#pragma once

@@ -1,0 +1,24 @@
+// MicroDVD lines: "{start}{end}text" into a record and back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/SubList.h"
+
+/// The text after the second "}" and the timing head "start end".
+struct TSubLineParts {
+    std::string Text;
+    std::string Head;
+};
+
+/// "{100}{200}Hello" -> text "Hello", head "100 200". A line without "}" between its first and last character fails.
+TSubLineParts SplitSubLine(std::string_view line);
+
+/// Appends one record for the line to subs, or fails and appends nothing.
+void ParseSubLine(std::string_view line, TSubList& subs);
+
+/// "{", new start, "}{", new end, "}", text: 150, 250, "Hello" -> "{150}{250}Hello".
+std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
+                          std::string_view decimalSeparator = ".");

@@ -1,0 +1,9 @@
+// The number text form in which a MicroDVD new value is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// Plain decimal below 10^15 in magnitude, else 15 significant digits with exponent: 1234567890123456 -> "1.23456789012346E15".
+std::string NumberToText(std::int64_t value, std::string_view decimalSeparator = ".");

@@ -1,0 +1,24 @@
+// The linear retiming rule: reference range, map a value, new value.
+#pragma once
+
+#include <cstdint>
+
+#include "core/SubList.h"
+
+enum class TFormat { MicroDvd, SubRip };
+
+/// The smallest and the largest start of the qualifying records (every record, or for SubRip those with Start > 0).
+struct TRange {
+    std::int32_t Min = 2147483647;
+    std::int32_t Max = -2147483647;
+};
+
+/// m and M over the qualifying records; m = 2147483647 and M = -2147483647 when none qualifies.
+TRange ReferenceRange(const TSubList& subs, TFormat format);
+
+/// (v - m) / (M - m) * (L - F) + F with 32-bit wrapping differences and 64-bit-significand steps, as a double.
+/// A zero width fails with "Invalid floating point operation" (v = m too) or "Floating point division by zero".
+double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last);
+
+/// The mapped value rounded to the nearest integer, ties to even: 2.5 -> 2, -0.5 -> 0.
+std::int64_t NewValue(double mapped);

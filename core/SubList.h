@@ -1,0 +1,30 @@
+// The subtitle record and the ordered list that owns one record per file line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip) and the text bytes.
+struct TSub {
+    std::int32_t Start = 0;
+    std::int32_t Stop = 0;
+    std::string Text;
+};
+
+/// The window's `FSubs`: records in file order, each separately allocated and owned by the list.
+class TSubList {
+public:
+    /// Puts the record after the last one.
+    void Add(std::unique_ptr<TSub> sub);
+    /// The number of records.
+    int Count() const noexcept;
+    /// The record at index 0 .. Count() - 1; any other index fails with "List index out of bounds (%d)".
+    const TSub& Items(int index) const;
+    /// Releases every record and leaves the list empty; never reports an error.
+    void ClearSubs() noexcept;
+
+private:
+    std::vector<std::unique_ptr<TSub>> FItems;
+};

@@ -1,0 +1,29 @@
+// SubRip lines and time codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/SubList.h"
+
+/// "01:02:03,456" -> 3723456: fixed field positions, separators never looked at, fields by the integer text conversion.
+std::int32_t TimeToMs(std::string_view text);
+
+/// 3723456 -> "01:02:03,456"; hours have no upper limit and negative values give negative fields.
+std::string MsToTime(std::int64_t ms);
+
+/// The start and the end of a timing line, in milliseconds.
+struct TSrtTiming {
+    std::int32_t Start = 0;
+    std::int32_t Stop = 0;
+};
+
+/// "00:00:01,000 --> 00:00:02,000" -> 1000, 2000: the start before the arrow less one character, the end from the second character after it.
+TSrtTiming SplitSrtTiming(std::string_view line);
+
+/// Appends one record for the line: a timing line when it contains "-->", else a plain line; fails and appends nothing on a bad time code.
+void ParseSrtLine(std::string_view line, TSubList& subs);
+
+/// The output line of a record: a timing line with Start > 0 gets its new time codes and keeps its tail, any other record its Text.
+std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop);

@@ -1,0 +1,13 @@
+// What Load does with a chosen file: lines into the Original pane text and records into the list.
+#pragma once
+
+#include <string>
+
+#include "core/SubList.h"
+#include "ui/PaneText.h"
+
+/// MicroDVD: the file's text replaces the pane text, then every pane line goes to ParseSubLine; stops at the first failure.
+void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs);
+
+/// SubRip: every line is added to the pane text and then handed to ParseSrtLine; the file is closed on every way out.
+void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs);
