@@ -1,25 +1,36 @@
 // The text of a pane as bytes: the truth behind what a pane shows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// A pane's text with CR LF line breaks; lines are counted and read without decoding anything.
+/// LF, CR LF and a lone CR each count as one line break, so text set from elsewhere reads the same way.
 class TPaneText {
 public:
     /// The text becomes empty.
     void Clear();
     /// Appends the line and CR LF; a line holding NUL loses the rest and the CR LF ("a", "b\0c", "d" -> "a\r\nb\r\nd").
+    /// When the text ends inside a line (only after such a NUL line) CR LF goes first: "a\r\nb" + "d" -> "a\r\nb\r\nd".
     void AddLine(std::string_view line);
     /// Replaces the whole text, cut before its first NUL.
     void SetText(std::string_view text);
     /// Lines of the text; a final line break opens no further line ("" -> 0, "a\r\nb\r\n" -> 2).
     int LineCount() const;
-    /// Line i counted from 0, whole, without its line break.
+    /// Line i counted from 0, whole, without its line break; any other index fails with "List index out of bounds (%d)".
     std::string Line(int index) const;
     /// Exactly the bytes the pane holds.
     const std::string& Text() const noexcept;
 
 private:
+    /// Brings the index of line starts up to the end of the text.
+    void IndexLines() const;
+
     std::string FText;
+    // Where each piece between line breaks starts, for FText[0, FIndexed); rebuilt lazily after appends.
+    // Whether a byte breaks a line depends only on the byte before it, so indexing resumes where it stopped.
+    mutable std::vector<std::size_t> FStarts{0};
+    mutable std::size_t FIndexed = 0;
 };
