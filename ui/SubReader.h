@@ -1,6 +1,7 @@
 // The MicroDVD reading rules: a whole ".sub" file into pane text and lines.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,8 +10,16 @@
 inline constexpr std::size_t MaxPaneText = std::size_t(1) << 30;
 
 /// Reads the whole file in one piece and closes it: every LF, CR LF or lone CR becomes CR LF, the text ends before the first NUL.
-/// Fails with "Cannot open file %s" (full name), or a message naming the file when reading fails after opening.
+/// Fails with "Cannot open file %s" (full name; also for a folder), "Cannot read file %s" when reading fails after opening,
+/// or "Text exceeds memo capacity" when the text is longer than MaxPaneText.
 std::string ReadSubText(const std::string& fileName);
 
+/// ReadSubText with another capacity than MaxPaneText.
+std::string ReadSubText(const std::string& fileName, std::size_t maxText);
+
+/// "a\nb\r\rc\0d" -> "a\r\nb\r\n\r\nc": LF, CR LF and a lone CR each become CR LF, and the text ends before its first NUL.
+std::string NormalizeSubText(std::string_view bytes);
+
 /// Every line of a CR LF text, in order; a final line break opens no further line, an empty text has none.
+/// A LF or a lone CR breaks a line as well.
 void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& onLine);

@@ -3,4 +3,6 @@ kalvero_add_test(kalvero_rules_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FileExtTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneTextTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SubReaderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SrtReaderTest.cpp
   LIBS kalvero_rules)

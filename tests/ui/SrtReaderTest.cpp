@@ -1,0 +1,155 @@
+#include "ui/SrtReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "TempFolder.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+std::vector<std::string> ReadAllLines(const std::string& fileName)
+{
+    TSrtReader reader(fileName);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line))
+        lines.push_back(line);
+    // The end stays the end.
+    EXPECT_FALSE(reader.ReadLine(line));
+    reader.Close();
+    return lines;
+}
+
+struct TLinesRow {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+};
+
+class SrtLinesTest : public testing::TestWithParam<TLinesRow> {};
+
+TEST_P(SrtLinesTest, FileBecomesLines)
+{
+    TTempFolder folder;
+    EXPECT_EQ(ReadAllLines(folder.Write("film.srt", GetParam().Bytes)), GetParam().Lines);
+}
+
+const std::vector<std::string> Block = {"1", "00:00:18,000 --> 00:00:20,000", "Hello", ""};
+const std::string LongLine(3 * TSrtReader::BufferSize + 7, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    SrtReader, SrtLinesTest,
+    testing::ValuesIn(std::vector<TLinesRow>{
+        {"LfBreaks", "1\n00:00:18,000 --> 00:00:20,000\nHello\n\n", Block},
+        {"CrLfBreaksGiveTheSameLines", "1\r\n00:00:18,000 --> 00:00:20,000\r\nHello\r\n\r\n", Block},
+        {"LoneCrVanishes", "A\rB\n", {"AB"}},
+        {"OnlyLoneCrsGiveOneLine", "a\rb\rc\r", {"abc"}},
+        {"LastLineNeedsNoLf", "a\nb", {"a", "b"}},
+        {"Empty", "", {}},
+        {"OnlyLf", "\n", {""}},
+        {"CtrlZFirstInFileEndsInput", "\x1a" "a\nb\n", {}},
+        {"CtrlZStartingFifthLineEndsInput", "1\n2\n3\n4\n\x1a" "5\n6\n", {"1", "2", "3", "4"}},
+        {"CtrlZAfterCrIsStillInsideTheLine", "a\n\r\x1a" "b\n", {"a", "\x1a" "b"}},
+        {"CtrlZInsideLineIsOrdinary", "a\x1a" "b\nc\x1a\n", {"a\x1a" "b", "c\x1a"}},
+        {"NulKept", "a\0b\n"s, {"a\0b"s}},
+        {"BomIsOrdinary", "\xef\xbb\xbf" "1\n", {"\xef\xbb\xbf" "1"}},
+        {"LineLongerThanTheBuffer", LongLine + "\r\nend", {LongLine, "end"}},
+        // The CR of a CR LF is the last byte of the first read and the LF the first byte of the next.
+        {"CrLfAcrossReads", std::string(TSrtReader::BufferSize - 1, 'y') + "\r\nz", {std::string(TSrtReader::BufferSize - 1, 'y'), "z"}},
+        // The LF ends the first read, and the Ctrl+Z that ends the input begins the next.
+        {"CtrlZFirstInSecondRead", std::string(TSrtReader::BufferSize - 1, 'y') + "\n\x1a" "z\n", {std::string(TSrtReader::BufferSize - 1, 'y')}},
+    }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SrtReader, OpenFailuresByCause)
+{
+    TTempFolder folder;
+    const std::string plainFile = folder.Write("plain.srt", "1\n");
+    struct TRow {
+        std::string FileName;
+        const char* Message;
+    };
+    const TRow rows[] = {
+        {folder / "missing.srt", "File not found"},
+        {folder / "no-folder/film.srt", "Invalid filename"},
+        {folder / "no-folder/deeper/film.srt", "Invalid filename"},
+        {plainFile + "/film.srt", "Invalid filename"}, // a file stands where a folder should
+        {folder.Path().string(), "File access denied"},
+        {"/proc/self/mem", "I/O error 5"}, // opens, but reading address 0 fails with EIO
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.FileName);
+        EXPECT_THAT([&] { ReadAllLines(row.FileName); }, ThrowsMessage<TError>(StrEq(row.Message)));
+    }
+}
+
+TEST(SrtReader, UnreadableFileIsAccessDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    TTempFolder folder;
+    const std::string name = folder.Write("locked.srt", "1\n");
+    ::chmod(name.c_str(), 0);
+    EXPECT_THAT([&] { TSrtReader reader(name); }, ThrowsMessage<TError>(StrEq("File access denied")));
+}
+
+TEST(SrtReader, NoDescriptorLeftIsTooManyOpenFiles)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "1\n");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    // Take every descriptor below a small soft limit, then give them and the limit back.
+    const int probe = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        held.push_back(fd);
+    std::string message;
+    try {
+        TSrtReader reader(name);
+    } catch (const TError& error) {
+        message = error.what();
+    }
+    for (int fd : held)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(message, "Too many open files");
+}
+
+TEST(SrtReader, OtherErrorCodesShowTheirNumber)
+{
+    EXPECT_EQ(SrtErrorMessage(ENAMETOOLONG, "x"), "I/O error " + std::to_string(ENAMETOOLONG));
+    EXPECT_EQ(SrtErrorMessage(ENFILE, "x"), "Too many open files");
+    EXPECT_EQ(SrtErrorMessage(EPERM, "x"), "File access denied");
+}
+
+TEST(SrtReader, CloseTwiceAndReadAfterClose)
+{
+    TTempFolder folder;
+    TSrtReader reader(folder.Write("film.srt", "a\nb\n"));
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    reader.Close();
+    reader.Close();
+    EXPECT_FALSE(reader.ReadLine(line));
+}
+
+} // namespace
