@@ -1,1 +1,58 @@
 #include "core/MicroDvd.h"
+
+#include "core/Error.h"
+#include "core/IntText.h"
+#include "core/NumberText.h"
+
+TSubLineParts SplitSubLine(std::string_view line)
+{
+    // p runs (from 0 here) to just after the second "}", or to the end when there are fewer.
+    std::size_t p = 0;
+    int braces = 0;
+    while (p < line.size() && braces < 2) {
+        if (line[p] == '}') ++braces;
+        ++p;
+    }
+
+    // The head comes from a working copy without its last and first character and its first "{",
+    // whose first "}" becomes the blank between the two numbers.
+    std::string work(line);
+    if (!work.empty()) work.pop_back();
+    if (!work.empty()) work.erase(0, 1);
+    if (std::size_t open = work.find('{'); open != std::string::npos) work.erase(open, 1);
+    std::size_t close = work.find('}');
+    if (close == std::string::npos) {
+        throw TError("'" + std::string(line) + "' is not a valid MicroDVD line");
+    }
+    work[close] = ' ';
+
+    TSubLineParts parts;
+    parts.Text = std::string(line.substr(p));
+    // The head is as long as the part before the text, less four characters: "{", "}{" and "}".
+    if (p > 3) parts.Head = work.substr(0, p - 3);
+    return parts;
+}
+
+void ParseSubLine(std::string_view line, TSubList& subs)
+{
+    TSubLineParts parts = SplitSubLine(line);
+    std::string_view head = parts.Head;
+    std::size_t blank = head.find(' ');
+    std::string_view startText = blank == std::string_view::npos ? std::string_view() : head.substr(0, blank);
+    std::string_view stopText = blank == std::string_view::npos ? head : head.substr(blank + 1);
+
+    auto sub = std::make_unique<TSub>();
+    sub->Start = TextToInt(startText);
+    sub->Stop = TextToInt(stopText);
+    sub->Text = std::move(parts.Text);
+    subs.Add(std::move(sub));
+}
+
+std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
+                          std::string_view decimalSeparator)
+{
+    std::string line = "{" + NumberToText(newStart, decimalSeparator) + "}{" +
+                       NumberToText(newStop, decimalSeparator) + "}";
+    line += text;
+    return line;
+}

@@ -1,1 +1,37 @@
 #include "core/NumberText.h"
+
+std::string NumberToText(std::int64_t value, std::string_view decimalSeparator)
+{
+    constexpr std::int64_t plainLimit = 1000000000000000; // 10^15
+    if (value > -plainLimit && value < plainLimit) return std::to_string(value);
+
+    // The magnitude is taken unsigned so that the smallest int64 has one too.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string digits = std::to_string(magnitude);
+    int exponent = static_cast<int>(digits.size()) - 1;
+    if (digits.size() == 19) {
+        // A 19-digit number first loses its last digit, a tie going to the even 18-digit number.
+        std::uint64_t kept = magnitude / 10;
+        std::uint64_t dropped = magnitude % 10;
+        if (dropped > 5 || (dropped == 5 && kept % 2 == 1)) ++kept;
+        digits = std::to_string(kept);
+    }
+
+    // Fifteen significant digits; only the 16th decides, and 15 nines carry into a single 1.
+    std::uint64_t leading = std::stoull(digits.substr(0, 15));
+    if (digits[15] >= '5') ++leading;
+    digits = std::to_string(leading);
+    if (digits.size() > 15) {
+        digits = "1";
+        ++exponent;
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+
+    std::string text = value < 0 ? "-" : "";
+    text += digits[0];
+    if (digits.size() > 1) {
+        text += decimalSeparator;
+        text.append(digits, 1);
+    }
+    return text + "E" + std::to_string(exponent);
+}

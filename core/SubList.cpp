@@ -1,1 +1,32 @@
 #include "core/SubList.h"
+
+#include "core/Error.h"
+
+void TSubList::Add(std::unique_ptr<TSub> sub)
+{
+    FItems.push_back(std::move(sub));
+}
+
+int TSubList::Count() const noexcept
+{
+    return static_cast<int>(FItems.size());
+}
+
+const TSub& TSubList::Items(int index) const
+{
+    if (index < 0 || index >= Count()) {
+        throw TError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return *FItems[static_cast<std::size_t>(index)];
+}
+
+void TSubList::ClearSubs() noexcept
+{
+    // Every record is released first, then the entries go; whatever fails on the way is dropped.
+    try {
+        for (auto& item : FItems) item.reset();
+        FItems.clear();
+    } catch (...) {
+        FItems.clear();
+    }
+}

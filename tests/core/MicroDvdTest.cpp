@@ -1,0 +1,99 @@
+#include "core/MicroDvd.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "tests/core/CaseName.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+TEST(SplitSubLine, CutsTextAndHead)
+{
+    TSubLineParts parts = SplitSubLine("{100}{200}Hello");
+    EXPECT_EQ(parts.Text, "Hello");
+    EXPECT_EQ(parts.Head, "100 200");
+}
+
+struct TParsed {
+    const char* Name;
+    const char* Line;
+    std::int32_t Start;
+    std::int32_t Stop;
+    const char* Text;
+};
+
+const TParsed parsedRows[] = {
+    {"Normal", "{100}{200}Hello", 100, 200, "Hello"},
+    {"SecondBraceLast", "{100}{200}", 100, 200, ""},
+    {"BracesInTextStay", "{1}{2}{y:i}Text", 1, 2, "{y:i}Text"},
+    {"OnlyFirstTwoBracesCount", "{100}{200}a}b", 100, 200, "a}b"},
+    {"SignedFrames", "{-5}{10}x", -5, 10, "x"},
+    {"HexadecimalFrames", "{$10}{$20}x", 16, 32, "x"},
+    {"BlankBeforeFirstClose", "{100 }{200}x", 100, 200, "x"},
+    {"BlankAfterSecondOpen", "{100}{ 200}x", 100, 200, "x"},
+    {"FirstCharacterDroppedWhateverItIs", "100}{200}x", 0, 200, "x"},
+    {"OneCloseLosesLastDigit", "{100}{200", 100, 20, ""},
+    {"NoLineIsSpecial", "{1}{1}23.976", 1, 1, "23.976"},
+    {"TextBytesKept", "{1}{2}\xE9t\xE9\r", 1, 2, "\xE9t\xE9\r"},
+};
+
+class ParseSubLineAccepts : public testing::TestWithParam<TParsed> {};
+
+TEST_P(ParseSubLineAccepts, AppendsRecord)
+{
+    TSubList subs;
+    ParseSubLine(GetParam().Line, subs);
+    ASSERT_EQ(subs.Count(), 1);
+    EXPECT_EQ(subs.Items(0).Start, GetParam().Start);
+    EXPECT_EQ(subs.Items(0).Stop, GetParam().Stop);
+    EXPECT_EQ(subs.Items(0).Text, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(MicroDvd, ParseSubLineAccepts, testing::ValuesIn(parsedRows), TCaseName());
+
+struct TRejected {
+    const char* Name;
+    const char* Line;
+    const char* Message;
+};
+
+const TRejected rejectedRows[] = {
+    {"EmptyEndText", "{100}{}x", "'' is not a valid integer value"},
+    {"BlankFirstEmptiesStartText", "{ 100}{200}x", "'' is not a valid integer value"},
+    {"EmptyBraces", "{}{}x", "'' is not a valid integer value"},
+    {"TrailingBlankInEnd", "{100}{200 }x", "'200 ' is not a valid integer value"},
+    {"DoubleOpen", "{{100}{200}x", "'{200' is not a valid integer value"},
+    {"SecondCloseMissing", "{100}Hello", "'Hel' is not a valid integer value"},
+    {"EndBeyondInt", "{2147483647}{2147483648}x", "'2147483648' is not a valid integer value"},
+    {"StartReadBeforeEnd", "{a}{b}x", "'a' is not a valid integer value"},
+    {"EmptyLine", "", "'' is not a valid MicroDVD line"},
+    {"NoBraces", "Hello", "'Hello' is not a valid MicroDVD line"},
+    {"CloseOnlyAtEnd", "{100}", "'{100}' is not a valid MicroDVD line"},
+    {"CloseOnlyAtStart", "}100", "'}100' is not a valid MicroDVD line"},
+};
+
+class ParseSubLineRejects : public testing::TestWithParam<TRejected> {};
+
+TEST_P(ParseSubLineRejects, AppendsNothing)
+{
+    TSubList subs;
+    ParseSubLine("{1}{2}kept", subs);
+    EXPECT_THAT([&] { ParseSubLine(GetParam().Line, subs); }, ThrowsMessage<TError>(StrEq(GetParam().Message)));
+    ASSERT_EQ(subs.Count(), 1);
+    EXPECT_EQ(subs.Items(0).Text, "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(MicroDvd, ParseSubLineRejects, testing::ValuesIn(rejectedRows), TCaseName());
+
+TEST(SubOutputLine, WritesBothValuesAndText)
+{
+    EXPECT_EQ(SubOutputLine(150, 250, "Hello"), "{150}{250}Hello");
+    EXPECT_EQ(SubOutputLine(-21474836480, 0, "{y:i}a}b"), "{-21474836480}{0}{y:i}a}b");
+    EXPECT_EQ(SubOutputLine(0, 1234567890123456, "x", ","), "{0}{1,23456789012346E15}x");
+}
+
+} // namespace

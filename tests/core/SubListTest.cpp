@@ -1,0 +1,67 @@
+#include "core/SubList.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+std::unique_ptr<TSub> MakeSub(std::int32_t start, std::int32_t stop, std::string text)
+{
+    return std::make_unique<TSub>(TSub{start, stop, std::move(text)});
+}
+
+class SubList : public testing::Test {
+protected:
+    SubList()
+    {
+        FSubs.Add(MakeSub(1, 2, "a"));
+        FSubs.Add(MakeSub(3, 4, "b"));
+    }
+    TSubList FSubs;
+};
+
+TEST_F(SubList, KeepsAppendOrder)
+{
+    ASSERT_EQ(FSubs.Count(), 2);
+    EXPECT_EQ(FSubs.Items(0).Text, "a");
+    EXPECT_EQ(FSubs.Items(1).Start, 3);
+    EXPECT_EQ(FSubs.Items(1).Stop, 4);
+}
+
+TEST_F(SubList, RecordStaysInPlaceWhileListGrows)
+{
+    const TSub* first = &FSubs.Items(0);
+    for (int i = 0; i < 1000; ++i) FSubs.Add(MakeSub(i, i, "x"));
+    EXPECT_EQ(&FSubs.Items(0), first);
+    EXPECT_EQ(first->Text, "a");
+}
+
+TEST_F(SubList, IndexOutsideFailsAndKeepsList)
+{
+    EXPECT_THAT([&] { FSubs.Items(2); }, ThrowsMessage<TError>(StrEq("List index out of bounds (2)")));
+    EXPECT_THAT([&] { FSubs.Items(-1); }, ThrowsMessage<TError>(StrEq("List index out of bounds (-1)")));
+    EXPECT_EQ(FSubs.Count(), 2);
+}
+
+TEST_F(SubList, ClearSubsEmptiesAndListTakesNewRecords)
+{
+    FSubs.ClearSubs();
+    EXPECT_EQ(FSubs.Count(), 0);
+    EXPECT_THAT([&] { FSubs.Items(0); }, ThrowsMessage<TError>(StrEq("List index out of bounds (0)")));
+    FSubs.Add(MakeSub(5, 6, "c"));
+    EXPECT_EQ(FSubs.Items(0).Text, "c");
+}
+
+TEST(SubListEmpty, ClearSubsDoesNothing)
+{
+    TSubList subs;
+    subs.ClearSubs();
+    EXPECT_EQ(subs.Count(), 0);
+}
+
+} // namespace

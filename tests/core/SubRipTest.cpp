@@ -1,0 +1,203 @@
+#include "core/SubRip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "tests/core/CaseName.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+struct TTimeRow {
+    const char* Name;
+    const char* Text;
+    std::int32_t Ms;
+};
+
+const TTimeRow timeRows[] = {
+    {"OneSecond", "00:00:01,000", 1000},
+    {"AllFields", "01:02:03,456", 3723456},
+    {"SeparatorsNotLookedAt", "00:00:01.000", 1000},
+    {"ShortMillisCountAsWritten", "00:00:01,5", 1005},
+    {"TwoDigitMillis", "00:00:01,50", 1050},
+    {"NegativeHours", "-1:00:00,000", -3600000},
+    {"LeadingBlankInHours", " 1:02:03,456", 3723456},
+    {"TailIgnored", "00:00:01,000 X1:100", 1000},
+    {"MinutesAtFaceValue", "00:60:00,000", 3600000},
+    {"HexadecimalField", "$A:00:00,000", 36000000},
+    {"LargestReadable", "99:99:99,999", 362439999},
+    {"SmallestReadable", "-9:-9:-9,-99", -32949099},
+};
+
+class TimeToMsReads : public testing::TestWithParam<TTimeRow> {};
+
+TEST_P(TimeToMsReads, Milliseconds)
+{
+    EXPECT_EQ(TimeToMs(GetParam().Text), GetParam().Ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, TimeToMsReads, testing::ValuesIn(timeRows), TCaseName());
+
+struct TRejected {
+    const char* Name;
+    const char* Text;
+    const char* Message;
+};
+
+const TRejected timeRejectedRows[] = {
+    {"OneDigitHours", "1:02:03,456", "'1:' is not a valid integer value"},
+    {"ThreeDigitHours", "100:00:00,000", "':0' is not a valid integer value"},
+    {"NoMillis", "00:00:01", "'' is not a valid integer value"},
+    {"Empty", "", "'' is not a valid integer value"},
+    {"FirstBadFieldNamed", "00:aa:bb,000", "'aa' is not a valid integer value"},
+    {"BadMillis", "00:00:01,0 0", "'0 0' is not a valid integer value"},
+};
+
+class TimeToMsRejects : public testing::TestWithParam<TRejected> {};
+
+TEST_P(TimeToMsRejects, NamingField)
+{
+    EXPECT_THAT([] { TimeToMs(GetParam().Text); }, ThrowsMessage<TError>(StrEq(GetParam().Message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, TimeToMsRejects, testing::ValuesIn(timeRejectedRows), TCaseName());
+
+struct TMsRow {
+    const char* Name;
+    std::int64_t Ms;
+    const char* Text;
+};
+
+const TMsRow msRows[] = {
+    {"Zero", 0, "00:00:00,000"},
+    {"FiveMillis", 5, "00:00:00,005"},
+    {"AllFields", 3723456, "01:02:03,456"},
+    {"TwoDigitHoursMax", 359999999, "99:59:59,999"},
+    {"ThreeDigitHours", 360000000, "100:00:00,000"},
+    {"MaxInt", 2147483647, "596:31:23,647"},
+    {"MinusOne", -1, "00:00:00,0-1"},
+    {"MinusFifty", -50, "00:00:00,-50"},
+    {"MinusSecondAndHalf", -1500, "00:00:-1,-500"},
+    {"MinusOneHour", -3600000, "-1:00:00,000"},
+    {"MinInt", -2147483647 - 1, "-596:-31:-23,-648"},
+    // Values beyond 32 bits are written whole, not reduced modulo 2^32.
+    {"BeyondMaxInt", 4319999988, "1199:59:59,988"},
+    {"BelowMinInt", -2147483649, "-596:-31:-23,-649"},
+    {"MaxInt64", 9223372036854775807, "2562047788015:12:55,807"},
+    {"MinInt64", -9223372036854775807 - 1, "-2562047788015:-12:-55,-808"},
+};
+
+class MsToTimeWrites : public testing::TestWithParam<TMsRow> {};
+
+TEST_P(MsToTimeWrites, TimeCode)
+{
+    EXPECT_EQ(MsToTime(GetParam().Ms), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, MsToTimeWrites, testing::ValuesIn(msRows), TCaseName());
+
+TEST(SubRip, TimeCodeReadsBackForTwoDigitHours)
+{
+    for (std::int32_t ms = 0; ms <= 359999999; ms += 9876543) {
+        EXPECT_EQ(TimeToMs(MsToTime(ms)), ms) << MsToTime(ms);
+    }
+    EXPECT_EQ(TimeToMs(MsToTime(359999999)), 359999999);
+}
+
+struct TParsed {
+    const char* Name;
+    std::string Line;
+    std::int32_t Start;
+    std::int32_t Stop;
+    std::string Text;
+};
+
+const TParsed parsedRows[] = {
+    {"Counter", "1", 0, 0, "1"},
+    {"Blank", "", 0, 0, ""},
+    {"Timing", "00:00:01,000 --> 00:00:02,000", 1000, 2000, ""},
+    {"TailAfterEndKept", "00:00:01,000 --> 00:00:02,000 X1:100 X2:200", 1000, 2000, " X1:100 X2:200"},
+    {"CarriageReturnKeptInTail", "00:00:01,000 --> 00:00:02,000\r", 1000, 2000, "\r"},
+    {"NoBlankBeforeArrow", "00:00:01,234--> 00:00:02,000", 1023, 2000, ""},
+    {"ShortArrowIsPlain", "00:00:01,000 -> 00:00:02,000", 0, 0, "00:00:01,000 -> 00:00:02,000"},
+    // A timing line that is not re-timed keeps itself whole, to be written back unchanged.
+    {"ZeroStartKeepsLine", "00:00:00,000 --> 00:00:05,000", 0, 5000, "00:00:00,000 --> 00:00:05,000"},
+    {"NegativeStartKeepsLine", "-1:00:00,000 --> 00:00:01,000 x", -3600000, 1000,
+     "-1:00:00,000 --> 00:00:01,000 x"},
+    {"TextBytesKept", "caf\xE9\t\r", 0, 0, "caf\xE9\t\r"},
+};
+
+class ParseSrtLineAccepts : public testing::TestWithParam<TParsed> {};
+
+TEST_P(ParseSrtLineAccepts, AppendsRecord)
+{
+    TSubList subs;
+    ParseSrtLine(GetParam().Line, subs);
+    ASSERT_EQ(subs.Count(), 1);
+    EXPECT_EQ(subs.Items(0).Start, GetParam().Start);
+    EXPECT_EQ(subs.Items(0).Stop, GetParam().Stop);
+    EXPECT_EQ(subs.Items(0).Text, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, ParseSrtLineAccepts, testing::ValuesIn(parsedRows), TCaseName());
+
+const TRejected lineRejectedRows[] = {
+    {"NoBlankAfterArrow", "00:00:01,000-->00:00:02,000", "'0:' is not a valid integer value"},
+    {"TwoBlanksAroundArrow", "00:00:01,000  -->  00:00:02,000", "':0' is not a valid integer value"},
+    {"OneDigitHours", "1:02:03,456 --> 1:02:04,000", "'1:' is not a valid integer value"},
+    {"ArrowOnly", "-->", "'' is not a valid integer value"},
+    {"ArrowInText", "Go --> there", "'Go' is not a valid integer value"},
+    {"BadEndAfterGoodStart", "00:00:01,000 --> 0x:00:02,000", "'0x' is not a valid integer value"},
+    {"StartReadBeforeEnd", "aa:00:01,000 --> bb:00:02,000", "'aa' is not a valid integer value"},
+};
+
+class ParseSrtLineRejects : public testing::TestWithParam<TRejected> {};
+
+TEST_P(ParseSrtLineRejects, AppendsNothing)
+{
+    TSubList subs;
+    ParseSrtLine("kept", subs);
+    EXPECT_THAT([&] { ParseSrtLine(GetParam().Text, subs); }, ThrowsMessage<TError>(StrEq(GetParam().Message)));
+    ASSERT_EQ(subs.Count(), 1);
+    EXPECT_EQ(subs.Items(0).Text, "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, ParseSrtLineRejects, testing::ValuesIn(lineRejectedRows), TCaseName());
+
+TEST(SplitSrtTiming, RejectsLineWithoutArrow)
+{
+    EXPECT_THAT([] { SplitSrtTiming("00:00:01,000 -> 00:00:02,000"); },
+                ThrowsMessage<TError>(StrEq("'00:00:01,000 -> 00:00:02,000' is not a valid SubRip timing line")));
+}
+
+struct TOutputRow {
+    const char* Name;
+    TSub Sub;
+    std::int64_t NewStart;
+    std::int64_t NewStop;
+    const char* Line;
+};
+
+const TOutputRow outputRows[] = {
+    {"Timing", {1000, 2000, ""}, 1500, 2500, "00:00:01,500 --> 00:00:02,500"},
+    {"TimingKeepsTail", {1000, 2000, " X1:100"}, 1500, 2500, "00:00:01,500 --> 00:00:02,500 X1:100"},
+    {"NewEndBeyondInt", {1000, 13000, ""}, 0, 4319999988, "00:00:00,000 --> 1199:59:59,988"},
+    {"PlainText", {0, 0, "Hello"}, 1500, 2500, "Hello"},
+    {"PlainEmpty", {0, 0, ""}, 1500, 2500, ""},
+    {"NegativeStartWrittenAsLoaded", {-3600000, 1000, "-1:00:00,000 --> 00:00:01,000"}, 5, 6,
+     "-1:00:00,000 --> 00:00:01,000"},
+};
+
+class SrtOutputLineWrites : public testing::TestWithParam<TOutputRow> {};
+
+TEST_P(SrtOutputLineWrites, Line)
+{
+    EXPECT_EQ(SrtOutputLine(GetParam().Sub, GetParam().NewStart, GetParam().NewStop), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(SubRip, SrtOutputLineWrites, testing::ValuesIn(outputRows), TCaseName());
+
+} // namespace
