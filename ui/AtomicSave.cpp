@@ -1,1 +1,116 @@
 #include "ui/AtomicSave.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Error.h"
+
+namespace {
+
+/// A new empty file in folder, made with the mode 0666 less the umask; -1 when it cannot be made.
+int CreateTempFile(const std::string& folder, std::string& name)
+{
+    static std::minstd_rand random(std::random_device{}());
+    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/.kalvero-";
+        for (int i = 0; i < 8; ++i)
+            name += Digits[random() % (sizeof Digits - 1)];
+        name += ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST && errno != EINTR)
+            break;
+    }
+    name.clear();
+    return -1;
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(const std::string& fileName)
+    : FFileName(fileName), FTarget(fileName)
+{
+    const TError cannotCreate("Cannot create file " + fileName);
+
+    // A symbolic link stays a link: the file it points to is the one replaced.
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+            FTarget = resolved;
+            std::free(resolved);
+        }
+    }
+    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
+    if (exists) {
+        // A rename would replace a folder's name or a read-only file without a word, so both are refused here.
+        // A file without any write bit is read-only for root as well.
+        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(FTarget.c_str(), W_OK) != 0)
+            throw cannotCreate;
+    } else if (errno != ENOENT) {
+        throw cannotCreate;
+    }
+
+    const std::size_t slash = FTarget.find_last_of('/');
+    FFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : FTarget.substr(0, slash);
+    FFd = CreateTempFile(FFolder, FTempName);
+    if (FFd < 0)
+        throw cannotCreate;
+    // A replaced file keeps its permission bits.
+    if (exists && ::fchmod(FFd, st.st_mode & 07777) != 0) {
+        ::close(FFd);
+        ::unlink(FTempName.c_str());
+        throw cannotCreate;
+    }
+}
+
+TAtomicFile::~TAtomicFile()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    if (!FTempName.empty())
+        ::unlink(FTempName.c_str());
+}
+
+void TAtomicFile::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TError("Stream write error");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void TAtomicFile::Commit()
+{
+    const bool synced = ::fsync(FFd) == 0;
+    const int fd = FFd;
+    FFd = -1;
+    if (!synced || (::close(fd) != 0 && errno != EINTR))
+        throw TError("Stream write error");
+    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+        throw TError("Cannot create file " + FFileName);
+    FTempName.clear();
+    // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
+    const int folder = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
+{
+    TAtomicFile file(fileName);
+    file.Write(bytes);
+    file.Commit();
+}

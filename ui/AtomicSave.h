@@ -4,6 +4,31 @@
 #include <string>
 #include <string_view>
 
+/// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
+/// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent).
+class TAtomicFile {
+public:
+    /// Checks the target and creates the temporary file; fails with "Cannot create file %s" (full name) when the folder
+    /// is missing or closed to us, a folder has that name, or the existing file is read-only.
+    explicit TAtomicFile(const std::string& fileName);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    /// Appends bytes; fails with "Stream write error" when the system takes only part of them (a full disk).
+    void Write(std::string_view bytes);
+    /// Flushes the bytes to disk and renames the temporary file over the target, which keeps its permission bits;
+    /// a new file gets 0666 less the umask. Fails with "Stream write error" or "Cannot create file %s".
+    void Commit();
+
+private:
+    std::string FFileName;
+    std::string FTarget;
+    std::string FFolder;
+    std::string FTempName;
+    int FFd = -1;
+};
+
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.
 /// Fails with "Cannot create file %s" or "Stream write error"; on failure fileName keeps its old content and no temporary file stays.
 void SaveFileAtomically(const std::string& fileName, std::string_view bytes);
