@@ -1,1 +1,27 @@
 #include "ui/Loading.h"
+
+#include "core/MicroDvd.h"
+#include "core/SubRip.h"
+#include "ui/SrtReader.h"
+#include "ui/SubReader.h"
+
+void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs)
+{
+    original.SetText(ReadSubText(fileName));
+    // Every line goes to the parser whole; the pane never wraps, so its lines are the lines of the text.
+    const int count = original.LineCount();
+    for (int i = 0; i < count; ++i)
+        ParseSubLine(original.Line(i), subs);
+}
+
+void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs)
+{
+    // On a failure the reader's destructor closes the file silently, so the failure that ended reading is the one reported.
+    TSrtReader reader(fileName);
+    std::string line;
+    while (reader.ReadLine(line)) {
+        original.AddLine(line);
+        ParseSrtLine(line, subs);
+    }
+    reader.Close();
+}

@@ -1,6 +1,7 @@
 #include "ui/SrtReader.h"
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -122,16 +123,18 @@ TEST(SrtReader, NoDescriptorLeftIsTooManyOpenFiles)
     std::vector<int> held;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
         held.push_back(fd);
-    std::string message;
+    // The failure is looked at only once the descriptors are back: the sanitizers may need one to inspect it.
+    std::exception_ptr failure;
     try {
         TSrtReader reader(name);
-    } catch (const TError& error) {
-        message = error.what();
+    } catch (...) {
+        failure = std::current_exception();
     }
     for (int fd : held)
         ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
-    EXPECT_EQ(message, "Too many open files");
+    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
+                ThrowsMessage<TError>(StrEq("Too many open files")));
 }
 
 TEST(SrtReader, OtherErrorCodesShowTheirNumber)

@@ -6,4 +6,5 @@ kalvero_add_test(kalvero_rules_test
     ${CMAKE_CURRENT_LIST_DIR}/SubReaderTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SrtReaderTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AtomicSaveTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LoadingTest.cpp
   LIBS kalvero_rules)

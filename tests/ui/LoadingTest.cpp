@@ -1,0 +1,147 @@
+#include "ui/Loading.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "TempFolder.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+const std::string DataFolder = KALVERO_TEST_DATA;
+
+struct TRecord {
+    int Start;
+    int Stop;
+    std::string Text;
+    bool operator==(const TRecord&) const = default;
+};
+
+void PrintTo(const TRecord& record, std::ostream* out)
+{
+    *out << "{" << record.Start << ", " << record.Stop << ", " << testing::PrintToString(record.Text) << "}";
+}
+
+std::vector<TRecord> Records(const TSubList& subs)
+{
+    std::vector<TRecord> records;
+    for (int i = 0; i < subs.Count(); ++i)
+        records.push_back({subs.Items(i).Start, subs.Items(i).Stop, subs.Items(i).Text});
+    return records;
+}
+
+/// How many descriptors the process holds: a file left open shows here.
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+/// A fresh folder, an empty pane and an empty list for each test.
+class LoadTest : public testing::Test {
+protected:
+    TTempFolder Folder;
+    TPaneText Original;
+    TSubList Subs;
+};
+
+using LoadSub = LoadTest;
+using LoadSrt = LoadTest;
+
+TEST_F(LoadSub, LineBreakVariantsLoadAlike)
+{
+    const std::vector<TRecord> expected = {{1, 25, "Hello"}, {50, 75, "Second line"}, {100, 150, "Bye|there"}};
+    for (const char* fixture : {"lf-breaks.sub", "crlf-breaks.sub", "lone-cr-breaks.sub"}) {
+        SCOPED_TRACE(fixture);
+        TPaneText pane;
+        TSubList list;
+        LoadSubFile(DataFolder + "/" + fixture, pane, list);
+        EXPECT_EQ(pane.Text(), "{1}{25}Hello\r\n{50}{75}Second line\r\n{100}{150}Bye|there\r\n");
+        EXPECT_EQ(Records(list), expected);
+    }
+}
+
+TEST_F(LoadSub, LfCrGivesEmptyLineThatStopsTheLoad)
+{
+    EXPECT_THAT([&] { LoadSubFile(DataFolder + "/lf-cr-empty-line.sub", Original, Subs); },
+                ThrowsMessage<TError>(StrEq("'' is not a valid MicroDVD line")));
+    // The pane shows every line; the list holds the lines before the rejected one.
+    EXPECT_EQ(Original.Text(), "{1}{25}Hello\r\n\r\n{50}{75}Bye\r\n");
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 25, "Hello"}}));
+}
+
+// Mended: a line longer than 4096 characters reaches the parser whole.
+TEST_F(LoadSub, LongLineReachesParserWhole)
+{
+    const std::string text(5000, 'x');
+    LoadSubFile(Folder.Write("long.sub", "{1}{2}" + text + "\n{3}{4}b"), Original, Subs);
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 2, text}, {3, 4, "b"}}));
+}
+
+TEST_F(LoadSub, NulEndsTextInsideThirdLine)
+{
+    LoadSubFile(Folder.Write("nul.sub", "{1}{2}a\n{3}{4}b\n{5}{6}c\0d\n{7}{8}e\n"s), Original, Subs);
+    EXPECT_EQ(Original.Text(), "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c");
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 2, "a"}, {3, 4, "b"}, {5, 6, "c"}}));
+}
+
+TEST_F(LoadSub, EmptyFileGivesNoRecords)
+{
+    LoadSubFile(Folder.Write("empty.sub", ""), Original, Subs);
+    EXPECT_EQ(Original.Text(), "");
+    EXPECT_EQ(Subs.Count(), 0);
+}
+
+TEST_F(LoadSub, MissingFileNamesIt)
+{
+    const std::string name = Folder / "missing.sub";
+    EXPECT_THAT([&] { LoadSubFile(name, Original, Subs); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
+}
+
+TEST_F(LoadSrt, LinesGoToPaneAndListNulKeptInRecord)
+{
+    LoadSrtFile(Folder.Write("film.srt", "1\r\n00:00:18,000 --> 00:00:20,000\r\nHe\0llo\r\n\r\n"s), Original, Subs);
+    // The pane shows the NUL line only up to the NUL and takes the next line on a line of its own.
+    EXPECT_EQ(Original.Text(), "1\r\n00:00:18,000 --> 00:00:20,000\r\nHe\r\n");
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "1"}, {18000, 20000, ""}, {0, 0, "He\0llo"s}, {0, 0, ""}}));
+}
+
+TEST_F(LoadSrt, CtrlZStartingFifthLineEndsLoadNormally)
+{
+    const std::size_t before = OpenDescriptors();
+    LoadSrtFile(DataFolder + "/ctrl-z-fifth-line.srt", Original, Subs);
+    EXPECT_EQ(Original.LineCount(), 4);
+    EXPECT_EQ(Subs.Count(), 4);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(LoadSrt, RejectedLineStaysInPaneAndFileIsClosed)
+{
+    const std::size_t before = OpenDescriptors();
+    EXPECT_THAT([&] { LoadSrtFile(DataFolder + "/malformed-seventh-line.srt", Original, Subs); },
+                ThrowsMessage<TError>(StrEq("'xx' is not a valid integer value")));
+    EXPECT_EQ(Original.LineCount(), 7);
+    EXPECT_EQ(Original.Line(6), "00:00:xx,000 --> 00:00:06,000");
+    EXPECT_EQ(Subs.Count(), 6);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(LoadSrt, OpenFailureReportsReaderMessage)
+{
+    EXPECT_THAT([&] { LoadSrtFile(Folder / "missing.srt", Original, Subs); },
+                ThrowsMessage<TError>(StrEq("File not found")));
+    EXPECT_THAT([&] { LoadSrtFile(Folder / "no-folder/film.srt", Original, Subs); },
+                ThrowsMessage<TError>(StrEq("Invalid filename")));
+    EXPECT_EQ(Original.Text(), "");
+    EXPECT_EQ(Subs.Count(), 0);
+}
+
+} // namespace
