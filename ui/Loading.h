@@ -6,8 +6,10 @@
 #include "core/SubList.h"
 #include "ui/PaneText.h"
 
-/// MicroDVD: the file's text replaces the pane text, then every pane line goes to ParseSubLine; stops at the first failure.
+/// MicroDVD: the file's text replaces the pane text, then every pane line goes whole (not cut at 4096 characters)
+/// to ParseSubLine; the first failure propagates and the lines after it are not parsed.
 void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs);
 
-/// SubRip: every line is added to the pane text and then handed to ParseSrtLine; the file is closed on every way out.
+/// SubRip: every line is added to the pane text and then handed to ParseSrtLine; the file is closed on every way out,
+/// and the failure that ended reading (open, read or a rejected line) is the one that propagates.
 void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs);
