@@ -1,1 +1,24 @@
 #include "core/Conversion.h"
+
+#include "core/IntText.h"
+#include "core/MicroDvd.h"
+#include "core/SubRip.h"
+
+std::int32_t ValueFromText(TFormat format, std::string_view text)
+{
+    return format == TFormat::MicroDvd ? TextToInt(text) : TimeToMs(text);
+}
+
+void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine)
+{
+    TRange range = ReferenceRange(subs, format);
+    for (int i = 0; i < subs.Count(); ++i) {
+        const TSub& sub = subs.Items(i);
+        // Both values are mapped for every record, so a zero width fails at the first one.
+        std::int64_t newStart = NewValue(MapValue(sub.Start, range, first, last));
+        std::int64_t newStop = NewValue(MapValue(sub.Stop, range, first, last));
+        addLine(format == TFormat::MicroDvd ? SubOutputLine(newStart, newStop, sub.Text, decimalSeparator)
+                                            : SrtOutputLine(sub, newStart, newStop));
+    }
+}

@@ -1,0 +1,149 @@
+#include "core/Conversion.h"
+
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "core/MicroDvd.h"
+#include "core/SubRip.h"
+#include "tests/core/CaseName.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+TSubList Load(TFormat format, const TLines& lines)
+{
+    TSubList subs;
+    for (const std::string& line : lines) {
+        if (format == TFormat::MicroDvd) {
+            ParseSubLine(line, subs);
+        } else {
+            ParseSrtLine(line, subs);
+        }
+    }
+    return subs;
+}
+
+TLines Convert(const TSubList& subs, TFormat format, const char* first, const char* last)
+{
+    TLines out;
+    ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
+                [&](const std::string& line) { out.push_back(line); });
+    return out;
+}
+
+struct TListRow {
+    const char* Name;
+    TFormat Format;
+    TLines Lines;
+    const char* First;
+    const char* Last;
+    TLines Converted;
+};
+
+const TListRow listRows[] = {
+    {"MicroDvdStretched", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b", "{300}{350}c"}, "1000", "2000",
+     {"{1000}{1250}a", "{1500}{1750}b", "{2000}{2250}c"}},
+    {"MicroDvdOwnRangeGivesFileBack", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b", "{300}{350}c"}, "100", "300",
+     {"{100}{150}a", "{200}{250}b", "{300}{350}c"}},
+    {"MicroDvdTiesToEven", TFormat::MicroDvd, {"{0}{0}a", "{1}{1}b", "{3}{3}c", "{4}{4}d"}, "10", "12",
+     {"{10}{10}a", "{10}{10}b", "{12}{12}c", "{12}{12}d"}},
+    {"MicroDvdFirstAboveLast", TFormat::MicroDvd, {"{0}{0}a", "{1}{1}b", "{3}{3}c", "{4}{4}d"}, "12", "10",
+     {"{12}{12}a", "{12}{12}b", "{10}{10}c", "{10}{10}d"}},
+    {"MicroDvdExponentForm", TFormat::MicroDvd, {"{0}{1000000}x", "{1}{1}y"}, "0", "2000000000",
+     {"{0}{2E15}x", "{2000000000}{2000000000}y"}},
+    {"MicroDvdSmallestStartWidthOne", TFormat::MicroDvd, {"{-2147483648}{0}x"}, "0", "10", {"{0}{-21474836480}x"}},
+    {"SubRipCountersAndTextKept", TFormat::SubRip,
+     {"1", "00:00:18,000 --> 00:00:20,000", "Hello", "", "2", "02:03:04,000 --> 02:03:06,500", "Bye"},
+     "00:00:20,000", "02:08:00,000",
+     {"1", "00:00:20,000 --> 00:00:22,080", "Hello", "", "2", "02:08:00,000 --> 02:08:02,600", "Bye"}},
+    // A zero start takes no part in the range, and its timing line is written back unchanged.
+    {"SubRipZeroStartLineKept", TFormat::SubRip,
+     {"00:00:00,000 --> 00:00:05,000", "x", "00:00:10,000 --> 00:00:12,000", "y", "00:00:20,000 --> 00:00:22,000", "z"},
+     "00:00:10,000", "00:00:30,000",
+     {"00:00:00,000 --> 00:00:05,000", "x", "00:00:10,000 --> 00:00:14,000", "y", "00:00:30,000 --> 00:00:34,000", "z"}},
+    {"SubRipWithoutTimingLines", TFormat::SubRip, {"1", "Hello", ""}, "00:00:01,000", "00:00:02,000",
+     {"1", "Hello", ""}},
+    // New values beyond 32 bits are written whole.
+    {"SubRipBeyondInt", TFormat::SubRip, {"00:00:01,000 --> 00:00:13,000", "a", "00:00:02,000 --> 00:00:03,000", "b"},
+     "00:00:00,000", "99:59:59,999", {"00:00:00,000 --> 1199:59:59,988", "a", "99:59:59,999 --> 199:59:59,998", "b"}},
+    {"SubRipTailAfterEndKept", TFormat::SubRip,
+     {"00:00:01,000 --> 00:00:02,000 X1:100 X2:200", "00:00:03,000 --> 00:00:04,000\r"}, "00:00:02,000",
+     "00:00:06,000", {"00:00:02,000 --> 00:00:04,000 X1:100 X2:200", "00:00:06,000 --> 00:00:08,000\r"}},
+    {"EmptyList", TFormat::MicroDvd, {}, "1", "2", {}},
+};
+
+class ConvertSubsList : public testing::TestWithParam<TListRow> {};
+
+TEST_P(ConvertSubsList, GivesLines)
+{
+    const TListRow& row = GetParam();
+    TSubList subs = Load(row.Format, row.Lines);
+    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last), row.Converted);
+    // The records stay as loaded, so the same values give the same lines again.
+    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last), row.Converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversion, ConvertSubsList, testing::ValuesIn(listRows), TCaseName());
+
+TEST(ConvertSubs, OtherValuesStartFromFileValues)
+{
+    TSubList subs = Load(TFormat::MicroDvd, {"{100}{150}a", "{300}{350}c"});
+    Convert(subs, TFormat::MicroDvd, "1000", "2000");
+    EXPECT_EQ(Convert(subs, TFormat::MicroDvd, "0", "2"), (TLines{"{0}{0}a", "{2}{2}c"}));
+}
+
+TEST(ConvertSubs, PassesDecimalSeparator)
+{
+    TSubList subs = Load(TFormat::MicroDvd, {"{0}{1234567890}x", "{1}{1}y"});
+    TLines out;
+    ConvertSubs(subs, TFormat::MicroDvd, 0, 1000000, ",", [&](const std::string& line) { out.push_back(line); });
+    EXPECT_EQ(out[0], "{0}{1,23456789E15}x");
+}
+
+struct TFaultRow {
+    const char* Name;
+    TFormat Format;
+    TLines Lines;
+    const char* Message;
+};
+
+const TFaultRow faultRows[] = {
+    {"MicroDvdOneLine", TFormat::MicroDvd, {"{5}{9}a"}, "Invalid floating point operation"},
+    {"MicroDvdEqualStarts", TFormat::MicroDvd, {"{5}{9}a", "{5}{7}b"}, "Invalid floating point operation"},
+    {"SubRipCounterFirst", TFormat::SubRip, {"1", "00:00:05,000 --> 00:00:09,000", "a"},
+     "Floating point division by zero"},
+    {"SubRipTimingFirst", TFormat::SubRip, {"00:00:05,000 --> 00:00:09,000", "a"}, "Invalid floating point operation"},
+};
+
+class ConvertSubsFault : public testing::TestWithParam<TFaultRow> {};
+
+TEST_P(ConvertSubsFault, BeforeAnyLine)
+{
+    TSubList subs = Load(GetParam().Format, GetParam().Lines);
+    int lines = 0;
+    EXPECT_THAT([&] { ConvertSubs(subs, GetParam().Format, 0, 10, ".", [&](const std::string&) { ++lines; }); },
+                ThrowsMessage<TError>(StrEq(GetParam().Message)));
+    EXPECT_EQ(lines, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversion, ConvertSubsFault, testing::ValuesIn(faultRows), TCaseName());
+
+TEST(ValueFromText, ReadsByFormat)
+{
+    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, " 100"), 100);
+    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, "$64"), 100);
+    EXPECT_EQ(ValueFromText(TFormat::SubRip, "00:00:18,000"), 18000);
+    EXPECT_THAT([] { ValueFromText(TFormat::MicroDvd, "00:00:18,000"); },
+                ThrowsMessage<TError>(StrEq("'00:00:18,000' is not a valid integer value")));
+    EXPECT_THAT([] { ValueFromText(TFormat::SubRip, "0:00:20,000"); },
+                ThrowsMessage<TError>(StrEq("'0:' is not a valid integer value")));
+}
+
+} // namespace

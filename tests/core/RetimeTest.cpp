@@ -1,0 +1,166 @@
+#include "core/Retime.h"
+
+#include <cfenv>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "tests/core/CaseName.h"
+#include "tests/core/NativeExtended.h"
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+namespace {
+
+std::int32_t Wrapped(std::int64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+struct TMapRow {
+    const char* Name;
+    std::int32_t Min, Max, First, Last, Value;
+    double Mapped;
+    std::int64_t New;
+};
+
+const TMapRow mapRows[] = {
+    {"QuarterOfTheWay", 100, 300, 1000, 2000, 150, 1250, 1250},
+    {"EndBeyondLargestStart", 100, 300, 1000, 2000, 350, 2250, 2250},
+    {"TieDownToEven", 0, 4, 10, 12, 1, 10.5, 10},
+    {"TieUpToEven", 0, 4, 10, 12, 3, 11.5, 12},
+    {"NegativeTieUpToEven", 0, 4, -10, -12, 1, -10.5, -10},
+    {"NegativeTieDownToEven", 0, 4, -10, -12, 3, -11.5, -12},
+    // The exact result is 2.5; the 64-bit product keeps it above, where double precision gives 2.
+    {"ExtendedProductAboveTie", 0, 6, 10, -35, 1, 2.5000000000000004, 3},
+    {"FirstAboveLastReverses", 100, 300, 2000, 1000, 150, 1750, 1750},
+    {"Milliseconds", 18000, 7384000, 20000, 7680000, 60000, 63676.35080097747, 63676},
+    {"MillisecondsRoundUp", 18000, 7384000, 20000, 7680000, 3600000, 3744968.775454792, 3744969},
+    {"MillisecondsAfterLargestStart", 18000, 7384000, 20000, 7680000, 7386500, 7682599.782785772, 7682600},
+    {"SpanWrapsBeyondInt", 100, 300, -2147483647 - 1, 2147483647, 300, -2147483649.0, -2147483649},
+    {"TieBelowMinInt", 100, 300, -2147483647 - 1, 2147483647, 200, -2147483648.5, -2147483647 - 1},
+    {"WidthWraps", -2000000000, 2000000000, 0, 100, 0, -678.0412700396454, -678},
+    {"OffsetWrapsWithUnitWidth", -2147483647 - 1, -2147483647, 0, 10, 0, -21474836480.0, -21474836480},
+    {"NoQualifyingRecordWidthTwo", 2147483647, -2147483647, 0, 10, 0, -10737418235.0, -10737418235},
+};
+
+class MapValueTable : public testing::TestWithParam<TMapRow> {};
+
+TEST_P(MapValueTable, GivesMappedAndNewValue)
+{
+    const TMapRow& row = GetParam();
+    double mapped = MapValue(row.Value, {row.Min, row.Max}, row.First, row.Last);
+    EXPECT_EQ(mapped, row.Mapped);
+    EXPECT_EQ(NewValue(mapped), row.New);
+    if (nativeExtendedAvailable) {
+        double native = NativeMap(Wrapped(std::int64_t(row.Value) - row.Min), Wrapped(std::int64_t(row.Max) - row.Min),
+                                  Wrapped(std::int64_t(row.Last) - row.First), row.First);
+        EXPECT_EQ(mapped, native);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Retime, MapValueTable, testing::ValuesIn(mapRows), TCaseName());
+
+TEST(MapValue, ZeroWidthFaults)
+{
+    EXPECT_THAT([] { MapValue(5, {5, 5}, 0, 10); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT([] { MapValue(0, {5000, 5000}, 0, 10); },
+                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+}
+
+TEST(MapValue, IgnoresRoundingModeAndRaisesNoFlag)
+{
+    const int savedMode = std::fegetround();
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(std::fesetround(mode), 0);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (const TMapRow& row : mapRows) {
+            double mapped = MapValue(row.Value, {row.Min, row.Max}, row.First, row.Last);
+            EXPECT_EQ(NewValue(mapped), row.New) << row.Name;
+        }
+        EXPECT_THROW(MapValue(0, {5, 5}, 0, 10), TError);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        EXPECT_EQ(std::fegetround(), mode);
+    }
+    std::fesetround(savedMode);
+}
+
+struct TRoundRow {
+    const char* Name;
+    double Mapped;
+    std::int64_t New;
+};
+
+const TRoundRow roundRows[] = {
+    {"HalfToZero", 0.5, 0},
+    {"MinusHalfToZero", -0.5, 0},
+    {"MinusZero", -0.0, 0},
+    {"OneAndHalfUp", 1.5, 2},
+    {"TwoAndHalfDown", 2.5, 2},
+    {"MinusTwoAndHalf", -2.5, -2},
+    {"JustBelowHalf", 0.49999999999999994, 0},
+    {"JustAboveHalf", 0.5000000000000001, 1},
+    {"LastHalfBelowTwoTo52", 4503599627370495.5, 4503599627370496},
+    {"LargeInteger", 4611686018427387904.0, 4611686018427387904},
+    {"LargeNegative", -21474836480.0, -21474836480},
+};
+
+class NewValueTable : public testing::TestWithParam<TRoundRow> {};
+
+TEST_P(NewValueTable, RoundsTiesToEven)
+{
+    EXPECT_EQ(NewValue(GetParam().Mapped), GetParam().New);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retime, NewValueTable, testing::ValuesIn(roundRows), TCaseName());
+
+class ReferenceRangeOf : public testing::Test {
+protected:
+    void Add(std::int32_t start) { FSubs.Add(std::make_unique<TSub>(TSub{start, 0, ""})); }
+    TSubList FSubs;
+};
+
+TEST_F(ReferenceRangeOf, EmptyListKeepsStartValues)
+{
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, 2147483647);
+    EXPECT_EQ(range.Max, -2147483647);
+}
+
+TEST_F(ReferenceRangeOf, OneRecordIsBothEnds)
+{
+    Add(7);
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, 7);
+    EXPECT_EQ(range.Max, 7);
+}
+
+TEST_F(ReferenceRangeOf, MicroDvdCountsEveryStart)
+{
+    for (std::int32_t start : {0, 10, -5, 3}) Add(start);
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, -5);
+    EXPECT_EQ(range.Max, 10);
+}
+
+TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
+{
+    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);
+    TRange range = ReferenceRange(FSubs, TFormat::SubRip);
+    EXPECT_EQ(range.Min, 18000);
+    EXPECT_EQ(range.Max, 7384000);
+}
+
+TEST_F(ReferenceRangeOf, SmallestStartsStillGiveWidthOne)
+{
+    Add(-2147483647 - 1);
+    Add(-2147483647 - 1);
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, -2147483647 - 1);
+    EXPECT_EQ(range.Max, -2147483647);
+}
+
+} // namespace
