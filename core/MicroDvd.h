@@ -13,7 +13,8 @@ struct TSubLineParts {
     std::string Head;
 };
 
-/// "{100}{200}Hello" -> text "Hello", head "100 200". A line without "}" between its first and last character fails.
+/// "{100}{200}Hello" -> text "Hello", head "100 200". A line without "}" between its first and last character
+/// ("", "Hello", "{100}") fails with "'%s' is not a valid MicroDVD line".
 TSubLineParts SplitSubLine(std::string_view line);
 
 /// Appends one record for the line to subs, or fails and appends nothing.

@@ -20,5 +20,5 @@ TRange ReferenceRange(const TSubList& subs, TFormat format);
 /// A zero width fails with "Invalid floating point operation" (v = m too) or "Floating point division by zero".
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last);
 
-/// The mapped value rounded to the nearest integer, ties to even: 2.5 -> 2, -0.5 -> 0.
+/// The mapped value rounded to the nearest integer, ties to even: 2.5 -> 2, -0.5 -> 0. Never fails for a mapped value.
 std::int64_t NewValue(double mapped);

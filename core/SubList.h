@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-/// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip) and the text bytes.
+/// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip, 0 and 0 for a plain line) and
+/// the text bytes as read: after the second "}" (MicroDVD), the whole line, or for a SubRip timing line with a
+/// start above 0 what follows its end time code.
 struct TSub {
     std::int32_t Start = 0;
     std::int32_t Stop = 0;

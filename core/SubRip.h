@@ -10,7 +10,8 @@
 /// "01:02:03,456" -> 3723456: fixed field positions, separators never looked at, fields by the integer text conversion.
 std::int32_t TimeToMs(std::string_view text);
 
-/// 3723456 -> "01:02:03,456"; hours have no upper limit and negative values give negative fields.
+/// 3723456 -> "01:02:03,456"; hours have no upper limit and negative values give negative fields (-1 -> "00:00:00,0-1").
+/// The whole 64-bit count is written, never reduced to 32 bits: 4319999988 -> "1199:59:59,988".
 std::string MsToTime(std::int64_t ms);
 
 /// The start and the end of a timing line, in milliseconds.
@@ -20,10 +21,13 @@ struct TSrtTiming {
 };
 
 /// "00:00:01,000 --> 00:00:02,000" -> 1000, 2000: the start before the arrow less one character, the end from the second character after it.
+/// A line without "-->" fails with "'%s' is not a valid SubRip timing line".
 TSrtTiming SplitSrtTiming(std::string_view line);
 
 /// Appends one record for the line: a timing line when it contains "-->", else a plain line; fails and appends nothing on a bad time code.
+/// Text is the whole line, except for a timing line with a start above 0: what follows its end time code,
+/// "00:00:01,000 --> 00:00:02,000 X1:100" -> " X1:100".
 void ParseSrtLine(std::string_view line, TSubList& subs);
 
-/// The output line of a record: a timing line with Start > 0 gets its new time codes and keeps its tail, any other record its Text.
+/// The output line of a record: Start > 0 gives MsToTime(newStart) + " --> " + MsToTime(newStop) + Text, any other record its Text.
 std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop);
