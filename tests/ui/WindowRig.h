@@ -1,0 +1,133 @@
+// A fresh window over scripted dialogs, with read access to its members, for the window tests.
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "ui/Button.h"
+#include "ui/UMain.h"
+#include "ui/UserDialogs.h"
+
+/// Bytes as characters one for one, so that any byte compares and prints exactly.
+inline QString Bytes(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+/// The user's part, played from a script: a queue of answers and a log of what was shown.
+class TScriptedDialogs : public TUserDialogs {
+public:
+    /// The file names the next file dialogs are confirmed with, in order; nullopt cancels one.
+    std::deque<std::optional<std::string>> Files;
+    /// The answers of the next confirmation boxes: true is "&Yes".
+    std::deque<bool> Answers;
+    /// Every box shown, as "message: ...", "confirm: ..." or "error: ...".
+    QStringList Shown;
+    /// The stored file name each file dialog opened with.
+    QStringList Opened;
+
+    bool Execute(TFileDialog& dialog) override
+    {
+        Opened << Bytes(dialog.FileName());
+        if (Files.empty()) {
+            Shown << QStringLiteral("unscripted file dialog");
+            return false;
+        }
+        const std::optional<std::string> answer = Files.front();
+        Files.pop_front();
+        if (!answer)
+            return false;
+        dialog.SetFileName(*answer);
+        return true;
+    }
+    void ShowMessage(const std::string& text) override { Shown << "message: " + Bytes(text); }
+    bool Confirm(const std::string& question) override
+    {
+        Shown << "confirm: " + Bytes(question);
+        if (Answers.empty())
+            return false;
+        const bool yes = Answers.front();
+        Answers.pop_front();
+        return yes;
+    }
+    void ShowError(const std::string& text) override { Shown << "error: " + Bytes(text); }
+};
+
+/// Read access to the window's members.
+class TfrmMainProbe {
+public:
+    explicit TfrmMainProbe(TfrmMain& form) : F(form) {}
+
+    TFileDialog& OpenDialog1() { return F.OpenDialog1; }
+    TFileDialog& SaveDialog1() { return F.SaveDialog1; }
+    QGroupBox* GroupBox1() { return F.GroupBox1; }
+    TButton* btnLoad() { return F.btnLoad; }
+    QLabel* Label1() { return F.Label1; }
+    QLineEdit* edtFirst() { return F.edtFirst; }
+    QLabel* Label2() { return F.Label2; }
+    QLineEdit* edtLast() { return F.edtLast; }
+    TButton* btnConvert() { return F.btnConvert; }
+    TButton* btnSave() { return F.btnSave; }
+    QGroupBox* GroupBox2() { return F.GroupBox2; }
+    TPane& Memo2() { return F.Memo2; }
+    QLabel* Label4() { return F.Label4; }
+    TPane& Memo1() { return F.Memo1; }
+    QLabel* Label3() { return F.Label3; }
+    QLabel* lblHelp() { return F.lblHelp; }
+    QLabel* Image1() { return F.Image1; }
+    const std::string& FFileExt() { return F.FFileExt; }
+    const TSubList& FSubs() { return *F.FSubs; }
+    double Scale() const { return F.FScale; }
+    const std::string& DecimalSeparator() const { return F.FDecimalSeparator; }
+
+private:
+    TfrmMain& F;
+};
+
+/// A window, its scripted user and its probe, with the three commands as one step each.
+struct TWindowRig {
+    TScriptedDialogs Dialogs;
+    TfrmMain Form{Dialogs};
+    TfrmMainProbe Probe{Form};
+
+    /// Presses "1. Load (sub or srt)" and confirms the dialog with fileName.
+    void Load(const std::string& fileName)
+    {
+        Dialogs.Files.push_back(fileName);
+        Probe.btnLoad()->click();
+    }
+    /// Types the two values and presses "2. Convert".
+    void Convert(const QString& first, const QString& last)
+    {
+        Probe.edtFirst()->setText(first);
+        Probe.edtLast()->setText(last);
+        Probe.btnConvert()->click();
+    }
+    /// Presses "3. Save", confirms the dialog with fileName and answers the confirmation boxes in turn.
+    void Save(const std::string& fileName, std::deque<bool> answers = {})
+    {
+        Dialogs.Files.push_back(fileName);
+        Dialogs.Answers = std::move(answers);
+        Probe.btnSave()->click();
+    }
+    /// The Original and Converted panes' bytes.
+    QString Original() { return Bytes(Probe.Memo1().Text()); }
+    QString Converted() { return Bytes(Probe.Memo2().Text()); }
+    /// The records of the list as "Start Stop Text" rows.
+    QStringList Records()
+    {
+        QStringList rows;
+        const TSubList& subs = Probe.FSubs();
+        for (int i = 0; i < subs.Count(); ++i)
+            rows << QStringLiteral("%1 %2 ").arg(subs.Items(i).Start).arg(subs.Items(i).Stop) +
+                        Bytes(subs.Items(i).Text);
+        return rows;
+    }
+};

@@ -1,0 +1,65 @@
+// The window's Qt-free text rules: the error box's period and the application title.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/AppTitle.h"
+#include "ui/ErrorText.h"
+
+namespace {
+
+struct TTextRow {
+    const char* Name;
+    std::string Input;
+    std::string Expected;
+};
+
+std::string RowName(const testing::TestParamInfo<TTextRow>& info)
+{
+    return info.param.Name;
+}
+
+class ErrorBoxTextTest : public testing::TestWithParam<TTextRow> {};
+
+TEST_P(ErrorBoxTextTest, AddsThePeriodAboveDot)
+{
+    EXPECT_EQ(ErrorBoxText(GetParam().Input), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
+    testing::ValuesIn(std::vector<TTextRow>{
+        {"EndsInLetter", "'x' is not a valid integer value", "'x' is not a valid integer value."},
+        {"EndsInDigit", "I/O error 32", "I/O error 32."},
+        {"EndsInPeriod", "Stream write error.", "Stream write error."},
+        {"EndsInParenthesis", "List index out of bounds (0)", "List index out of bounds (0)"},
+        {"EndsInSpace", "stop ", "stop "},
+        {"EndsInExclamation", "stop!", "stop!"},
+        {"EndsInHyphen", "stop-", "stop-"},
+        {"EndsInSlash", "stop/", "stop/."},
+        {"EndsInControl", "stop\t", "stop\t"},
+        {"EndsInHighByte", "caf\xE9", "caf\xE9."},
+        {"Empty", "", ""},
+    }),
+    RowName);
+
+class ApplicationTitleTest : public testing::TestWithParam<TTextRow> {};
+
+TEST_P(ApplicationTitleTest, NameBeforeFirstPeriodWithTailLowered)
+{
+    EXPECT_EQ(ApplicationTitle(GetParam().Input), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppTitle, ApplicationTitleTest,
+    testing::ValuesIn(std::vector<TTextRow>{
+        {"UpperCaseExe", "C:\\TOOLS\\SUBTOOL.EXE", "Subtool"},
+        {"SeveralPeriods", "C:\\tools\\subtool.beta.exe", "subtool"},
+        {"ForwardSlash", "/usr/local/bin/kalvero", "kalvero"},
+        {"FirstLetterKeepsCase", "/opt/kALVERO", "kalvero"},
+        {"MixedSeparators", "/opt\\Tools/KalVero.bin", "Kalvero"},
+        {"PeriodInFolderOnly", "/opt/x.y/Retimer", "Retimer"},
+        {"BareName", "Kalvero", "Kalvero"},
+        {"HighBytesUnchanged", "/opt/\xC9T\xC9", "\xC9t\xC9"},
+    }),
+    RowName);
+
+} // namespace

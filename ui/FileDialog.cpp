@@ -1,0 +1,49 @@
+#include "ui/FileDialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+QStringList QtNameFilters(std::string_view filter)
+{
+    const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size())).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return filters;
+}
+
+bool TFileDialog::Execute(QWidget* owner)
+{
+    QFileDialog dialog(owner);
+    const bool open = FKind == TFileDialogKind::Open;
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // Any name may be chosen, existing or not; Save asks its own question about replacing.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(QString());
+    const QStringList filters = QtNameFilters(Filter);
+    dialog.setNameFilters(filters);
+    if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[FFilterIndex - 1]);
+    if (!FFileName.empty()) {
+        const QFileInfo stored(QFile::decodeName(QByteArray::fromStdString(FFileName)));
+        dialog.setDirectory(stored.absolutePath());
+        dialog.selectFile(stored.fileName());
+    }
+    // Centred across the monitor that shows the window, a third of the free height above.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = dialog.sizeHint();
+        dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 3);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FFileName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+    FFilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (FFilterIndex < 1)
+        FFilterIndex = 1;
+    return true;
+}

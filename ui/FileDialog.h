@@ -1,0 +1,39 @@
+// The open-file and save-file dialogs: the stored file name and filter entry that every opening starts from.
+#pragma once
+
+#include <QStringList>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+/// Which of the two system dialogs this is.
+enum class TFileDialogKind { Open, Save };
+
+/// A file dialog with the filter "Sub files|*.sub|Srt files|*.srt". It adds no extension, checks no existence and
+/// asks nothing about replacing a file; confirming stores the chosen full name and filter entry.
+class TFileDialog {
+public:
+    static constexpr std::string_view Filter = "Sub files|*.sub|Srt files|*.srt";
+
+    explicit TFileDialog(TFileDialogKind kind) : FKind(kind) {}
+
+    TFileDialogKind Kind() const noexcept { return FKind; }
+    /// The stored full file name, as bytes of the file system; empty until the first confirmation.
+    const std::string& FileName() const noexcept { return FFileName; }
+    void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
+    /// The stored filter entry, counted from 1; the first entry at the first opening.
+    int FilterIndex() const noexcept { return FFilterIndex; }
+    void SetFilterIndex(int index) { FFilterIndex = index; }
+
+    /// Runs the Qt dialog over owner, starting from the stored name and entry; true when the user confirmed.
+    bool Execute(QWidget* owner);
+
+private:
+    TFileDialogKind FKind;
+    std::string FFileName;
+    int FFilterIndex = 1;
+};
+
+/// "Sub files|*.sub|Srt files|*.srt" -> "Sub files (*.sub)", "Srt files (*.srt)".
+QStringList QtNameFilters(std::string_view filter);

@@ -1,0 +1,73 @@
+#include "ui/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/AppTitle.h"
+#include "ui/DisplayText.h"
+
+namespace {
+
+/// Places a box in the middle of the screen that shows its owner.
+void CentreOnScreen(QMessageBox& box, QWidget* owner)
+{
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    box.adjustSize();
+    const QRect area = screen->availableGeometry();
+    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+}
+
+} // namespace
+
+TQtUserDialogs::TQtUserDialogs()
+    : FTitle(ApplicationTitle(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()))
+{
+}
+
+bool TQtUserDialogs::Execute(TFileDialog& dialog)
+{
+    return dialog.Execute(FOwner);
+}
+
+void TQtUserDialogs::ShowMessage(const std::string& text)
+{
+    ShowBox(QMessageBox::NoIcon, text);
+}
+
+bool TQtUserDialogs::Confirm(const std::string& question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), DisplayString(question), QMessageBox::NoButton,
+                    FOwner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    CentreOnScreen(box, FOwner);
+    box.exec();
+    // Esc and the close box both give No; only a press of "&Yes" answers Yes.
+    return box.clickedButton() == yes;
+}
+
+void TQtUserDialogs::ShowError(const std::string& text)
+{
+    ShowBox(QMessageBox::Critical, text);
+}
+
+void TQtUserDialogs::ShowBox(int icon, const std::string& text)
+{
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), DisplayString(FTitle), DisplayString(text),
+                    QMessageBox::NoButton, FOwner);
+    box.setTextFormat(Qt::PlainText);
+    // One "OK" that answers both Enter and Esc.
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    CentreOnScreen(box, FOwner);
+    box.exec();
+}

@@ -1,0 +1,31 @@
+// The real dialogs and boxes, on Qt Widgets.
+#pragma once
+
+#include <string>
+
+#include "ui/UserDialogs.h"
+
+class QWidget;
+
+/// The Qt file dialogs and message boxes, modal over the owner window and captioned with the application title.
+class TQtUserDialogs : public TUserDialogs {
+public:
+    /// The title comes from the running executable's path.
+    TQtUserDialogs();
+
+    /// The window over which the dialogs and boxes open.
+    void SetOwner(QWidget* owner) noexcept { FOwner = owner; }
+    const std::string& Title() const noexcept { return FTitle; }
+
+    bool Execute(TFileDialog& dialog) override;
+    void ShowMessage(const std::string& text) override;
+    bool Confirm(const std::string& question) override;
+    void ShowError(const std::string& text) override;
+
+private:
+    /// A box captioned with the application title, with the icon (a QMessageBox::Icon) and one "OK".
+    void ShowBox(int icon, const std::string& text);
+
+    QWidget* FOwner = nullptr;
+    std::string FTitle;
+};

@@ -1,0 +1,263 @@
+#include "ui/UMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <exception>
+#include <filesystem>
+
+#include "core/Conversion.h"
+#include "core/Error.h"
+#include "core/SubRip.h"
+#include "ui/AtomicSave.h"
+#include "ui/Button.h"
+#include "ui/ErrorText.h"
+#include "ui/FileExt.h"
+#include "ui/Loading.h"
+#include "ui/UserDialogs.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+/// The window's font: the application's family at the design's character height of 11 pixels.
+QFont DesignFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    return font;
+}
+
+/// Exactly the characters an edit box holds, as bytes.
+std::string EditText(const QLineEdit* edit)
+{
+    return edit->text().toUtf8().toStdString();
+}
+
+/// Whether a file, not a folder, of that name exists.
+bool FileExists(const std::string& fileName)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+/// Runs steps with the pane hidden and shows it again on every way out.
+template <class TSteps>
+void WithPaneHidden(TPane& pane, TSteps&& steps)
+{
+    pane.Hide();
+    try {
+        steps();
+    } catch (...) {
+        pane.Show();
+        throw;
+    }
+    pane.Show();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      FDialogs(dialogs),
+      GroupBox1(new QGroupBox(QStringLiteral("Menu"), this)),
+      btnLoad(new TButton(QStringLiteral("1. Load (sub or srt)"), GroupBox1)),
+      Label1(new QLabel(QStringLiteral("First subtitle frame/time"), GroupBox1)),
+      edtFirst(new QLineEdit(QStringLiteral("00:00:18,000"), GroupBox1)),
+      Label2(new QLabel(QStringLiteral("Last subtitle frame/time"), GroupBox1)),
+      edtLast(new QLineEdit(QStringLiteral("02:03:04,000"), GroupBox1)),
+      btnConvert(new TButton(QStringLiteral("2. Convert"), GroupBox1)),
+      btnSave(new TButton(QStringLiteral("3. Save"), GroupBox1)),
+      GroupBox2(new QGroupBox(this)),
+      Memo2(GroupBox2, false),
+      Label4(new QLabel(QStringLiteral("Converted"), GroupBox2)),
+      Memo1(GroupBox2, true),
+      Label3(new QLabel(QStringLiteral("Original"), GroupBox2)),
+      lblHelp(new QLabel(QStringLiteral("Kalvero re-times MicroDVD and SubRip subtitles to the first and "
+                                        "last values you type."),
+                         GroupBox1)),
+      Image1(new QLabel(GroupBox1))
+{
+    setWindowTitle(QStringLiteral("Kalvero"));
+    const QFont font = DesignFont();
+    setFont(font);
+    FScale = QFontMetrics(font).height() / 13.0;
+
+    setFixedSize(Scaled(657), Scaled(446));
+    move(192, 114);
+
+    auto place = [this](QWidget* control, int left, int top, int width, int height) {
+        control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
+    };
+    place(GroupBox1, 467, 0, 190, 446);
+    place(GroupBox2, 0, 0, 467, 446);
+    place(btnLoad, 24, 24, 145, 25);
+    place(edtFirst, 24, 72, 145, 21);
+    place(edtLast, 24, 112, 145, 21);
+    place(btnConvert, 24, 144, 145, 25);
+    place(btnSave, 24, 176, 145, 25);
+    place(Image1, 16, 264, 161, 169);
+    place(Memo1.View(), 2, 24, 232, 420);
+    place(Memo2.View(), 234, 24, 232, 420);
+    Label1->move(Scaled(24), Scaled(56));
+    Label2->move(Scaled(24), Scaled(96));
+    Label3->move(Scaled(2), Scaled(8));
+    Label4->move(Scaled(234), Scaled(8));
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
+    lblHelp->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblHelp->setWordWrap(true);
+    lblHelp->setGeometry(Scaled(16), Scaled(216), Scaled(156), lblHelp->heightForWidth(Scaled(156)));
+
+    btnConvert->setEnabled(false);
+    btnSave->setEnabled(false);
+
+    setTabOrder(btnLoad, edtFirst);
+    setTabOrder(edtFirst, edtLast);
+    setTabOrder(edtLast, btnConvert);
+    setTabOrder(btnConvert, btnSave);
+    setTabOrder(btnSave, Memo2.View());
+    setTabOrder(Memo2.View(), Memo1.View());
+    btnLoad->setFocus();
+
+    connect(btnLoad, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnLoadClick); });
+    connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnConvertClick); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveClick); });
+
+    ReadDecimalSeparator();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+int TfrmMain::Scaled(int pixels) const
+{
+    return qRound(pixels * FScale);
+}
+
+void TfrmMain::SetCaption(QLabel* label, const QString& caption)
+{
+    label->setText(caption);
+    label->adjustSize();
+}
+
+void TfrmMain::ReadDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    FDecimalSeparator = point.isEmpty() ? std::string(".") : point.toUtf8().toStdString();
+}
+
+void TfrmMain::FormCreate()
+{
+    FSubs = std::make_unique<TSubList>();
+}
+
+void TfrmMain::FormCloseQuery(bool& canClose)
+{
+    hide();
+    canClose = true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+void TfrmMain::RunHandler(void (TfrmMain::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& failure) {
+        FDialogs.ShowError(ErrorBoxText(failure.what()));
+    }
+}
+
+void TfrmMain::btnLoadClick()
+{
+    if (!FDialogs.Execute(OpenDialog1))
+        return;
+    Memo1.Clear();
+    Memo2.Clear();
+    FSubs->ClearSubs();
+    WithPaneHidden(Memo1, [this] {
+        const std::string fileName = OpenDialog1.FileName();
+        const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
+        if (format == TFormat::MicroDvd) {
+            FFileExt = ".sub";
+            Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs); });
+            SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
+            SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
+            edtFirst->setText(QString::number(FSubs->Items(0).Start));
+            edtLast->setText(QString::number(FSubs->Items(FSubs->Count() - 1).Start));
+        } else if (format == TFormat::SubRip) {
+            FFileExt = ".srt";
+            Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs); });
+            SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
+            SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
+            // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
+            const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
+            if (range.Max > 0) {
+                edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
+                edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
+            }
+        }
+        btnConvert->setEnabled(true);
+    });
+}
+
+void TfrmMain::btnConvertClick()
+{
+    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName()));
+    if (!format)
+        return;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    try {
+        first = ValueFromText(*format, EditText(edtFirst));
+        last = ValueFromText(*format, EditText(edtLast));
+    } catch (const TError& rejected) {
+        FDialogs.ShowMessage(rejected.what());
+        return;
+    }
+    Memo2.Clear();
+    WithPaneHidden(Memo2, [&] {
+        Memo2.Fill([&](TPaneText& converted) {
+            ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
+                        [&](const std::string& line) { converted.AddLine(line); });
+        });
+        btnSave->setEnabled(true);
+    });
+}
+
+void TfrmMain::btnSaveClick()
+{
+    if (!FDialogs.Execute(SaveDialog1))
+        return;
+    std::string fileName = SaveDialog1.FileName();
+    if (!fileName.ends_with(FFileExt)) {
+        fileName += FFileExt;
+        SaveDialog1.SetFileName(fileName);
+    }
+    if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
+        return;
+    SaveFileAtomically(fileName, Memo2.Text());
+}

@@ -1,0 +1,79 @@
+// The main window TfrmMain: its controls, its state, and the three commands behind its buttons.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "core/SubList.h"
+#include "ui/FileDialog.h"
+#include "ui/Pane.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class TButton;
+class TUserDialogs;
+
+/// The one window of Kalvero. It owns all state for the whole run; the dialogs and boxes come from outside.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    /// Creates every control in its initial state and then runs FormCreate.
+    explicit TfrmMain(TUserDialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    /// Creates the empty subtitle list.
+    void FormCreate();
+    /// Hides the window at once and lets it close; closing is never refused.
+    void FormCloseQuery(bool& canClose);
+    /// "1. Load (sub or srt)": reads a chosen file into the Original pane and the list.
+    void btnLoadClick();
+    /// "2. Convert": re-times the list with the two edit boxes into the Converted pane.
+    void btnConvertClick();
+    /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
+    void btnSaveClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class TfrmMainProbe;
+
+    /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
+    void RunHandler(void (TfrmMain::*handler)());
+    /// The decimal separator of the system's regional settings, "." when it gives none.
+    void ReadDecimalSeparator();
+    /// A design-time length, scaled by the running font's line height over 13.
+    int Scaled(int pixels) const;
+    /// Sets a label's caption; the label's size follows its text.
+    void SetCaption(QLabel* label, const QString& caption);
+
+    TUserDialogs& FDialogs;
+    double FScale = 1.0;
+    std::string FDecimalSeparator = ".";
+
+    TFileDialog OpenDialog1{TFileDialogKind::Open};
+    TFileDialog SaveDialog1{TFileDialogKind::Save};
+    QGroupBox* GroupBox1;
+    TButton* btnLoad;
+    QLabel* Label1;
+    QLineEdit* edtFirst;
+    QLabel* Label2;
+    QLineEdit* edtLast;
+    TButton* btnConvert;
+    TButton* btnSave;
+    QGroupBox* GroupBox2;
+    TPane Memo2;
+    QLabel* Label4;
+    TPane Memo1;
+    QLabel* Label3;
+    QLabel* lblHelp;
+    QLabel* Image1;
+    std::string FFileExt;
+    std::unique_ptr<TSubList> FSubs;
+};
+
+/// The program's main window, set by the program's entry.
+extern TfrmMain* frmMain;

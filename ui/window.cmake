@@ -1,0 +1,16 @@
+# The main window on Qt 6 Widgets: TfrmMain and the thin layer of panes, dialogs and boxes beneath it.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(kalvero_ui STATIC
+  AppTitle.h AppTitle.cpp
+  ErrorText.h ErrorText.cpp
+  DisplayText.h DisplayText.cpp
+  Pane.h Pane.cpp
+  Button.h Button.cpp
+  FileDialog.h FileDialog.cpp
+  UserDialogs.h
+  QtUserDialogs.h QtUserDialogs.cpp
+  UMain.h UMain.cpp
+)
+set_target_properties(kalvero_ui PROPERTIES AUTOMOC ON)
+target_link_libraries(kalvero_ui PUBLIC kalvero_rules Qt6::Widgets)
