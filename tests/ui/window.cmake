@@ -18,3 +18,4 @@ function(kalvero_add_window_test name)
 endfunction()
 
 kalvero_add_window_test(kalvero_window_test ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp)
+kalvero_add_window_test(kalvero_load_command_test ${CMAKE_CURRENT_LIST_DIR}/LoadCommandTest.cpp)

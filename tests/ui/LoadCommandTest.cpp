@@ -1,0 +1,362 @@
+// "1. Load (sub or srt)" through the window, with real files in a temporary folder.
+#include <QTest>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
+#include "WindowRig.h"
+
+namespace {
+
+const QString InitialFirstCaption = QStringLiteral("First subtitle frame/time");
+const QString FrameFirstCaption = QStringLiteral("First subtitle frame nr.");
+const QString FrameLastCaption = QStringLiteral("Last subtitle frame nr.");
+const QString TimeFirstCaption = QStringLiteral("First subtitle time hh:mm:ss,msec");
+const QString TimeLastCaption = QStringLiteral("Last subtitle time hh:mm:ss,msec");
+
+std::string ToStd(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+} // namespace
+
+class LoadCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void subFileFillsPaneListAndBoxes_data();
+    void subFileFillsPaneListAndBoxes();
+    void subFailuresKeepCaptionsAndBoxes_data();
+    void subFailuresKeepCaptionsAndBoxes();
+    void srtFileIsReadLineByLine_data();
+    void srtFileIsReadLineByLine();
+    void srtBoxesOfferTheRangeConvertMaps();
+    void srtWithoutTimingLineKeepsTheBoxes();
+    void srtFailuresReportTheSystemCondition_data();
+    void srtFailuresReportTheSystemCondition();
+    void otherExtensionsEmptyEverythingAndReadNothing_data();
+    void otherExtensionsEmptyEverythingAndReadNothing();
+    void cancelChangesNothing();
+    void windowStaysUsableAfterAFailure();
+};
+
+void LoadCommandTest::subFileFillsPaneListAndBoxes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+
+    const QByteArray threeLines("{10}{20}a\r\n{30}{40}b\r\n{50}{60}c\r\n");
+    const QStringList threeRecords{"10 20 a", "30 40 b", "50 60 c"};
+    QTest::newRow("lfBreaks") << QByteArray("{10}{20}a\n{30}{40}b\n{50}{60}c\n") << threeLines << threeRecords << "10"
+                              << "50";
+    QTest::newRow("crLfBreaks") << threeLines << threeLines << threeRecords << "10"
+                                << "50";
+    QTest::newRow("loneCrBreaks") << QByteArray("{10}{20}a\r{30}{40}b\r{50}{60}c\r") << threeLines << threeRecords
+                                  << "10"
+                                  << "50";
+    QTest::newRow("noFinalBreak") << QByteArray("{10}{20}a\n{30}{40}b\n{50}{60}c")
+                                  << QByteArray("{10}{20}a\r\n{30}{40}b\r\n{50}{60}c") << threeRecords << "10"
+                                  << "50";
+    QTest::newRow("nulInThirdLineEndsTheText")
+        << QByteArray("{1}{2}a\n{3}{4}b\n{5}{6}c\0d\n{7}{8}e\n", 31) << QByteArray("{1}{2}a\r\n{3}{4}b\r\n{5}{6}c")
+        << QStringList{"1 2 a", "3 4 b", "5 6 c"} << "1"
+        << "5";
+    QTest::newRow("lastBoxIsStartOfLastRecord")
+        << QByteArray("{-5}{0}x\n{700}{900}y\n{3}{4}z\n") << QByteArray("{-5}{0}x\r\n{700}{900}y\r\n{3}{4}z\r\n")
+        << QStringList{"-5 0 x", "700 900 y", "3 4 z"} << "-5"
+        << "3";
+    const QByteArray longText(4990, 'x');
+    QTest::newRow("longLineGoesWhole") << "{1}{2}" + longText + "\n{3}{4}b\n"
+                                       << "{1}{2}" + longText + "\r\n{3}{4}b\r\n"
+                                       << QStringList{"1 2 " + QString::fromLatin1(longText), "3 4 b"} << "1"
+                                       << "3";
+}
+
+void LoadCommandTest::subFileFillsPaneListAndBoxes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, original);
+    QFETCH(QStringList, records);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", ToStd(file)));
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Original(), Bytes(ToStd(original)));
+    QCOMPARE(rig.Records(), records);
+    QCOMPARE(rig.Probe.Label1()->text(), FrameFirstCaption);
+    QCOMPARE(rig.Probe.Label2()->text(), FrameLastCaption);
+    QCOMPARE(rig.Probe.edtFirst()->text(), first);
+    QCOMPARE(rig.Probe.edtLast()->text(), last);
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".sub"));
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+    QVERIFY(rig.Probe.Memo1().Shown());
+    QCOMPARE(rig.Probe.Memo1().View()->document()->blockCount(), rig.Probe.Memo1().LineCount() +
+                                                                       (original.endsWith('\n') ? 1 : 0));
+}
+
+void LoadCommandTest::subFailuresKeepCaptionsAndBoxes_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no such file
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("captionsSet");
+
+    QTest::newRow("missingFile") << QByteArray() << "error: Cannot open file %1." << QByteArray() << 0 << false;
+    QTest::newRow("emptyFile") << QByteArray("") << "error: List index out of bounds (0)" << QByteArray() << 0 << true;
+    QTest::newRow("nulFirstByte") << QByteArray("\0{1}{2}a\n", 9) << "error: List index out of bounds (0)"
+                                  << QByteArray() << 0 << true;
+    QTest::newRow("malformedMiddleLine") << QByteArray("{1}{2}a\n{3}{x}b\n{5}{6}c\n")
+                                         << "error: 'x' is not a valid integer value."
+                                         << QByteArray("{1}{2}a\r\n{3}{x}b\r\n{5}{6}c\r\n") << 1 << false;
+    QTest::newRow("lfCrGivesAnEmptyLine") << QByteArray("{1}{2}a\n\r{3}{4}b\n")
+                                          << "error: '' is not a valid MicroDVD line."
+                                          << QByteArray("{1}{2}a\r\n\r\n{3}{4}b\r\n") << 1 << false;
+    QTest::newRow("byteOrderMarkIsText") << QByteArray("\xEF\xBB\xBF{1}{2}a\n")
+                                         << Bytes("error: '\xBB\xBF" "1' is not a valid integer value.")
+                                         << QByteArray("\xEF\xBB\xBF{1}{2}a\r\n") << 0 << false;
+    QTest::newRow("twoFinalBreaksGiveAnEmptyLastLine") << QByteArray("{1}{2}a\n\n")
+                                                       << "error: '' is not a valid MicroDVD line."
+                                                       << QByteArray("{1}{2}a\r\n\r\n") << 1 << false;
+}
+
+void LoadCommandTest::subFailuresKeepCaptionsAndBoxes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, original);
+    QFETCH(int, records);
+    QFETCH(bool, captionsSet);
+
+    TTempFolder folder;
+    const std::string fileName = file.isNull() ? folder / "missing.sub" : folder.Write("film.sub", ToStd(file));
+    TWindowRig rig;
+    rig.Load(fileName);
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList{error.contains("%1") ? error.arg(Bytes(fileName)) : error});
+    QCOMPARE(rig.Original(), Bytes(ToStd(original)));
+    QCOMPARE(rig.Probe.FSubs().Count(), records);
+    QCOMPARE(rig.Probe.Label1()->text(), captionsSet ? FrameFirstCaption : InitialFirstCaption);
+    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
+    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("02:03:04,000"));
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".sub"));
+    QVERIFY(!rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(rig.Probe.Memo1().Shown());
+}
+
+void LoadCommandTest::srtFileIsReadLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QStringList>("records");
+
+    const QByteArray block("1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n\r\n");
+    const QStringList blockRecords{"0 0 1", "1000 2000 ", "0 0 Hi", "0 0 "};
+    QTest::newRow("lfBreaks") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n") << block << blockRecords;
+    QTest::newRow("crLfBreaks") << block << block << blockRecords;
+    QTest::newRow("loneCrInsideLineVanishes") << QByteArray("A\rB\n") << QByteArray("AB\r\n") << QStringList{"0 0 AB"};
+    QTest::newRow("loneCrBreaksMakeOneLine") << QByteArray("a\rb\rc") << QByteArray("abc\r\n") << QStringList{"0 0 abc"};
+    QTest::newRow("ctrlZStartingFifthLineEndsInput")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n\x1A" "2\nlost\n") << block << blockRecords;
+    QTest::newRow("ctrlZInsideLineIsText") << QByteArray("a\x1A" "b\n") << QByteArray("a\x1A" "b\r\n")
+                                           << QStringList{"0 0 a\x1A" "b"};
+    QTest::newRow("nulReachesParserWhole") << QByteArray("ab\0c\nd\n", 7) << QByteArray("ab\r\nd")
+                                           << QStringList{QString::fromLatin1("0 0 ab\0c", 8), "0 0 d"};
+    QTest::newRow("byteOrderMarkIsText") << QByteArray("\xEF\xBB\xBF" "1\n") << QByteArray("\xEF\xBB\xBF" "1\r\n")
+                                         << QStringList{Bytes("0 0 \xEF\xBB\xBF" "1")};
+    const QByteArray longLine(10000, 'y');
+    QTest::newRow("longLineReadWhole") << longLine << longLine + "\r\n" << QStringList{"0 0 " + QString(longLine)};
+    QTest::newRow("emptyFile") << QByteArray("") << QByteArray("") << QStringList{};
+}
+
+void LoadCommandTest::srtFileIsReadLineByLine()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, original);
+    QFETCH(QStringList, records);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", ToStd(file)));
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Original(), Bytes(ToStd(original)));
+    QCOMPARE(rig.Records(), records);
+    QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
+    QCOMPARE(rig.Probe.Label2()->text(), TimeLastCaption);
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(rig.Probe.Memo1().Shown());
+}
+
+void LoadCommandTest::srtBoxesOfferTheRangeConvertMaps()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    // The smallest and the largest start above zero, wherever they stand; a zero start takes no part.
+    rig.Load(folder.Write("film.srt", "1\n00:00:00,000 --> 00:00:05,000\nx\n\n"
+                                      "2\n00:01:00,000 --> 00:01:02,000\ny\n\n"
+                                      "3\n01:00:00,500 --> 01:00:02,000\nz\n\n"
+                                      "4\n00:00:30,000 --> 00:00:31,000\nw\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:30,000"));
+    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("01:00:00,500"));
+}
+
+void LoadCommandTest::srtWithoutTimingLineKeepsTheBoxes()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    rig.Load(folder.Write("notes.srt", "no timing\nat all\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
+    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("1"));
+    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("3"));
+    QCOMPARE(rig.Probe.FSubs().Count(), 2);
+}
+
+void LoadCommandTest::srtFailuresReportTheSystemCondition_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("missingFile") << "missing.srt"
+                                 << "error: File not found." << QByteArray() << 0;
+    QTest::newRow("missingFolder") << "nowhere/film.srt"
+                                   << "error: Invalid filename." << QByteArray() << 0;
+    QTest::newRow("folderOfThatName") << "folder.srt"
+                                      << "error: File access denied." << QByteArray() << 0;
+    QTest::newRow("unreadableFile") << "locked.srt"
+                                    << "error: File access denied." << QByteArray() << 0;
+    QTest::newRow("malformedSeventhLine")
+        << "bad.srt"
+        << "error: '0x' is not a valid integer value."
+        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
+                      "00:00:0x,000 --> 00:00:06,000\r\n")
+        << 6;
+}
+
+void LoadCommandTest::srtFailuresReportTheSystemCondition()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, original);
+    QFETCH(int, records);
+
+    TTempFolder folder;
+    std::filesystem::create_directory(folder / "folder.srt");
+    folder.Write("locked.srt", "1\n");
+    std::filesystem::permissions(folder / "locked.srt", std::filesystem::perms::none);
+    const std::string bad = folder.Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> "
+                                                    "00:00:04,000\n00:00:0x,000 --> 00:00:06,000\nc\n");
+    if (name == "locked.srt" && ::geteuid() == 0)
+        QSKIP("root reads a file whatever its permission bits");
+
+    TWindowRig rig;
+    rig.Load(folder / name.toStdString());
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+    QCOMPARE(rig.Original(), Bytes(ToStd(original)));
+    QCOMPARE(rig.Probe.FSubs().Count(), records);
+    QCOMPARE(rig.Probe.Label1()->text(), InitialFirstCaption);
+    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    QVERIFY(!rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(rig.Probe.Memo1().Shown());
+    // The file is closed: it can be replaced at once.
+    QVERIFY(::unlink(bad.c_str()) == 0);
+}
+
+void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("upperCaseSub") << "film.SUB";
+    QTest::newRow("mixedCaseSrt") << "film.Srt";
+    QTest::newRow("noExtension") << "film";
+    QTest::newRow("periodOnlyInFolder") << "old.sub/film";
+}
+
+void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing()
+{
+    QFETCH(QString, name);
+
+    TTempFolder folder;
+    std::filesystem::create_directory(folder / "old.sub");
+    folder.Write(name.toStdString(), "{1}{2}a\n{3}{4}b\n");
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    rig.Convert("00:00:02,000", "00:00:04,000");
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+
+    rig.Load(folder / name.toStdString());
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Original(), QString());
+    QCOMPARE(rig.Converted(), QString());
+    QCOMPARE(rig.Probe.FSubs().Count(), 0);
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
+    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:02,000"));
+    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("00:00:04,000"));
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    QVERIFY(rig.Probe.Memo1().Shown());
+
+    // On a fresh window such a load still enables Convert.
+    TWindowRig fresh;
+    fresh.Load(folder / name.toStdString());
+    QVERIFY(fresh.Probe.btnConvert()->isEnabled());
+    QCOMPARE(fresh.Probe.FFileExt(), std::string());
+    QCOMPARE(fresh.Probe.Label1()->text(), InitialFirstCaption);
+}
+
+void LoadCommandTest::cancelChangesNothing()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    const std::string fileName = folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n");
+    rig.Load(fileName);
+    rig.Convert("10", "30");
+    const QString converted = rig.Converted();
+    QCOMPARE(converted, QStringLiteral("{10}{20}a\r\n{30}{40}b\r\n"));
+
+    rig.Dialogs.Files.push_back(std::nullopt);
+    rig.Probe.btnLoad()->click();
+    QCOMPARE(rig.Dialogs.Opened, QStringList({QString(), Bytes(fileName)}));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Original(), QStringLiteral("{1}{2}a\r\n{3}{4}b\r\n"));
+    QCOMPARE(rig.Converted(), converted);
+    QCOMPARE(rig.Records(), QStringList({"1 2 a", "3 4 b"}));
+    QCOMPARE(rig.Probe.OpenDialog1().FileName(), fileName);
+
+    // A new load empties the Converted pane and leaves Save enabled.
+    rig.Load(fileName);
+    QCOMPARE(rig.Converted(), QString());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), QString());
+}
+
+void LoadCommandTest::windowStaysUsableAfterAFailure()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder / "missing.srt");
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: File not found."});
+    QCOMPARE(rig.Records(), QStringList({"1 2 a", "3 4 b"}));
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+}
+
+QTEST_MAIN(LoadCommandTest)
+#include "LoadCommandTest.moc"
