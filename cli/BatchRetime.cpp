@@ -1,0 +1,288 @@
+#include "cli/BatchRetime.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <deque>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "cli/LineOutput.h"
+#include "core/Conversion.h"
+#include "core/Error.h"
+#include "core/MicroDvd.h"
+#include "core/SubRip.h"
+#include "ui/PaneText.h"
+#include "ui/SrtReader.h"
+#include "ui/SubReader.h"
+
+// The file is cut into pieces of consecutive lines that are parsed, and later converted, on all cores at once.
+// Results are always taken back in file order, so the first failure in file order is the one reported, and the
+// output is written in order while later pieces are still being converted.
+
+namespace {
+
+constexpr std::size_t PieceLines = 32768;
+
+/// Consecutive lines, their bytes one after another.
+class TLinePiece {
+public:
+    void Add(std::string_view line)
+    {
+        FBytes.append(line);
+        FEnds.push_back(FBytes.size());
+    }
+    std::size_t Count() const noexcept { return FEnds.size(); }
+    std::string_view Line(std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
+        return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
+    }
+
+private:
+    std::string FBytes;
+    std::vector<std::size_t> FEnds;
+};
+
+/// A fixed set of threads, one per core, that run tasks in the order they are given.
+class TWorkers {
+public:
+    TWorkers()
+    {
+        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            FThreads.emplace_back([this] { Work(); });
+    }
+    ~TWorkers()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        for (std::thread& thread : FThreads)
+            thread.join();
+    }
+    TWorkers(const TWorkers&) = delete;
+    TWorkers& operator=(const TWorkers&) = delete;
+
+    std::size_t Count() const noexcept { return FThreads.size(); }
+
+    /// The task's result, or its failure, once a thread has run it.
+    template <class F>
+    auto Run(F task) -> std::future<decltype(task())>
+    {
+        auto packaged = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
+        auto result = packaged->get_future();
+        {
+            std::lock_guard lock(FMutex);
+            FTasks.push_back([packaged] { (*packaged)(); });
+        }
+        FWake.notify_one();
+        return result;
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [this] { return FStopping || !FTasks.empty(); });
+                if (FTasks.empty())
+                    return;
+                task = std::move(FTasks.front());
+                FTasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<std::function<void()>> FTasks;
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+};
+
+/// Tasks for the workers, at most two per worker ahead of the oldest; their results are handed on in the order
+/// the tasks were given. A task's failure is rethrown when its turn comes.
+template <class T>
+class TInOrder {
+public:
+    TInOrder(TWorkers& workers, std::function<void(T)> onResult)
+        : FWorkers(workers), FOnResult(std::move(onResult))
+    {
+    }
+    // Whatever is still running finishes before the results it uses go away.
+    ~TInOrder()
+    {
+        for (std::future<T>& running : FRunning)
+            running.wait();
+    }
+    TInOrder(const TInOrder&) = delete;
+    TInOrder& operator=(const TInOrder&) = delete;
+
+    template <class F>
+    void Start(F task)
+    {
+        if (FRunning.size() >= 2 * FWorkers.Count())
+            TakeOldest();
+        FRunning.push_back(FWorkers.Run(std::move(task)));
+    }
+    void Finish()
+    {
+        while (!FRunning.empty())
+            TakeOldest();
+    }
+
+private:
+    void TakeOldest()
+    {
+        std::future<T> oldest = std::move(FRunning.front());
+        FRunning.pop_front();
+        FOnResult(oldest.get());
+    }
+
+    TWorkers& FWorkers;
+    std::function<void(T)> FOnResult;
+    std::deque<std::future<T>> FRunning;
+};
+
+/// The records of consecutive lines and their reference range.
+struct TParsedPiece {
+    TSubList Subs;
+    TRange Range;
+};
+
+TParsedPiece ParsePiece(TFormat format, const TLinePiece& lines)
+{
+    TParsedPiece piece;
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        if (format == TFormat::MicroDvd)
+            ParseSubLine(lines.Line(i), piece.Subs);
+        else
+            ParseSrtLine(lines.Line(i), piece.Subs);
+    }
+    piece.Range = ReferenceRange(piece.Subs, format);
+    return piece;
+}
+
+/// The output lines of consecutive records, and the same lines added to a pane of their own.
+struct TConvertedPiece {
+    TLinePiece Lines;
+    TPaneText Alone;
+};
+
+/// The records of the file, piece by piece, read and parsed as the window's Load does.
+std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
+{
+    std::vector<TParsedPiece> pieces;
+    TInOrder<TParsedPiece> parsing(workers, [&pieces](TParsedPiece piece) { pieces.push_back(std::move(piece)); });
+    const TFormat format = options.Format;
+    TLinePiece piece;
+    const auto addLine = [&](std::string_view line) {
+        piece.Add(line);
+        if (piece.Count() == PieceLines) {
+            parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
+            piece = TLinePiece();
+        }
+    };
+
+    if (format == TFormat::MicroDvd) {
+        // The lines of the text that Load puts into the Original pane, which are the lines it parses.
+        const std::string text = ReadSubText(options.Input);
+
+        ForEachTextLine(text, addLine);
+    } else {
+        try {
+            TSrtReader reader(options.Input);
+            std::string line;
+            while (reader.ReadLine(line))
+                addLine(line);
+            reader.Close();
+        } catch (const TError&) {
+            // Load would have stopped at a bad line before the reading failed; that line's failure comes first.
+            parsing.Finish();
+            throw;
+        }
+    }
+    if (piece.Count() > 0)
+        parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
+    parsing.Finish();
+    return pieces;
+}
+
+/// The reference range of the whole list: the smallest minimum and the largest maximum of its pieces.
+TRange WholeRange(const std::vector<TParsedPiece>& pieces)
+{
+    TRange whole;
+    for (const TParsedPiece& piece : pieces) {
+        whole.Min = std::min(whole.Min, piece.Range.Min);
+        whole.Max = std::max(whole.Max, piece.Range.Max);
+    }
+    return whole;
+}
+
+} // namespace
+
+void RetimeFile(const TOptions& options)
+{
+    TWorkers workers;
+    std::vector<TParsedPiece> pieces = LoadPieces(workers, options);
+    const std::int32_t first = ValueFromText(options.Format, options.First);
+    const std::int32_t last = ValueFromText(options.Format, options.Last);
+
+    // Every piece is converted by ConvertSubs itself, which takes its range from the list it is given. Two records
+    // that start at the ends of the whole list's range give each piece that range; their lines are dropped.
+    // Without a qualifying record anywhere the pieces already have the whole range, the empty one.
+    const TRange whole = WholeRange(pieces);
+    const std::size_t bounds = whole.Min <= whole.Max ? 2 : 0;
+    if (bounds > 0) {
+        for (TParsedPiece& piece : pieces) {
+            for (const std::int32_t start : {whole.Min, whole.Max}) {
+                auto bound = std::make_unique<TSub>();
+                bound->Start = start;
+                piece.Subs.Add(std::move(bound));
+            }
+        }
+    }
+
+    TLineOutput output(options.Output);
+    TInOrder<TConvertedPiece> converting(workers, [&output](const TConvertedPiece& piece) {
+        if (output.AtLineBreak()) {
+            output.AddText(piece.Alone.Text());
+            return;
+        }
+        // The text so far ends inside a line, after a line that held NUL. The add-line rule looks only at the
+        // last byte, so a pane holding one such byte takes the lines exactly as the whole pane would.
+        TPaneText pane;
+        pane.SetText("x");
+        for (std::size_t i = 0; i < piece.Lines.Count(); ++i)
+            pane.AddLine(piece.Lines.Line(i));
+        output.AddText(std::string_view(pane.Text()).substr(1));
+    });
+    for (TParsedPiece& piece : pieces) {
+        converting.Start([&piece, &options, first, last, bounds] {
+            const std::size_t count = static_cast<std::size_t>(piece.Subs.Count()) - bounds;
+            TConvertedPiece converted;
+            // The tool reads no regional settings: the number text form always uses ".".
+            ConvertSubs(piece.Subs, options.Format, first, last, ".", [&converted, count](const std::string& line) {
+                if (converted.Lines.Count() < count) {
+                    converted.Lines.Add(line);
+                    converted.Alone.AddLine(line);
+                }
+            });
+            // Released here, on all cores, rather than one by one at the end.
+            piece.Subs = TSubList();
+            return converted;
+        });
+    }
+    converting.Finish();
+    output.Commit();
+}

@@ -1,0 +1,8 @@
+// The whole job of kalvero-retime: load as the window's Load does, convert as its Convert does, save as its Save does.
+#pragma once
+
+#include "cli/Options.h"
+
+/// Re-times options.Input into options.Output; fails with the message the window would show, and then leaves
+/// no output file behind. A MicroDVD file without lines gives empty output.
+void RetimeFile(const TOptions& options);

@@ -1,0 +1,87 @@
+#include "cli/LineOutput.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Error.h"
+
+namespace {
+
+constexpr std::size_t FlushSize = std::size_t(1) << 20;
+
+void WriteToFd(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TError("Stream write error");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+TLineOutput::TLineOutput(std::string fileName)
+    : FFileName(fileName == "-" ? std::string() : std::move(fileName))
+{
+}
+
+TLineOutput::~TLineOutput()
+{
+    if (FStream > STDERR_FILENO)
+        ::close(FStream);
+}
+
+void TLineOutput::AddText(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    FLastByte = static_cast<unsigned char>(bytes.back());
+    // Large pieces go out at once; small ones are gathered first.
+    if (bytes.size() >= FlushSize) {
+        Flush();
+        Write(bytes);
+        return;
+    }
+    FBuffer.append(bytes);
+    if (FBuffer.size() >= FlushSize)
+        Flush();
+}
+
+void TLineOutput::Write(std::string_view bytes)
+{
+    if (!FFile && FStream < 0) {
+        struct stat st {};
+        if (FFileName.empty()) {
+            FStream = STDOUT_FILENO;
+        } else if (::stat(FFileName.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+            // A rename would put a plain file in the place of a device or a pipe; those are written in place.
+            FStream = ::open(FFileName.c_str(), O_WRONLY | O_CLOEXEC);
+            if (FStream < 0)
+                throw TError("Cannot create file " + FFileName);
+        } else {
+            FFile = std::make_unique<TAtomicFile>(FFileName);
+        }
+    }
+    if (FFile)
+        FFile->Write(bytes);
+    else
+        WriteToFd(FStream, bytes);
+}
+
+void TLineOutput::Flush()
+{
+    Write(FBuffer);
+    FBuffer.clear();
+}
+
+void TLineOutput::Commit()
+{
+    Flush();
+    if (FFile)
+        FFile->Commit();
+}

@@ -1,0 +1,57 @@
+// kalvero-retime: the window's Load, Convert and Save in one command, for scripts and whole seasons of episodes.
+#include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <iostream>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "cli/BatchRetime.h"
+#include "cli/Options.h"
+#include "core/Error.h"
+
+#ifndef KALVERO_VERSION
+#define KALVERO_VERSION "unknown"
+#endif
+
+int main(int argc, char** argv)
+{
+#ifdef __GLIBC__
+    // A million records are made on all cores at once: growing the heap in large steps, and never giving it
+    // back before the end, spares the threads from queueing for the address space.
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    TOptions options;
+    try {
+        options = ParseOptions(args);
+    } catch (const TError& e) {
+        std::cerr << "kalvero-retime: " << e.what() << '\n'
+                  << UsageLine << '\n'
+                  << "Try 'kalvero-retime --help' for more information.\n";
+        return 2;
+    }
+
+    if (options.Action == TAction::Help) {
+        std::cout << HelpText() << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    if (options.Action == TAction::Version) {
+        std::cout << "kalvero-retime " KALVERO_VERSION "\n" << std::flush;
+        return std::cout ? 0 : 1;
+    }
+
+    try {
+        RetimeFile(options);
+    } catch (const TError& e) {
+        std::cerr << "kalvero-retime: " << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kalvero-retime: Out of memory\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,371 @@
+// kalvero-retime run on whole files: exit code, output bytes and error text.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Conversion.h"
+#include "ui/Loading.h"
+#include "ui/PaneText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Data(const std::string& name)
+{
+    return std::string(KALVERO_TEST_DATA) + "/" + name;
+}
+
+/// What one run of the tool left behind.
+struct TRun {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+/// A folder of its own for each test, removed afterwards.
+class RetimeTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/kalvero-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        FDir = name;
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    TRun Run(const std::vector<std::string>& args)
+    {
+        std::string command = "'" KALVERO_RETIME "'";
+        for (const std::string& arg : args) {
+            // Every argument in single quotes, a quote inside written as '\''.
+            std::string quoted = "'";
+            for (const char c : arg)
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            command += " " + quoted + "'";
+        }
+        command += " >'" + (FDir / "stdout").string() + "' 2>'" + (FDir / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        TRun run;
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = ReadBytes(FDir / "stdout");
+        run.Err = ReadBytes(FDir / "stderr");
+        return run;
+    }
+
+    /// The names in the folder, besides the captured streams.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FDir)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout" && name != "stderr")
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path FDir;
+};
+
+/// A whole-file case: the arguments, with INPUT last, and the expected result.
+struct TFileCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Input;
+    int ExitCode;
+    const char* ExpectedFile; // the expected output bytes, or nullptr for no output
+    const char* Err;
+};
+
+const TFileCase FileCases[] = {
+    // The pair that the window's Save test uses too.
+    {"FilmSrt", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film.srt", 0, "film-expected.srt", ""},
+    {"FilmSub", {"--first", "1000", "--last", "2000"}, "film.sub", 0, "film-expected.sub", ""},
+    {"ZeroStartAndTailKept", {"--first", "00:00:10,000", "--last", "00:00:30,000"}, "cli-kept-lines.srt", 0,
+     "cli-kept-lines-expected.srt", ""},
+    {"TimeBeyond32Bits", {"--first", "00:00:00,000", "--last", "99:59:59,999"}, "cli-beyond-32-bits.srt", 0,
+     "cli-beyond-32-bits-expected.srt", ""},
+    {"NulLinesJoinedAsThePaneJoinsThem", {"--first", "00:00:01,000", "--last", "00:00:03,000"}, "cli-nul-lines.srt", 0,
+     "cli-nul-lines-expected.srt", ""},
+    {"SrtLfLoneCrCtrlZ", {"--first", "00:00:02,000", "--last", "00:00:04,000"}, "cli-reading-rules.srt", 0,
+     "cli-reading-rules-expected.srt", ""},
+    {"SubLineBreaksAndNul", {"--first", "10", "--last", "30"}, "cli-reading-rules.sub", 0,
+     "cli-reading-rules-expected.sub", ""},
+    {"ExponentWithPoint", {"--first", "0", "--last", "1234567890"}, "cli-exponent.sub", 0, "cli-exponent-expected.sub", ""},
+    // --format wins over the extension: MicroDVD lines read as SubRip are plain lines, written back unchanged.
+    {"FormatOverridesExtension", {"--format", "srt", "--first", "00:00:01,000", "--last", "00:00:02,000"}, "film.sub", 0,
+     "film.sub", ""},
+    {"EmptySubGivesEmptyOutput", {"--first", "1", "--last", "2"}, "cli-empty.sub", 0, "cli-empty.sub", ""},
+    {"RejectedSubLine", {"--first", "1", "--last", "2"}, "cli-bad-line.sub", 1, nullptr,
+     "kalvero-retime: 'Hel' is not a valid integer value\n"},
+    {"ArrowInTextLine", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-bad-timing.srt", 1, nullptr,
+     "kalvero-retime: 'Go' is not a valid integer value\n"},
+    {"OneSubtitleSub", {"--first", "1", "--last", "2"}, "cli-one-subtitle.sub", 1, nullptr,
+     "kalvero-retime: Invalid floating point operation\n"},
+    {"OneSubtitleSrtAfterCounter", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-one-subtitle.srt", 1,
+     nullptr, "kalvero-retime: Floating point division by zero\n"},
+    {"TimeForSubValue", {"--first", "00:00:18,000", "--last", "2"}, "film.sub", 1, nullptr,
+     "kalvero-retime: '00:00:18,000' is not a valid integer value\n"},
+    {"LastValueRejected", {"--first", "1", "--last", "100 "}, "film.sub", 1, nullptr,
+     "kalvero-retime: '100 ' is not a valid integer value\n"},
+    {"ShortHourField", {"--first", "0:00:20,000", "--last", "02:08:00,000"}, "film.srt", 1, nullptr,
+     "kalvero-retime: '0:' is not a valid integer value\n"},
+    // A bad line is reported before the values are looked at, as Load comes before Convert.
+    {"LineBeforeValues", {"--first", "x", "--last", "y"}, "cli-bad-line.sub", 1, nullptr,
+     "kalvero-retime: 'Hel' is not a valid integer value\n"},
+    // Values are still checked for a file without lines.
+    {"EmptySubStillChecksValues", {"--first", "x", "--last", "2"}, "cli-empty.sub", 1, nullptr,
+     "kalvero-retime: 'x' is not a valid integer value\n"},
+};
+
+void PrintTo(const TFileCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeFileCases : public RetimeTool, public ::testing::WithParamInterface<TFileCase> {};
+
+TEST_P(RetimeFileCases, GivesExitCodeBytesAndMessage)
+{
+    const TFileCase& c = GetParam();
+    std::vector<std::string> args = c.Args;
+    args.push_back(Data(c.Input));
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_EQ(run.Out, c.ExpectedFile ? ReadBytes(Data(c.ExpectedFile)) : "");
+    EXPECT_EQ(run.Err, c.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RetimeFileCases, ::testing::ValuesIn(FileCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RetimeTool, UnreadableInputsNameTheWindowsMessages)
+{
+    const std::string missingSub = (FDir / "missing.sub").string();
+    TRun run = Run({"--first", "1", "--last", "2", missingSub});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: Cannot open file " + missingSub + "\n");
+
+    run = Run({"--first", "00:00:01,000", "--last", "00:00:02,000", (FDir / "missing.srt").string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: File not found\n");
+
+    run = Run({"--first", "00:00:01,000", "--last", "00:00:02,000", (FDir / "no-folder" / "film.srt").string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: Invalid filename\n");
+}
+
+TEST_F(RetimeTool, OutputFileIsWrittenAndReplacedWhole)
+{
+    const fs::path target = FDir / "out.srt";
+    WriteBytes(target, std::string(5000, 'x'));
+    const TRun run = Run({"--first", "00:00:20,000", "--last", "02:08:00,000", "--output", target.string(), Data("film.srt")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadBytes(target), ReadBytes(Data("film-expected.srt")));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"out.srt"});
+}
+
+TEST_F(RetimeTool, DashOutputIsStandardOutput)
+{
+    const TRun run = Run({"--first", "1000", "--last", "2000", "--output", "-", Data("film.sub")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, ReadBytes(Data("film-expected.sub")));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(RetimeTool, EmptyResultStillReplacesFile)
+{
+    const fs::path target = FDir / "out.sub";
+    WriteBytes(target, "old");
+    const TRun run = Run({"--first", "1", "--last", "2", "--output", target.string(), Data("cli-empty.sub")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(target), "");
+}
+
+TEST_F(RetimeTool, FailureLeavesExistingFileAndNoTemporary)
+{
+    const fs::path target = FDir / "out.sub";
+    WriteBytes(target, "old content");
+    for (const char* input : {"cli-bad-line.sub", "cli-one-subtitle.sub"}) {
+        SCOPED_TRACE(input);
+        const TRun run = Run({"--first", "1", "--last", "2", "--output", target.string(), Data(input)});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ReadBytes(target), "old content");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{"out.sub"});
+    }
+    // Nothing is created when there was no file before.
+    const fs::path fresh = FDir / "fresh.sub";
+    EXPECT_EQ(Run({"--first", "1", "--last", "2", "--output", fresh.string(), Data("cli-one-subtitle.sub")}).ExitCode, 1);
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+TEST_F(RetimeTool, UncreatableOutputIsReported)
+{
+    const std::string inMissingFolder = (FDir / "no-folder" / "out.sub").string();
+    TRun run = Run({"--first", "1000", "--last", "2000", "--output", inMissingFolder, Data("film.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + inMissingFolder + "\n");
+
+    fs::create_directory(FDir / "folder.sub");
+    const std::string folder = (FDir / "folder.sub").string();
+    run = Run({"--first", "1000", "--last", "2000", "--output", folder, Data("film.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + folder + "\n");
+}
+
+TEST_F(RetimeTool, DeviceOutputIsWrittenInPlace)
+{
+    // A rename over /dev/null would put a plain file in its place.
+    const TRun run = Run({"--first", "1000", "--last", "2000", "--output", "/dev/null", Data("film.sub")});
+    EXPECT_EQ(run.ExitCode, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+/// A command line that is not understood: exit 2, the problem and the usage on standard error, nothing else.
+struct TUsageCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Problem;
+};
+
+const TUsageCase UsageCases[] = {
+    {"NoFormatForExtension", {"--first", "1", "--last", "2", "film.txt"},
+     "the extension of 'film.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
+    {"UpperCaseExtension", {"--first", "1", "--last", "2", "FILM.SUB"},
+     "the extension of 'FILM.SUB' is neither .sub nor .srt; name the format with --format sub or --format srt"},
+    {"UnknownFormat", {"--format", "txt", "--first", "1", "--last", "2", "film.sub"}, "--format must be sub or srt, not 'txt'"},
+    {"MissingFirst", {"--last", "2", "film.sub"}, "option --first is missing"},
+    {"MissingLast", {"--first", "1", "film.sub"}, "option --last is missing"},
+    {"MissingInput", {"--first", "1", "--last", "2"}, "INPUT is missing"},
+    {"ValueMissing", {"film.sub", "--first", "1", "--last"}, "option --last needs a value"},
+    {"UnknownOption", {"--first", "1", "--last", "2", "--fps", "25", "film.sub"}, "unknown option --fps"},
+    {"TwoInputs", {"--first", "1", "--last", "2", "a.sub", "b.sub"}, "only one INPUT may be given"},
+    {"OptionTwice", {"--first", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+};
+
+void PrintTo(const TUsageCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeUsageCases : public RetimeTool, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(RetimeUsageCases, ExitTwoWithUsage)
+{
+    const TRun run = Run(GetParam().Args);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
+                           "\nusage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT\n"
+                           "Try 'kalvero-retime --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeUsageCases, ::testing::ValuesIn(UsageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RetimeTool, ValuesMayBeginWithDashOrFollowEquals)
+{
+    // "--first -5" takes -5 as the value; "--" ends the options so INPUT may begin with "-".
+    const fs::path input = FDir / "-film.sub";
+    fs::copy_file(Data("film.sub"), input);
+    const fs::path before = fs::current_path();
+    fs::current_path(FDir);
+    const TRun run = Run({"--first", "-5", "--last=-1", "--", "-film.sub"});
+    fs::current_path(before);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
+}
+
+TEST_F(RetimeTool, HelpAndVersion)
+{
+    TRun run = Run({"--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.rfind("usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
+    EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
+    EXPECT_EQ(run.Err, "");
+
+    run = Run({"--first", "1", "--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.rfind("kalvero-retime ", 0), 0u);
+}
+
+/// A SubRip file of many blocks, large enough to be cut into several pieces, with lines holding NUL; every
+/// 8192nd block ends with one, so that a piece of the tool's work ends inside a line.
+std::string ManyBlocks(int blocks)
+{
+    std::string text;
+    for (int i = 1; i <= blocks; ++i) {
+        const int ms = 1000 + i * 317;
+        char timing[64];
+        std::snprintf(timing, sizeof timing, "%02d:%02d:%02d,%03d --> %02d:%02d:%02d,%03d", ms / 3600000,
+                      ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 250) / 3600000, (ms + 250) / 60000 % 60,
+                      (ms + 250) / 1000 % 60, (ms + 250) % 1000);
+        text += std::to_string(i) + "\r\n" + timing + "\r\n";
+        text += i % 5000 == 0 ? std::string("cut\0here", 8) : "line " + std::to_string(i);
+        text += "\r\n";
+        text += i % 8192 == 0 ? std::string("end\0", 4) : std::string();
+        text += "\r\n";
+    }
+    return text;
+}
+
+TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(40000));
+    const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+    // What the window's Load and Convert put into the Converted pane.
+    TPaneText original, converted;
+    TSubList subs;
+    LoadSrtFile(input.string(), original, subs);
+    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:05,000"),
+                ValueFromText(TFormat::SubRip, "01:30:00,000"), ".", [&](const std::string& line) { converted.AddLine(line); });
+    EXPECT_TRUE(run.Out == converted.Text()) << "output of " << run.Out.size() << " bytes differs from the pane's "
+                                             << converted.Text().size();
+}
+
+TEST_F(RetimeTool, BadLineInALaterPieceIsReported)
+{
+    std::string text = ManyBlocks(30000);
+    text += "99\r\n00:00:01,000 --> 0x:00:02,000\r\n";
+    text += ManyBlocks(100);
+    const fs::path input = FDir / "late.srt";
+    WriteBytes(input, text);
+    const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "kalvero-retime: '0x' is not a valid integer value\n");
+}
+
+} // namespace
