@@ -19,3 +19,4 @@ endfunction()
 
 kalvero_add_window_test(kalvero_window_test ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp)
 kalvero_add_window_test(kalvero_load_command_test ${CMAKE_CURRENT_LIST_DIR}/LoadCommandTest.cpp)
+kalvero_add_window_test(kalvero_convert_command_test ${CMAKE_CURRENT_LIST_DIR}/ConvertCommandTest.cpp)

@@ -1,0 +1,258 @@
+// "2. Convert" through the window: the re-timed lines, rejected values and arithmetic faults.
+#include <QTest>
+#include <QTextCursor>
+
+#include "TempFolder.h"
+#include "WindowRig.h"
+
+namespace {
+
+/// Types text at the end of a pane as the user would.
+void TypeInto(TPane& pane, const QString& text)
+{
+    QTextCursor cursor(pane.View()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+} // namespace
+
+class ConvertCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void convertedLines_data();
+    void convertedLines();
+    void rejectedValueShowsPlainMessageAndChangesNothing_data();
+    void rejectedValueShowsPlainMessageAndChangesNothing();
+    void zeroWidthShowsErrorWithEmptyPaneVisible_data();
+    void zeroWidthShowsErrorWithEmptyPaneVisible();
+    void emptyListGivesEmptyPaneAndEnablesSave();
+    void otherExtensionDoesNothing();
+    void convertingAgainStartsFromTheLoadedValues();
+};
+
+void ConvertCommandTest::convertedLines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QByteArray>("converted");
+
+    const QByteArray threeSubs("{100}{150}a\n{200}{250}b\n{300}{350}c\n");
+    QTest::newRow("subQuarterSteps") << "film.sub" << threeSubs << "1000"
+                                     << "2000" << QByteArray("{1000}{1250}a\r\n{1500}{1750}b\r\n{2000}{2250}c\r\n");
+    QTest::newRow("subOwnRangeGivesFileBack") << "film.sub" << threeSubs << "100"
+                                              << "300" << QByteArray("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n");
+    QTest::newRow("subBlankAndHexAccepted") << "film.sub" << threeSubs << " 100"
+                                            << "$12C" << QByteArray("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n");
+    const QByteArray ties("{0}{0}a\n{1}{1}b\n{3}{3}c\n{4}{4}d\n");
+    QTest::newRow("subTiesGoToEven") << "film.sub" << ties << "10"
+                                     << "12" << QByteArray("{10}{10}a\r\n{10}{10}b\r\n{12}{12}c\r\n{12}{12}d\r\n");
+    QTest::newRow("subFirstAboveLast") << "film.sub" << ties << "12"
+                                       << "10" << QByteArray("{12}{12}a\r\n{12}{12}b\r\n{10}{10}c\r\n{10}{10}d\r\n");
+    QTest::newRow("subExponentForm") << "film.sub" << QByteArray("{0}{1000000}x\n{1}{1}y\n") << "0"
+                                     << "2000000000" << QByteArray("{0}{2E15}x\r\n{2000000000}{2000000000}y\r\n");
+    QTest::newRow("subExponentWithDecimalSeparator")
+        << "film.sub" << QByteArray("{0}{1234567}x\n{1}{1}y\n") << "0"
+        << "1000000000" << QByteArray("{0}{1.234567E15}x\r\n{1000000000}{1000000000}y\r\n");
+
+    QTest::newRow("srtTwoSubtitles")
+        << "film.srt"
+        << QByteArray("1\n00:00:18,000 --> 00:00:20,000\nHello\n\n2\n02:03:04,000 --> 02:03:06,500\nBye\n")
+        << "00:00:20,000"
+        << "02:08:00,000"
+        << QByteArray("1\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n2\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n");
+    QTest::newRow("srtZeroStartKeepsItsLine")
+        << "film.srt"
+        << QByteArray("00:00:00,000 --> 00:00:05,000\nx\n00:00:10,000 --> 00:00:12,000\ny\n"
+                      "00:00:20,000 --> 00:00:22,000\nz\n")
+        << "00:00:10,000"
+        << "00:00:30,000"
+        << QByteArray("00:00:00,000 --> 00:00:05,000\r\nx\r\n00:00:10,000 --> 00:00:14,000\r\ny\r\n"
+                      "00:00:30,000 --> 00:00:34,000\r\nz\r\n");
+    QTest::newRow("srtBeyond32BitsWrittenWhole")
+        << "film.srt" << QByteArray("00:00:01,000 --> 00:00:13,000\na\n00:00:02,000 --> 00:00:03,000\nb\n")
+        << "00:00:00,000"
+        << "99:59:59,999"
+        << QByteArray("00:00:00,000 --> 1199:59:59,988\r\na\r\n99:59:59,999 --> 199:59:59,998\r\nb\r\n");
+    QTest::newRow("srtTailAfterEndKept")
+        << "film.srt" << QByteArray("00:00:01,000 --> 00:00:02,000 X1:100 X2:200\n00:00:03,000 --> 00:00:04,000\n")
+        << "00:00:02,000"
+        << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000 X1:100 X2:200\r\n00:00:06,000 --> 00:00:08,000\r\n");
+    QTest::newRow("srtWithoutTimingLinePassesThrough") << "film.srt" << QByteArray("just\n\ntext\n") << "00:00:01,000"
+                                                       << "00:00:02,000" << QByteArray("just\r\n\r\ntext\r\n");
+}
+
+void ConvertCommandTest::convertedLines()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QByteArray, converted);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(), file.toStdString()));
+    rig.Convert(first, last);
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Converted(), Bytes(converted.toStdString()));
+    QVERIFY(rig.Probe.Memo2().Shown());
+    QCOMPARE(rig.Probe.Memo2().View()->document()->blockCount(), rig.Probe.Memo2().LineCount() + 1);
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    // Convert changes neither the list nor the boxes nor the Original pane.
+    QCOMPARE(rig.Probe.edtFirst()->text(), first);
+    QCOMPARE(rig.Probe.FSubs().Count(), rig.Probe.Memo1().LineCount());
+}
+
+void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("subTimeCode") << "film.sub"
+                                 << "00:00:18,000"
+                                 << "10"
+                                 << "message: '00:00:18,000' is not a valid integer value";
+    QTest::newRow("subTrailingBlank") << "film.sub"
+                                      << "100 "
+                                      << "10"
+                                      << "message: '100 ' is not a valid integer value";
+    QTest::newRow("subEmpty") << "film.sub"
+                              << ""
+                              << "10"
+                              << "message: '' is not a valid integer value";
+    QTest::newRow("subFirstNamedWhenBothBad") << "film.sub"
+                                              << "a"
+                                              << "b"
+                                              << "message: 'a' is not a valid integer value";
+    QTest::newRow("subLastBad") << "film.sub"
+                                << "1"
+                                << "1.0"
+                                << "message: '1.0' is not a valid integer value";
+    QTest::newRow("srtOneDigitHours") << "film.srt"
+                                      << "0:00:20,000"
+                                      << "00:00:30,000"
+                                      << "message: '0:' is not a valid integer value";
+    QTest::newRow("srtLastEmpty") << "film.srt"
+                                  << "00:00:20,000"
+                                  << ""
+                                  << "message: '' is not a valid integer value";
+}
+
+void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, message);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(),
+                          name.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n" : "00:00:01,000 --> 00:00:02,000\na\n"
+                                                                         "00:00:03,000 --> 00:00:04,000\nb\n"));
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Convert(first, last);
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList{message});
+    QCOMPARE(rig.Converted(), QStringLiteral("typed"));
+    QVERIFY(rig.Probe.Memo2().Shown());
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+}
+
+void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("subSingleLine") << "film.sub" << QByteArray("{5}{9}a\n")
+                                   << "error: Invalid floating point operation.";
+    QTest::newRow("subSharedStart") << "film.sub" << QByteArray("{5}{9}a\n{5}{7}b\n")
+                                    << "error: Invalid floating point operation.";
+    QTest::newRow("srtCounterLineFirst") << "film.srt" << QByteArray("1\n00:00:05,000 --> 00:00:09,000\na\n")
+                                         << "error: Floating point division by zero.";
+    QTest::newRow("srtTimingLineFirst") << "film.srt" << QByteArray("00:00:05,000 --> 00:00:09,000\na\n")
+                                        << "error: Invalid floating point operation.";
+}
+
+void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(), file.toStdString()));
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Convert(name.endsWith(".sub") ? "1" : "00:00:01,000", name.endsWith(".sub") ? "9" : "00:00:09,000");
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+    QCOMPARE(rig.Converted(), QString());
+    QVERIFY(rig.Probe.Memo2().Shown());
+    QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), QString());
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+}
+
+void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    rig.Load(folder.Write("empty.sub", ""));
+    QCOMPARE(rig.Probe.FSubs().Count(), 0);
+
+    // The boxes are still read first.
+    rig.Convert("x", "2");
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList({"error: List index out of bounds (0)", "message: 'x' is not a valid integer value"}));
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Convert("1", "2");
+    QCOMPARE(rig.Dialogs.Shown.size(), 2);
+    QCOMPARE(rig.Converted(), QString());
+    QVERIFY(rig.Probe.Memo2().Shown());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+}
+
+void ConvertCommandTest::otherExtensionDoesNothing()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    // The format comes from the name in the open dialog, not from the extension Load kept.
+    rig.Load(folder.Write("film.SRT", "00:00:01,000 --> 00:00:02,000\na\n"));
+    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Convert("00:00:01,000", "00:00:02,000");
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Converted(), QStringLiteral("typed"));
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+}
+
+void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", "{100}{150}a\n{200}{250}b\n{300}{350}c\n"));
+    rig.Convert("1000", "2000");
+    const QString once = rig.Converted();
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Convert("1000", "2000");
+    QCOMPARE(rig.Converted(), once);
+
+    rig.Convert("100", "300");
+    QCOMPARE(rig.Converted(), QStringLiteral("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+}
+
+QTEST_MAIN(ConvertCommandTest)
+#include "ConvertCommandTest.moc"
