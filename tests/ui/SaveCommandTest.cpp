@@ -1,0 +1,262 @@
+// "3. Save" through the window with real files, and the whole job from loading to saving.
+#include <QTest>
+#include <QTextCursor>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TempFolder.h"
+#include "WindowRig.h"
+
+namespace {
+
+const std::string TwoSubtitles = "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n";
+const std::string TwoSubtitlesConverted =
+    "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n";
+
+/// A window with a SubRip file loaded and converted onto its own range.
+void LoadAndConvert(TWindowRig& rig, const TTempFolder& folder)
+{
+    rig.Load(folder.Write("film.srt", TwoSubtitles));
+    rig.Convert("00:00:01,000", "00:00:03,000");
+    QCOMPARE(rig.Converted(), Bytes(TwoSubtitlesConverted));
+}
+
+/// The names in the folder, sorted.
+QStringList FolderNames(const TTempFolder& folder)
+{
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class SaveCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nameEndsWithTheLoadedExtension_data();
+    void nameEndsWithTheLoadedExtension();
+    void existingFileIsReplacedOnlyOnYes_data();
+    void existingFileIsReplacedOnlyOnYes();
+    void cannotCreateReportsTheFullName_data();
+    void cannotCreateReportsTheFullName();
+    void failedWriteKeepsTheOldFile();
+    void paneIsSavedAsItStands();
+    void cancelWritesNothing();
+    void wholeJobEndToEnd_data();
+    void wholeJobEndToEnd();
+};
+
+void SaveCommandTest::nameEndsWithTheLoadedExtension_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("noExtension") << "film2"
+                                 << "film2.srt";
+    QTest::newRow("alreadySrt") << "film2.srt"
+                                << "film2.srt";
+    QTest::newRow("doubleSrt") << "film2.srt.srt"
+                               << "film2.srt.srt";
+    QTest::newRow("folderAlsoSrt") << "x.srt/film2.srt"
+                                   << "x.srt/film2.srt";
+    QTest::newRow("upperCaseSrt") << "film2.SRT"
+                                  << "film2.SRT.srt";
+    QTest::newRow("subExtension") << "film2.sub"
+                                  << "film2.sub.srt";
+}
+
+void SaveCommandTest::nameEndsWithTheLoadedExtension()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, saved);
+
+    TTempFolder folder;
+    std::filesystem::create_directory(folder / "x.srt");
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    const std::string savedName = folder / saved.toStdString();
+    rig.Save(folder / chosen.toStdString());
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(Bytes(ReadFileBytes(savedName)), Bytes(TwoSubtitlesConverted));
+    QCOMPARE(rig.Probe.SaveDialog1().FileName(), savedName);
+    // The next Save opens with the extended name, and saving it again asks first.
+    rig.Save(savedName, {false});
+    QCOMPARE(rig.Dialogs.Opened.last(), Bytes(savedName));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+}
+
+void SaveCommandTest::existingFileIsReplacedOnlyOnYes_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yesReplacesWholly") << true;
+    QTest::newRow("noLeavesItUntouched") << false;
+}
+
+void SaveCommandTest::existingFileIsReplacedOnlyOnYes()
+{
+    QFETCH(bool, yes);
+
+    TTempFolder folder;
+    const std::string old = std::string(500, 'o') + "\r\n";
+    const std::string target = folder.Write("out.srt", old);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    rig.Save(target, {yes});
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(yes ? TwoSubtitlesConverted : old));
+    QCOMPARE(FolderNames(folder), QStringList({"film.srt", "out.srt"}));
+}
+
+void SaveCommandTest::cannotCreateReportsTheFullName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("boxes");
+
+    // A folder does not count as an existing file, so nothing is asked before the failure.
+    QTest::newRow("subfolderHasTheExtendedName")
+        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1."};
+    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt" << QStringList{"error: Cannot create file %1."};
+    QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
+                                  << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+}
+
+void SaveCommandTest::cannotCreateReportsTheFullName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QFETCH(QStringList, boxes);
+
+    TTempFolder folder;
+    std::filesystem::create_directory(folder / "sub.srt");
+    const std::string locked = folder.Write("locked.srt", "keep\r\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    rig.Save(folder / chosen.toStdString(), {true});
+
+    const QString targetName = Bytes(folder / target.toStdString());
+    boxes.last() = boxes.last().arg(targetName);
+    QCOMPARE(rig.Dialogs.Shown, boxes);
+    QCOMPARE(Bytes(ReadFileBytes(locked)), QStringLiteral("keep\r\n"));
+    QCOMPARE(FolderNames(folder), QStringList({"film.srt", "locked.srt", "sub.srt"}));
+    QCOMPARE(rig.Probe.SaveDialog1().FileName(), targetName.toStdString());
+    QCOMPARE(rig.Converted(), Bytes(TwoSubtitlesConverted));
+}
+
+void SaveCommandTest::failedWriteKeepsTheOldFile()
+{
+    TTempFolder folder;
+    const std::string target = folder.Write("out.sub", "old content\r\n");
+    TWindowRig rig;
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "{" + std::to_string(i) + "}{" + std::to_string(i) + "}line\n";
+    rig.Load(folder.Write("big.sub", big));
+    rig.Convert("0", "1999");
+    QVERIFY(rig.Probe.Memo2().Text().size() > 4096);
+
+    // A child with a small file size limit plays the full disk: the write fails part-way.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        rig.Save(target, {true});
+        const bool reported = rig.Dialogs.Shown ==
+                              QStringList({"confirm: Do you want to overwrite?", "error: Stream write error."});
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(Bytes(ReadFileBytes(target)), QStringLiteral("old content\r\n"));
+    QCOMPARE(FolderNames(folder), QStringList({"big.sub", "out.sub"}));
+}
+
+void SaveCommandTest::paneIsSavedAsItStands()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    // An edit, with no final line break, is saved as edited.
+    QTextCursor cursor(rig.Probe.Memo2().View()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("3"));
+    cursor.insertBlock();
+    cursor.insertText(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    rig.Save(folder / "edited");
+    QCOMPARE(Bytes(ReadFileBytes(folder / "edited.srt")), Bytes(TwoSubtitlesConverted + "3\r\n\xC3\xA9t\xC3\xA9"));
+
+    // A later Load empties the pane; Save stays enabled and writes 0 bytes.
+    rig.Load(folder / "film.srt");
+    rig.Save(folder / "empty");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QVERIFY(std::filesystem::exists(folder / "empty.srt"));
+    QCOMPARE(std::filesystem::file_size(folder / "empty.srt"), std::uintmax_t(0));
+}
+
+void SaveCommandTest::cancelWritesNothing()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    rig.Dialogs.Files.push_back(std::nullopt);
+    rig.Probe.btnSave()->click();
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(FolderNames(folder), QStringList{"film.srt"});
+    QCOMPARE(rig.Probe.SaveDialog1().FileName(), std::string());
+}
+
+void SaveCommandTest::wholeJobEndToEnd_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("subRip") << "window-latin1-three-subtitles.srt"
+                            << "00:00:20,000"
+                            << "02:08:00,000"
+                            << "window-latin1-three-subtitles-retimed.srt"
+                            << "out.srt";
+    QTest::newRow("microDvd") << "window-latin1-three-lines.sub"
+                              << "1000"
+                              << "2000"
+                              << "window-latin1-three-lines-retimed.sub"
+                              << "out.sub";
+}
+
+void SaveCommandTest::wholeJobEndToEnd()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, expected);
+    QFETCH(QString, saved);
+
+    const std::string data = KALVERO_TEST_DATA;
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(data + "/" + input.toStdString());
+    rig.Convert(first, last);
+    rig.Save(folder / "out");
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(Bytes(ReadFileBytes(folder / saved.toStdString())), Bytes(ReadFileBytes(data + "/" + expected.toStdString())));
+}
+
+QTEST_MAIN(SaveCommandTest)
+#include "SaveCommandTest.moc"
