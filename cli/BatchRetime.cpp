@@ -28,17 +28,22 @@ namespace {
 
 constexpr std::size_t PieceLines = 32768;
 
-/// Consecutive lines, their bytes one after another.
+/// Consecutive lines: copies of them, their bytes one after another, or views of a text that outlives the piece.
 class TLinePiece {
 public:
+    /// Keeps a copy of the line.
     void Add(std::string_view line)
     {
         FBytes.append(line);
         FEnds.push_back(FBytes.size());
     }
-    std::size_t Count() const noexcept { return FEnds.size(); }
+    /// Keeps only a view of the line.
+    void Refer(std::string_view line) { FViews.push_back(line); }
+    std::size_t Count() const noexcept { return FEnds.size() + FViews.size(); }
     std::string_view Line(std::size_t i) const
     {
+        if (!FViews.empty())
+            return FViews[i];
         const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
         return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
     }
@@ -46,6 +51,7 @@ public:
 private:
     std::string FBytes;
     std::vector<std::size_t> FEnds;
+    std::vector<std::string_view> FViews;
 };
 
 /// A fixed set of threads, one per core, that run tasks in the order they are given.
@@ -182,29 +188,34 @@ struct TConvertedPiece {
 /// The records of the file, piece by piece, read and parsed as the window's Load does.
 std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
 {
+    // The text that Load puts into the Original pane, whose lines are the lines it parses; declared first, so that
+    // it outlasts every task that still refers to it.
+    std::string text;
     std::vector<TParsedPiece> pieces;
     TInOrder<TParsedPiece> parsing(workers, [&pieces](TParsedPiece piece) { pieces.push_back(std::move(piece)); });
     const TFormat format = options.Format;
     TLinePiece piece;
-    const auto addLine = [&](std::string_view line) {
-        piece.Add(line);
-        if (piece.Count() == PieceLines) {
-            parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
-            piece = TLinePiece();
-        }
+    const auto startPiece = [&] {
+        parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
+        piece = TLinePiece();
     };
 
     if (format == TFormat::MicroDvd) {
-        // The lines of the text that Load puts into the Original pane, which are the lines it parses.
-        const std::string text = ReadSubText(options.Input);
-
-        ForEachTextLine(text, addLine);
+        text = ReadSubText(options.Input);
+        ForEachTextLine(text, [&](std::string_view line) {
+            piece.Refer(line);
+            if (piece.Count() == PieceLines)
+                startPiece();
+        });
     } else {
         try {
             TSrtReader reader(options.Input);
             std::string line;
-            while (reader.ReadLine(line))
-                addLine(line);
+            while (reader.ReadLine(line)) {
+                piece.Add(line);
+                if (piece.Count() == PieceLines)
+                    startPiece();
+            }
             reader.Close();
         } catch (const TError&) {
             // Load would have stopped at a bad line before the reading failed; that line's failure comes first.
@@ -213,7 +224,7 @@ std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
         }
     }
     if (piece.Count() > 0)
-        parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
+        startPiece();
     parsing.Finish();
     return pieces;
 }
