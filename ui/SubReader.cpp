@@ -18,9 +18,12 @@ struct TLineEnd {
 
 TLineEnd FindLineEnd(std::string_view text, std::size_t start)
 {
-    const std::size_t brk = text.find_first_of("\r\n", start);
-    if (brk == std::string_view::npos)
-        return {brk, brk};
+    // A plain loop: find_first_of over a set of two is many times slower on large texts.
+    std::size_t brk = start;
+    while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n')
+        ++brk;
+    if (brk == text.size())
+        return {std::string_view::npos, std::string_view::npos};
     // CR LF is one break; LF CR is two.
     const bool crLf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
     return {brk, brk + (crLf ? 2 : 1)};
