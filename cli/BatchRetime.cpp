@@ -249,20 +249,8 @@ void RetimeFile(const TOptions& options)
     const std::int32_t first = ValueFromText(options.Format, options.First);
     const std::int32_t last = ValueFromText(options.Format, options.Last);
 
-    // Every piece is converted by ConvertSubs itself, which takes its range from the list it is given. Two records
-    // that start at the ends of the whole list's range give each piece that range; their lines are dropped.
-    // Without a qualifying record anywhere the pieces already have the whole range, the empty one.
+    // Every piece is converted with the range of the whole list.
     const TRange whole = WholeRange(pieces);
-    const std::size_t bounds = whole.Min <= whole.Max ? 2 : 0;
-    if (bounds > 0) {
-        for (TParsedPiece& piece : pieces) {
-            for (const std::int32_t start : {whole.Min, whole.Max}) {
-                auto bound = std::make_unique<TSub>();
-                bound->Start = start;
-                piece.Subs.Add(std::move(bound));
-            }
-        }
-    }
 
     TLineOutput output(options.Output);
     TInOrder<TConvertedPiece> converting(workers, [&output](const TConvertedPiece& piece) {
@@ -279,15 +267,12 @@ void RetimeFile(const TOptions& options)
         output.AddText(std::string_view(pane.Text()).substr(1));
     });
     for (TParsedPiece& piece : pieces) {
-        converting.Start([&piece, &options, first, last, bounds] {
-            const std::size_t count = static_cast<std::size_t>(piece.Subs.Count()) - bounds;
+        converting.Start([&piece, &options, first, last, whole] {
             TConvertedPiece converted;
             // The tool reads no regional settings: the number text form always uses ".".
-            ConvertSubs(piece.Subs, options.Format, first, last, ".", [&converted, count](const std::string& line) {
-                if (converted.Lines.Count() < count) {
-                    converted.Lines.Add(line);
-                    converted.Alone.AddLine(line);
-                }
+            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".", [&converted](const std::string& line) {
+                converted.Lines.Add(line);
+                converted.Alone.AddLine(line);
             });
             // Released here, on all cores, rather than one by one at the end.
             piece.Subs = TSubList();

@@ -12,7 +12,12 @@ std::int32_t ValueFromText(TFormat format, std::string_view text)
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine)
 {
-    TRange range = ReferenceRange(subs, format);
+    ConvertSubs(subs, format, ReferenceRange(subs, format), first, last, decimalSeparator, addLine);
+}
+
+void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine)
+{
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
         // Both values are mapped for every record, so a zero width fails at the first one.

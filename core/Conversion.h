@@ -16,3 +16,7 @@ std::int32_t ValueFromText(TFormat format, std::string_view text);
 /// An arithmetic fault happens at the first record, before any line is handed on.
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine);
+
+/// ConvertSubs with the reference range given, for a list that is one piece of a longer one.
+void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine);
