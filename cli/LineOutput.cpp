@@ -1,8 +1,6 @@
 #include "cli/LineOutput.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Error.h"
@@ -30,12 +28,6 @@ TLineOutput::TLineOutput(std::string fileName)
 {
 }
 
-TLineOutput::~TLineOutput()
-{
-    if (FStream > STDERR_FILENO)
-        ::close(FStream);
-}
-
 void TLineOutput::AddText(std::string_view bytes)
 {
     if (bytes.empty())
@@ -55,17 +47,10 @@ void TLineOutput::AddText(std::string_view bytes)
 void TLineOutput::Write(std::string_view bytes)
 {
     if (!FFile && FStream < 0) {
-        struct stat st {};
-        if (FFileName.empty()) {
+        if (FFileName.empty())
             FStream = STDOUT_FILENO;
-        } else if (::stat(FFileName.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-            // A rename would put a plain file in the place of a device or a pipe; those are written in place.
-            FStream = ::open(FFileName.c_str(), O_WRONLY | O_CLOEXEC);
-            if (FStream < 0)
-                throw TError("Cannot create file " + FFileName);
-        } else {
+        else
             FFile = std::make_unique<TAtomicFile>(FFileName);
-        }
     }
     if (FFile)
         FFile->Write(bytes);

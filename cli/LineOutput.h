@@ -7,13 +7,11 @@
 
 #include "ui/AtomicSave.h"
 
-/// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit (a device or a pipe, such
-/// as /dev/null, is written in place). The file is created at the first write, so a failure before it leaves no trace.
+/// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the first write, so a failure before it leaves no trace.
 class TLineOutput {
 public:
     /// Empty or "-": standard output.
     explicit TLineOutput(std::string fileName);
-    ~TLineOutput();
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
@@ -30,7 +28,7 @@ private:
 
     std::string FFileName;
     std::unique_ptr<TAtomicFile> FFile;
-    // Standard output, or a device or pipe named by FILE; -1 until the first write.
+    // Standard output once written to; -1 before.
     int FStream = -1;
     std::string FBuffer;
     int FLastByte = -1;

@@ -47,6 +47,14 @@ TAtomicFile::TAtomicFile(const std::string& fileName)
         }
     }
     const bool exists = ::stat(FTarget.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // A rename would put a plain file in the place of a device or a pipe.
+        FFd = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC);
+        if (FFd < 0)
+            throw cannotCreate;
+        FInPlace = true;
+        return;
+    }
     if (exists) {
         // A rename would replace a folder's name or a read-only file without a word, so both are refused here.
         // A file without any write bit is read-only for root as well.
@@ -92,11 +100,14 @@ void TAtomicFile::Write(std::string_view bytes)
 
 void TAtomicFile::Commit()
 {
-    const bool synced = ::fsync(FFd) == 0;
+    // A device or a pipe may refuse fsync; only a plain file has to reach the disk before the rename.
+    const bool synced = FInPlace || ::fsync(FFd) == 0;
     const int fd = FFd;
     FFd = -1;
     if (!synced || (::close(fd) != 0 && errno != EINTR))
         throw TError("Stream write error");
+    if (FInPlace)
+        return;
     if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
         throw TError("Cannot create file " + FFileName);
     FTempName.clear();

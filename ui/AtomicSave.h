@@ -6,6 +6,7 @@
 
 /// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
 /// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent).
+/// A device or a pipe, such as /dev/null, has no content to keep and is written in place.
 class TAtomicFile {
 public:
     /// Checks the target and creates the temporary file; fails with "Cannot create file %s" (full name) when the folder
@@ -27,6 +28,7 @@ private:
     std::string FFolder;
     std::string FTempName;
     int FFd = -1;
+    bool FInPlace = false;
 };
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.

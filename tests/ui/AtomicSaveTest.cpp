@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -70,6 +71,26 @@ TEST(AtomicSave, LinkedFileIsReplacedAndLinkStays)
     SaveFileAtomically(link, "new");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(real), "new");
+}
+
+// Pins the fault where a rename put a plain file in the place of /dev/null.
+TEST(AtomicSave, PipeIsWrittenInPlace)
+{
+    TTempFolder folder;
+    const std::string pipe = folder / "pipe.srt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The reading end is open first, so that opening the pipe for writing does not wait.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SaveFileAtomically(pipe, "1\r\n");
+    char bytes[8] = {};
+    EXPECT_EQ(::read(reader, bytes, sizeof bytes), 3);
+    ::close(reader);
+    EXPECT_STREQ(bytes, "1\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Names(folder), std::set<std::string>{"pipe.srt"});
 }
 
 TEST(AtomicSave, CannotCreateLeavesEverythingAsItWas)
