@@ -20,7 +20,13 @@ void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_
 {
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
-        // Both values are mapped for every record, so a zero width fails at the first one.
+        // A SubRip plain line is written back as it is and its new values are never used. Mapping is pure and
+        // fails only on a zero width, which the first record always meets, so after it they need not be computed.
+        if (format == TFormat::SubRip && sub.Start <= 0 && i > 0) {
+            addLine(sub.Text);
+            continue;
+        }
+        // Both values are mapped for every other record, so a zero width fails at the first one.
         std::int64_t newStart = NewValue(MapValue(sub.Start, range, first, last));
         std::int64_t newStop = NewValue(MapValue(sub.Stop, range, first, last));
         addLine(format == TFormat::MicroDvd ? SubOutputLine(newStart, newStop, sub.Text, decimalSeparator)
