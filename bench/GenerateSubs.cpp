@@ -95,12 +95,18 @@ void WriteSub(std::FILE* out, int count, TRandom& random)
     std::string line;
     for (int i = 0; i < count; ++i) {
         const long stop = start + random.Between(40, 125);
-        line = "{" + std::to_string(start) + "}{" + std::to_string(stop) + "}";
+        line.assign(1, '{');
+        line += std::to_string(start);
+        line += "}{";
+        line += std::to_string(stop);
+        line += '}';
         if (random.Between(0, 5) == 0)
             line += "{y:i}";
         line += TextLine(random);
-        if (random.Between(0, 2) == 0)
-            line += "|" + TextLine(random);
+        if (random.Between(0, 2) == 0) {
+            line += '|';
+            line += TextLine(random);
+        }
         line += "\r\n";
         std::fwrite(line.data(), 1, line.size(), out);
         start += random.Between(50, 150);

@@ -51,8 +51,11 @@ void ParseSubLine(std::string_view line, TSubList& subs)
 std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
                           std::string_view decimalSeparator)
 {
-    std::string line = "{" + NumberToText(newStart, decimalSeparator) + "}{" +
-                       NumberToText(newStop, decimalSeparator) + "}";
+    std::string line(1, '{');
+    line += NumberToText(newStart, decimalSeparator);
+    line += "}{";
+    line += NumberToText(newStop, decimalSeparator);
+    line += '}';
     line += text;
     return line;
 }
