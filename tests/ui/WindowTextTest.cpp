@@ -1,6 +1,7 @@
 // The window's Qt-free text rules: the error box's period and the application title.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "ui/AppTitle.h"
@@ -13,6 +14,11 @@ struct TTextRow {
     std::string Input;
     std::string Expected;
 };
+
+void PrintTo(const TTextRow& row, std::ostream* out)
+{
+    *out << row.Name;
+}
 
 std::string RowName(const testing::TestParamInfo<TTextRow>& info)
 {
