@@ -1,6 +1,8 @@
 #include "ui/SubReader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,18 +18,43 @@ struct TLineEnd {
     std::size_t Next;
 };
 
-TLineEnd FindLineEnd(std::string_view text, std::size_t start)
-{
-    // A plain loop: find_first_of over a set of two is many times slower on large texts.
-    std::size_t brk = start;
-    while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n')
-        ++brk;
-    if (brk == text.size())
-        return {std::string_view::npos, std::string_view::npos};
-    // CR LF is one break; LF CR is two.
-    const bool crLf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
-    return {brk, brk + (crLf ? 2 : 1)};
-}
+/// The line breaks of a text, found from left to right. The next CR and the next LF are each searched with
+/// memchr and kept until a line passes them, so every byte is looked at about twice, however the lines end.
+class TLineBreaks {
+public:
+    explicit TLineBreaks(std::string_view text)
+        : FText(text), FCr(Find('\r', 0)), FLf(Find('\n', 0))
+    {
+    }
+
+    /// Lines must be asked for in order, each from where the one before it ended.
+    TLineEnd After(std::size_t start)
+    {
+        if (FCr < start)
+            FCr = Find('\r', start);
+        if (FLf < start)
+            FLf = Find('\n', start);
+        const std::size_t brk = std::min(FCr, FLf);
+        if (brk == std::string_view::npos)
+            return {brk, brk};
+        // CR LF is one break; LF CR is two.
+        const bool crLf = brk == FCr && FLf == brk + 1;
+        return {brk, brk + (crLf ? 2 : 1)};
+    }
+
+private:
+    std::size_t Find(char c, std::size_t from) const
+    {
+        if (from >= FText.size())
+            return std::string_view::npos;
+        const void* found = std::memchr(FText.data() + from, c, FText.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - FText.data()) : std::string_view::npos;
+    }
+
+    std::string_view FText;
+    std::size_t FCr;
+    std::size_t FLf;
+};
 
 /// The bytes of the file, read at once; the file is closed before this returns.
 std::string ReadWholeFile(const std::string& fileName)
@@ -79,9 +106,10 @@ std::string NormalizeSubText(std::string_view bytes)
     bytes = bytes.substr(0, bytes.find('\0'));
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);
+    TLineBreaks breaks(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const TLineEnd end = FindLineEnd(bytes, start);
+        const TLineEnd end = breaks.After(start);
         text.append(bytes.substr(start, end.End - start));
         if (end.End == std::string_view::npos)
             break;
@@ -106,9 +134,10 @@ std::string ReadSubText(const std::string& fileName)
 
 void ForEachTextLine(std::string_view text, const std::function<void(std::string_view)>& onLine)
 {
+    TLineBreaks breaks(text);
     std::size_t start = 0;
     while (start < text.size()) {
-        const TLineEnd end = FindLineEnd(text, start);
+        const TLineEnd end = breaks.After(start);
         onLine(text.substr(start, end.End - start));
         start = end.Next;
     }
