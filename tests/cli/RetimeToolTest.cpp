@@ -101,7 +101,7 @@ struct TFileCase {
 };
 
 const TFileCase FileCases[] = {
-    // The pair that the window's Save test uses too.
+    // The pairs that the window's end-to-end Save test uses too.
     {"FilmSrt", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film.srt", 0, "film-expected.srt", ""},
     {"FilmSub", {"--first", "1000", "--last", "2000"}, "film.sub", 0, "film-expected.sub", ""},
     {"ZeroStartAndTailKept", {"--first", "00:00:10,000", "--last", "00:00:30,000"}, "cli-kept-lines.srt", 0,

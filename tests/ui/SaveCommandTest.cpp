@@ -237,6 +237,17 @@ void SaveCommandTest::wholeJobEndToEnd_data()
                               << "2000"
                               << "window-latin1-three-lines-retimed.sub"
                               << "out.sub";
+    // The batch tool's tests expect the same bytes from these two files.
+    QTest::newRow("filmSrt") << "film.srt"
+                             << "00:00:20,000"
+                             << "02:08:00,000"
+                             << "film-expected.srt"
+                             << "out.srt";
+    QTest::newRow("filmSub") << "film.sub"
+                             << "1000"
+                             << "2000"
+                             << "film-expected.sub"
+                             << "out.sub";
 }
 
 void SaveCommandTest::wholeJobEndToEnd()
