@@ -145,6 +145,13 @@ int TfrmMain::Scaled(int pixels) const
 void TfrmMain::SetCaption(QLabel* label, const QString& caption)
 {
     label->setText(caption);
+    // A caption wider than the room to its group box's edge is set a little narrower rather than cut off:
+    // the time captions are longer than the fonts of this system allow at full width.
+    const int room = label->parentWidget()->width() - label->x() - Scaled(2);
+    QFont font = this->font();
+    for (int stretch = 95; stretch >= 50 && QFontMetrics(font).horizontalAdvance(caption) > room; stretch -= 5)
+        font.setStretch(stretch);
+    label->setFont(font);
     label->adjustSize();
 }
 

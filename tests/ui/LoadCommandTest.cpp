@@ -1,4 +1,5 @@
 // "1. Load (sub or srt)" through the window, with real files in a temporary folder.
+#include <QLabel>
 #include <QTest>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ private slots:
     void srtFileIsReadLineByLine();
     void srtBoxesOfferTheRangeConvertMaps();
     void srtWithoutTimingLineKeepsTheBoxes();
+    void captionsFitTheMenuColumn();
     void srtFailuresReportTheSystemCondition_data();
     void srtFailuresReportTheSystemCondition();
     void otherExtensionsEmptyEverythingAndReadNothing_data();
@@ -210,6 +212,20 @@ void LoadCommandTest::srtBoxesOfferTheRangeConvertMaps()
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:30,000"));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("01:00:00,500"));
+}
+
+// The time captions are wider than the menu column at full width in common fonts; they must not be cut off.
+void LoadCommandTest::captionsFitTheMenuColumn()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    for (const char* name : {"film.srt", "film.sub", "film.srt"}) {
+        rig.Load(folder.Write(name, "{1}{2}a\n"));
+        for (QLabel* label : {rig.Probe.Label1(), rig.Probe.Label2()}) {
+            QVERIFY2(label->x() + label->width() <= label->parentWidget()->width(), qPrintable(label->text()));
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        }
+    }
 }
 
 void LoadCommandTest::srtWithoutTimingLineKeepsTheBoxes()
