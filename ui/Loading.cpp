@@ -7,11 +7,9 @@
 
 void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs)
 {
-    original.SetText(ReadSubText(fileName));
-    // Every line goes to the parser whole; the pane never wraps, so its lines are the lines of the text.
-    const int count = original.LineCount();
-    for (int i = 0; i < count; ++i)
-        ParseSubLine(original.Line(i), subs);
+    original.AdoptText(ReadSubText(fileName));
+    // Every line of the pane goes to the parser whole; the pane never wraps, so its lines are the lines of its text.
+    ForEachTextLine(original.Text(), [&subs](std::string_view line) { ParseSubLine(line, subs); });
 }
 
 void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs)

@@ -1,6 +1,7 @@
 #include "ui/PaneText.h"
 
 #include "core/Error.h"
+#include "ui/LineBreaks.h"
 
 namespace {
 
@@ -38,20 +39,23 @@ void TPaneText::SetText(std::string_view text)
     FIndexed = 0;
 }
 
+void TPaneText::AdoptText(std::string&& text)
+{
+    text.resize(BeforeNul(text).size());
+    FText = std::move(text);
+    FStarts.assign(1, 0);
+    FIndexed = 0;
+}
+
 void TPaneText::IndexLines() const
 {
-    for (std::size_t i = FIndexed; i < FText.size(); ++i) {
-        const char c = FText[i];
-        if (c == '\r') {
-            FStarts.push_back(i + 1);
-        } else if (c == '\n') {
-            // The LF of a CR LF pair moves the start the CR opened; a LF of its own opens one.
-            if (i > 0 && FText[i - 1] == '\r')
-                FStarts.back() = i + 1;
-            else
-                FStarts.push_back(i + 1);
-        }
-    }
+    std::size_t start = FIndexed;
+    // A LF appended right after a CR that was counted alone completes that CR LF: the line starts after it.
+    if (start > 0 && start < FText.size() && FText[start - 1] == '\r' && FText[start] == '\n')
+        FStarts.back() = ++start;
+    TLineBreaks breaks(FText, start);
+    for (TLineEnd end = breaks.After(start); end.End != std::string_view::npos; end = breaks.After(end.Next))
+        FStarts.push_back(end.Next);
     FIndexed = FText.size();
 }
 

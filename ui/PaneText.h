@@ -17,6 +17,8 @@ public:
     void AddLine(std::string_view line);
     /// Replaces the whole text, cut before its first NUL.
     void SetText(std::string_view text);
+    /// SetText that takes over the string instead of copying it.
+    void AdoptText(std::string&& text);
     /// Lines of the text; a final line break opens no further line ("" -> 0, "a\r\nb\r\n" -> 2).
     int LineCount() const;
     /// Line i counted from 0, whole, without its line break; any other index fails with "List index out of bounds (%d)".

@@ -2,59 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "ui/LineBreaks.h"
 
 namespace {
-
-/// Where a line that begins at start ends, and where the next one begins: after its LF, CR LF or lone CR.
-/// Without a further line break the end is npos.
-struct TLineEnd {
-    std::size_t End;
-    std::size_t Next;
-};
-
-/// The line breaks of a text, found from left to right. The next CR and the next LF are each searched with
-/// memchr and kept until a line passes them, so every byte is looked at about twice, however the lines end.
-class TLineBreaks {
-public:
-    explicit TLineBreaks(std::string_view text)
-        : FText(text), FCr(Find('\r', 0)), FLf(Find('\n', 0))
-    {
-    }
-
-    /// Lines must be asked for in order, each from where the one before it ended.
-    TLineEnd After(std::size_t start)
-    {
-        if (FCr < start)
-            FCr = Find('\r', start);
-        if (FLf < start)
-            FLf = Find('\n', start);
-        const std::size_t brk = std::min(FCr, FLf);
-        if (brk == std::string_view::npos)
-            return {brk, brk};
-        // CR LF is one break; LF CR is two.
-        const bool crLf = brk == FCr && FLf == brk + 1;
-        return {brk, brk + (crLf ? 2 : 1)};
-    }
-
-private:
-    std::size_t Find(char c, std::size_t from) const
-    {
-        if (from >= FText.size())
-            return std::string_view::npos;
-        const void* found = std::memchr(FText.data() + from, c, FText.size() - from);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - FText.data()) : std::string_view::npos;
-    }
-
-    std::string_view FText;
-    std::size_t FCr;
-    std::size_t FLf;
-};
 
 /// The bytes of the file, read at once; the file is closed before this returns.
 std::string ReadWholeFile(const std::string& fileName)
@@ -119,9 +74,28 @@ std::string NormalizeSubText(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+/// Whether every line break of the text is already a CR LF pair.
+bool OnlyCrLfBreaks(std::string_view text)
+{
+    TLineBreaks breaks(text);
+    for (TLineEnd end = breaks.After(0); end.End != std::string_view::npos; end = breaks.After(end.Next)) {
+        if (end.Next - end.End != 2)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ReadSubText(const std::string& fileName, std::size_t maxText)
 {
-    std::string text = NormalizeSubText(ReadWholeFile(fileName));
+    std::string text = ReadWholeFile(fileName);
+    text.resize(std::min(text.size(), text.find('\0')));
+    // A file written with CR LF breaks is its own text; only other breaks make a new one.
+    if (!OnlyCrLfBreaks(text))
+        text = NormalizeSubText(text);
     if (text.size() > maxText)
         throw TError("Text exceeds memo capacity");
     return text;
