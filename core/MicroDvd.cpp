@@ -14,22 +14,25 @@ TSubLineParts SplitSubLine(std::string_view line)
         ++p;
     }
 
-    // The head comes from a working copy without its last and first character and its first "{",
-    // whose first "}" becomes the blank between the two numbers.
-    std::string work(line);
-    if (!work.empty()) work.pop_back();
-    if (!work.empty()) work.erase(0, 1);
-    if (std::size_t open = work.find('{'); open != std::string::npos) work.erase(open, 1);
-    std::size_t close = work.find('}');
-    if (close == std::string::npos) {
+    // The head comes from a working copy without its last and first character and its first "{", whose first
+    // "}" becomes the blank between the two numbers. Only the head's own characters of that copy are made.
+    const std::string_view work = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view();
+    const std::size_t open = work.find('{');
+    // Removing a "{" leaves the first "}" where it was among the other characters.
+    const std::size_t close = work.find('}');
+    if (close == std::string_view::npos) {
         throw TError("'" + std::string(line) + "' is not a valid MicroDVD line");
     }
-    work[close] = ' ';
 
     TSubLineParts parts;
     parts.Text = std::string(line.substr(p));
     // The head is as long as the part before the text, less four characters: "{", "}{" and "}".
-    if (p > 3) parts.Head = work.substr(0, p - 3);
+    const std::size_t length = p > 3 ? p - 3 : 0;
+    parts.Head.reserve(length);
+    for (std::size_t i = 0; i < work.size() && parts.Head.size() < length; ++i) {
+        if (i != open)
+            parts.Head += i == close ? ' ' : work[i];
+    }
     return parts;
 }
 
