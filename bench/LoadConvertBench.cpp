@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/SubGenerator.h"
 #include "ui/DisplayText.h"
 #include "ui/UMain.h"
 #include "ui/UserDialogs.h"
@@ -35,40 +36,6 @@ public:
     bool Confirm(const std::string&) override { return false; }
     void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
 };
-
-/// A time code hh:mm:ss,mmm of ms.
-std::string TimeCode(long ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
-                  ms % 1000);
-    return text;
-}
-
-/// Counter, timing line, one or two text lines with non-ASCII UTF-8 bytes, blank line; CR LF breaks.
-std::string GenerateSrt()
-{
-    std::string text;
-    for (int i = 0; i < Subtitles; ++i) {
-        const long start = 1000L + i * 3000L;
-        text += std::to_string(i + 1) + "\r\n" + TimeCode(start) + " --> " + TimeCode(start + 2500) + "\r\n";
-        text += "Caf\xC3\xA9 num\xC3\xA9ro " + std::to_string(i) + "\r\n";
-        if (i % 2 == 0)
-            text += "\xC2\xBFQu\xC3\xA9 pasa? \xE2\x80\x94 line two\r\n";
-        text += "\r\n";
-    }
-    return text;
-}
-
-/// One MicroDVD line per subtitle, with Latin-1 bytes; CR LF breaks.
-std::string GenerateSub()
-{
-    std::string text;
-    for (int i = 0; i < Subtitles; ++i)
-        text += "{" + std::to_string(100 + i * 75) + "}{" + std::to_string(160 + i * 75) + "}{y:i}Caf\xE9 " +
-                std::to_string(i) + "|Zweite Zeile \xFC\r\n";
-    return text;
-}
 
 double Milliseconds(const std::function<void()>& step)
 {
@@ -126,8 +93,8 @@ int main(int argc, char* argv[])
     if (!::mkdtemp(pattern.data()))
         return 1;
     const std::filesystem::path folder = pattern;
-    const std::string srt = GenerateSrt();
-    const std::string sub = GenerateSub();
+    const std::string srt = GenerateSrt(Subtitles);
+    const std::string sub = GenerateSub(Subtitles);
     std::ofstream((folder / "bench.srt").string(), std::ios::binary) << srt;
     std::ofstream((folder / "bench.sub").string(), std::ios::binary) << sub;
 

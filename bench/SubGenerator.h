@@ -1,0 +1,11 @@
+// Large, realistic subtitle files for the benchmarks: the same bytes for the same count on every machine.
+#pragma once
+
+#include <string>
+
+/// A SubRip file of count subtitles: counter, timing line, one or two text lines with non-ASCII UTF-8 bytes and
+/// tags, blank line; CR LF breaks.
+std::string GenerateSrt(int count);
+
+/// A MicroDVD file of count subtitles, with "|" line breaks and "{y:i}" codes; CR LF breaks.
+std::string GenerateSub(int count);
