@@ -101,8 +101,12 @@ int main(int argc, char* argv[])
     TBenchDialogs dialogs;
     TfrmMain form(dialogs);
     form.show();
+    // Set up as the panes are: no wrap, both scroll bars always there, no undo history.
     QPlainTextEdit bare(&form);
     bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    bare.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    bare.setUndoRedoEnabled(false);
     bare.setGeometry(Pane(form, true)->geometry());
 
     std::printf("%d subtitles: SubRip %zu bytes, MicroDVD %zu bytes; best of %d runs\n", Subtitles, srt.size(),
