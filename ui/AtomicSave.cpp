@@ -95,7 +95,18 @@ void TAtomicFile::Write(std::string_view bytes)
         if (n <= 0)
             throw TError("Stream write error");
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        FWritten += static_cast<std::size_t>(n);
     }
+#ifdef __linux__
+    // A large file starts on its way to the disk while the rest is still being made, so that the flush before
+    // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
+    constexpr std::size_t step = std::size_t(8) << 20;
+    if (!FInPlace && FWritten - FFlushStarted >= step) {
+        ::sync_file_range(FFd, static_cast<off_t>(FFlushStarted), static_cast<off_t>(FWritten - FFlushStarted),
+                          SYNC_FILE_RANGE_WRITE);
+        FFlushStarted = FWritten;
+    }
+#endif
 }
 
 void TAtomicFile::Commit()

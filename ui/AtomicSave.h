@@ -1,6 +1,7 @@
 // Writing a file without ever losing the old one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ private:
     std::string FTempName;
     int FFd = -1;
     bool FInPlace = false;
+    // Bytes written so far, and how many of them the disk has been asked to take while writing goes on.
+    std::size_t FWritten = 0;
+    std::size_t FFlushStarted = 0;
 };
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.
