@@ -16,9 +16,9 @@
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
-#include "ui/PaneText.h"
-#include "ui/SrtReader.h"
-#include "ui/SubReader.h"
+#include "files/PaneText.h"
+#include "files/SrtReader.h"
+#include "files/SubReader.h"
 
 // The file is cut into pieces of consecutive lines that are parsed, and later converted, on all cores at once.
 // Results are always taken back in file order, so the first failure in file order is the one reported, and the

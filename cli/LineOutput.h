@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/AtomicSave.h"
+#include "files/AtomicSave.h"
 
 /// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the first write, so a failure before it leaves no trace.
 class TLineOutput {

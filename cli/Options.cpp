@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
 #include "core/Error.h"
-#include "ui/FileExt.h"
+#include "files/FileExt.h"
 
 const char* const UsageLine =
     "usage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT";

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ui/DisplayText.h"
-#include "ui/PaneText.h"
+#include "files/PaneText.h"
 
 class QPlainTextEdit;
 class QWidget;

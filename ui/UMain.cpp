@@ -14,11 +14,11 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/SubRip.h"
-#include "ui/AtomicSave.h"
+#include "files/AtomicSave.h"
 #include "ui/Button.h"
 #include "ui/ErrorText.h"
-#include "ui/FileExt.h"
-#include "ui/Loading.h"
+#include "files/FileExt.h"
+#include "files/Loading.h"
 #include "ui/UserDialogs.h"
 
 TfrmMain* frmMain = nullptr;

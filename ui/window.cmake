@@ -13,4 +13,4 @@ add_library(kalvero_ui STATIC
   UMain.h UMain.cpp
 )
 set_target_properties(kalvero_ui PROPERTIES AUTOMOC ON)
-target_link_libraries(kalvero_ui PUBLIC kalvero_rules Qt6::Widgets)
+target_link_libraries(kalvero_ui PUBLIC kalvero_files Qt6::Widgets)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/Conversion.h"
-#include "ui/Loading.h"
-#include "ui/PaneText.h"
+#include "files/Loading.h"
+#include "files/PaneText.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "core/SubRip.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/References.h"
-#include "ui/Loading.h"
-#include "ui/PaneText.h"
-#include "ui/SrtReader.h"
+#include "files/Loading.h"
+#include "files/PaneText.h"
+#include "files/SrtReader.h"
 
 namespace {
 

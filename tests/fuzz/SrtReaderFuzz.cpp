@@ -8,9 +8,9 @@
 #include "core/SubList.h"
 #include "core/SubRip.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "ui/Loading.h"
-#include "ui/PaneText.h"
-#include "ui/SrtReader.h"
+#include "files/Loading.h"
+#include "files/PaneText.h"
+#include "files/SrtReader.h"
 
 namespace {
 

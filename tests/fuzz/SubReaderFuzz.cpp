@@ -8,9 +8,9 @@
 #include "core/MicroDvd.h"
 #include "core/SubList.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "ui/Loading.h"
-#include "ui/PaneText.h"
-#include "ui/SubReader.h"
+#include "files/Loading.h"
+#include "files/PaneText.h"
+#include "files/SubReader.h"
 
 namespace {
 

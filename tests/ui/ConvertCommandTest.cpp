@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
 namespace {

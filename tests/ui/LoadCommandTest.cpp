@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The window's Qt-free text rules: the error box's period and the application title.
+// The window's own text rules, free of Qt: the error box's period and the application title.
 #include <gtest/gtest.h>
 
 #include <ostream>

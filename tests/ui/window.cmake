@@ -1,4 +1,4 @@
-# Tests of the window: its Qt-free text rules with GoogleTest, the window and its commands with Qt Test.
+# Tests of the window: its own text rules with GoogleTest, the window and its commands with Qt Test.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 kalvero_add_test(kalvero_window_text_test

@@ -1,4 +1,4 @@
-#include "ui/FileExt.h"
+#include "files/FileExt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/SubReader.h"
+#include "files/SubReader.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 
 namespace {
 

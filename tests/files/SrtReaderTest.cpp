@@ -1,4 +1,4 @@
-#include "ui/SrtReader.h"
+#include "files/SrtReader.h"
 
 #include <cerrno>
 #include <exception>
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/SubReader.h"
+#include "files/SubReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
-#include "ui/LineBreaks.h"
+#include "files/LineBreaks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/Loading.h"
+#include "files/Loading.h"
 
 #include <filesystem>
 #include <string>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/AtomicSave.h"
+#include "files/AtomicSave.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "TempFolder.h"
+#include "tests/files/TempFolder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "ui/PaneText.h"
+#include "files/PaneText.h"
 
 #include "core/Error.h"
-#include "ui/LineBreaks.h"
+#include "files/LineBreaks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/AtomicSave.h"
+#include "files/AtomicSave.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "ui/SrtReader.h"
+#include "files/SrtReader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ui/PaneText.h"
+#include "files/PaneText.h"
 
 #include <random>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/FileExt.h"
+#include "files/FileExt.h"
 
 std::string ExtractFileExt(std::string_view fileName)
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/SubList.h"
-#include "ui/PaneText.h"
+#include "files/PaneText.h"
 
 /// MicroDVD: the file's text replaces the pane text, then every pane line goes whole (not cut at 4096 characters)
 /// to ParseSubLine; the first failure propagates and the lines after it are not parsed.

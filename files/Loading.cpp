@@ -1,9 +1,9 @@
-#include "ui/Loading.h"
+#include "files/Loading.h"
 
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
-#include "ui/SrtReader.h"
-#include "ui/SubReader.h"
+#include "files/SrtReader.h"
+#include "files/SubReader.h"
 
 void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs)
 {
