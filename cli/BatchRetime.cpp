@@ -1,17 +1,11 @@
 #include "cli/BatchRetime.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
-
-#include <deque>
-#include <future>
-#include <thread>
 #include <vector>
 
 #include "cli/LineOutput.h"
+#include "cli/Workers.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/MicroDvd.h"
@@ -20,7 +14,8 @@
 #include "files/SrtReader.h"
 #include "files/SubReader.h"
 
-// The file is cut into pieces of consecutive lines that are parsed, and later converted, on all cores at once.
+// The file is cut into pieces of consecutive lines that are parsed, and later converted, on the processors this
+// process may use; a file of one piece is done on the calling thread alone.
 // Results are always taken back in file order, so the first failure in file order is the one reported, and the
 // output is written in order while later pieces are still being converted.
 
@@ -52,112 +47,6 @@ private:
     std::string FBytes;
     std::vector<std::size_t> FEnds;
     std::vector<std::string_view> FViews;
-};
-
-/// A fixed set of threads, one per core, that run tasks in the order they are given.
-class TWorkers {
-public:
-    TWorkers()
-    {
-        const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i)
-            FThreads.emplace_back([this] { Work(); });
-    }
-    ~TWorkers()
-    {
-        {
-            std::lock_guard lock(FMutex);
-            FStopping = true;
-        }
-        FWake.notify_all();
-        for (std::thread& thread : FThreads)
-            thread.join();
-    }
-    TWorkers(const TWorkers&) = delete;
-    TWorkers& operator=(const TWorkers&) = delete;
-
-    std::size_t Count() const noexcept { return FThreads.size(); }
-
-    /// The task's result, or its failure, once a thread has run it.
-    template <class F>
-    auto Run(F task) -> std::future<decltype(task())>
-    {
-        auto packaged = std::make_shared<std::packaged_task<decltype(task())()>>(std::move(task));
-        auto result = packaged->get_future();
-        {
-            std::lock_guard lock(FMutex);
-            FTasks.push_back([packaged] { (*packaged)(); });
-        }
-        FWake.notify_one();
-        return result;
-    }
-
-private:
-    void Work()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(FMutex);
-                FWake.wait(lock, [this] { return FStopping || !FTasks.empty(); });
-                if (FTasks.empty())
-                    return;
-                task = std::move(FTasks.front());
-                FTasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    std::deque<std::function<void()>> FTasks;
-    bool FStopping = false;
-    std::vector<std::thread> FThreads;
-};
-
-/// Tasks for the workers, at most two per worker ahead of the oldest; their results are handed on in the order
-/// the tasks were given. A task's failure is rethrown when its turn comes.
-template <class T>
-class TInOrder {
-public:
-    TInOrder(TWorkers& workers, std::function<void(T)> onResult)
-        : FWorkers(workers), FOnResult(std::move(onResult))
-    {
-    }
-    // Whatever is still running finishes before the results it uses go away.
-    ~TInOrder()
-    {
-        for (std::future<T>& running : FRunning)
-            running.wait();
-    }
-    TInOrder(const TInOrder&) = delete;
-    TInOrder& operator=(const TInOrder&) = delete;
-
-    template <class F>
-    void Start(F task)
-    {
-        if (FRunning.size() >= 2 * FWorkers.Count())
-            TakeOldest();
-        FRunning.push_back(FWorkers.Run(std::move(task)));
-    }
-    void Finish()
-    {
-        while (!FRunning.empty())
-            TakeOldest();
-    }
-
-private:
-    void TakeOldest()
-    {
-        std::future<T> oldest = std::move(FRunning.front());
-        FRunning.pop_front();
-        FOnResult(oldest.get());
-    }
-
-    TWorkers& FWorkers;
-    std::function<void(T)> FOnResult;
-    std::deque<std::future<T>> FRunning;
 };
 
 /// The records of consecutive lines and their reference range.
@@ -244,7 +133,7 @@ TRange WholeRange(const std::vector<TParsedPiece>& pieces)
 
 void RetimeFile(const TOptions& options)
 {
-    TWorkers workers;
+    TWorkers workers(WorkerLimit(UsableCpuCount()));
     std::vector<TParsedPiece> pieces = LoadPieces(workers, options);
     const std::int32_t first = ValueFromText(options.Format, options.First);
     const std::int32_t last = ValueFromText(options.Format, options.Last);

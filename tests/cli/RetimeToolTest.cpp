@@ -1,6 +1,9 @@
 // kalvero-retime run on whole files: exit code, output bytes and error text.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +272,15 @@ const TUsageCase UsageCases[] = {
     {"UnknownOption", {"--first", "1", "--last", "2", "--fps", "25", "film.sub"}, "unknown option --fps"},
     {"TwoInputs", {"--first", "1", "--last", "2", "a.sub", "b.sub"}, "only one INPUT may be given"},
     {"OptionTwice", {"--first", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"ShortAndLongTwice", {"-f", "1", "--fi=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"AmbiguousAbbreviation", {"--f", "1", "--last", "2", "film.sub"}, "option --f is ambiguous"},
+    {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
+    {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
+    {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
+    {"EmptyOutputName", {"-f", "1", "-l", "2", "--output", "", "film.sub"},
+     "option --output needs a file name, or - for standard output"},
+    {"EmptyOutputAfterEquals", {"-f", "1", "-l", "2", "--output=", "film.sub"},
+     "option --output needs a file name, or - for standard output"},
 };
 
 void PrintTo(const TUsageCase& c, std::ostream* os)
@@ -289,6 +301,45 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeUsageCases, ::testing::ValuesIn(UsageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+/// Command lines spelled in the ways users of other tools write them; each re-times film.sub to frames -5 and -1.
+struct TSpellingCase {
+    const char* Name;
+    std::vector<std::string> Args;
+};
+
+const TSpellingCase SpellingCases[] = {
+    {"LongWithSpace", {"--first", "-5", "--last", "-1", "film.sub"}},
+    {"LongWithEquals", {"--first=-5", "--last=-1", "film.sub"}},
+    {"Abbreviations", {"--fi", "-5", "--la=-1", "--fo", "sub", "film.sub"}},
+    {"ShortForms", {"-f", "-5", "-l", "-1", "film.sub"}},
+    {"ShortGlued", {"-f-5", "-l-1", "film.sub"}},
+    {"InputFirst", {"film.sub", "-f", "-5", "-l", "-1"}},
+    {"OutputDash", {"-o", "-", "-f", "-5", "-l", "-1", "film.sub"}},
+    {"DoubleDashEndsOptions", {"-f", "-5", "-l", "-1", "--", "film.sub"}},
+};
+
+void PrintTo(const TSpellingCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeSpellingCases : public RetimeTool, public ::testing::WithParamInterface<TSpellingCase> {};
+
+TEST_P(RetimeSpellingCases, AllGiveTheSameResult)
+{
+    fs::copy_file(Data("film.sub"), FDir / "film.sub");
+    const fs::path before = fs::current_path();
+    fs::current_path(FDir);
+    const TRun run = Run(GetParam().Args);
+    fs::current_path(before);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeSpellingCases, ::testing::ValuesIn(SpellingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RetimeTool, ValuesMayBeginWithDashOrFollowEquals)
@@ -316,6 +367,9 @@ TEST_F(RetimeTool, HelpAndVersion)
     run = Run({"--first", "1", "--version"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out.rfind("kalvero-retime ", 0), 0u);
+
+    EXPECT_EQ(Run({"-h"}).Out, Run({"--he"}).Out);
+    EXPECT_EQ(Run({"-V"}).Out.rfind("kalvero-retime ", 0), 0u);
 }
 
 /// A SubRip file of many blocks, large enough to be cut into several pieces, with lines holding NUL; every
@@ -366,6 +420,56 @@ TEST_F(RetimeTool, BadLineInALaterPieceIsReported)
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "kalvero-retime: '0x' is not a valid integer value\n");
+}
+
+/// The exit code of a child that runs the tool unable to start a single thread, as under `ulimit -u` or a tight
+/// `ulimit -v`, with its streams in FDir; 97 when no unprivileged user can be had. Root is not held to the process
+/// limit, so a root test first drops to uid and gid 65534.
+int RunWithoutThreads(const fs::path& dir, const std::vector<std::string>& args)
+{
+    // A copy of the tool that the unprivileged user can reach, wherever the build lies.
+    const fs::path tool = dir / "kalvero-retime";
+    fs::copy_file(KALVERO_RETIME, tool, fs::copy_options::overwrite_existing);
+    fs::permissions(dir, fs::perms::all);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            ::_exit(98);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(97);
+        const rlimit oneProcess{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &oneProcess) != 0)
+            ::_exit(97);
+        // LeakSanitizer needs a thread of its own to look for leaks at the end.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(98);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RetimeTool, WithoutThreadsGivesTheSameBytes)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(40000));
+    const std::vector<std::string> args{"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()};
+    const TRun normal = Run(args);
+    ASSERT_EQ(normal.ExitCode, 0) << normal.Err;
+
+    const int exitCode = RunWithoutThreads(FDir, args);
+    if (exitCode == 97)
+        GTEST_SKIP() << "no unprivileged user to run the tool as";
+    EXPECT_EQ(exitCode, 0) << ReadBytes(FDir / "stderr");
+    EXPECT_EQ(ReadBytes(FDir / "stderr"), "");
+    EXPECT_TRUE(ReadBytes(FDir / "stdout") == normal.Out) << "the output differs from a run with threads";
 }
 
 } // namespace
