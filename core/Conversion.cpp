@@ -18,6 +18,7 @@ void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::
 void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine)
 {
+    const TRetimer retimer(range, first, last);
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
         // A SubRip plain line is written back as it is and its new values are never used. Mapping is pure and
@@ -27,8 +28,8 @@ void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_
             continue;
         }
         // Both values are mapped for every other record, so a zero width fails at the first one.
-        std::int64_t newStart = NewValue(MapValue(sub.Start, range, first, last));
-        std::int64_t newStop = NewValue(MapValue(sub.Stop, range, first, last));
+        std::int64_t newStart = retimer.NewValueOf(sub.Start);
+        std::int64_t newStop = retimer.NewValueOf(sub.Stop);
         addLine(format == TFormat::MicroDvd ? SubOutputLine(newStart, newStop, sub.Text, decimalSeparator)
                                             : SrtOutputLine(sub, newStart, newStop));
     }

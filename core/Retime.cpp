@@ -11,6 +11,11 @@ std::int32_t WrappedDifference(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
+std::uint64_t Magnitude(std::int64_t value)
+{
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
 } // namespace
 
 TRange ReferenceRange(const TSubList& subs, TFormat format)
@@ -41,3 +46,44 @@ std::int64_t NewValue(double mapped)
 {
     return RoundToEven(mapped);
 }
+
+// The short path. The exact result X = F + S * D / W is formed as F + t + r / W with integer division. The rule
+// rounds D / W twice, S * q once and the sum twice, each step within 2^-53 of its exact value, so the rule's mapped
+// value lies within E = (|S * D / W| + |X|) * 2^-52 of X. Where X lies farther than E from every half-integer, the
+// rule's new value is the integer nearest to X. The test is made in integers: the distance of r / W from one half is
+// |2|r| - |W|| / 2|W|, so the condition reads |2|r| - |W|| * 2^51 > |S * D| + |X| * |W|, with |X| taken as |F + t| + 1.
+// A tie has distance 0 and never passes. Ties, values within E of one, and values too large for the test in 64 bits
+// take the rule's own steps.
+
+TRetimer::TRetimer(TRange range, std::int32_t first, std::int32_t last)
+    : FRange(range),
+      FFirst(first),
+      FLast(last),
+      FWidth(WrappedDifference(range.Max, range.Min)),
+      FSpan(WrappedDifference(last, first)),
+      FWidthMagnitude(Magnitude(FWidth)),
+      FResultLimit(FWidth == 0 ? 0 : (std::uint64_t(1) << 62) / Magnitude(FWidth))
+{
+}
+
+std::int64_t TRetimer::NewValueOf(std::int32_t value) const
+{
+    if (FWidth != 0) {
+        const std::int64_t product = std::int64_t(FSpan) * WrappedDifference(value, FRange.Min);
+        const std::int64_t whole = product / FWidth;
+        const std::int64_t rest = product % FWidth;
+        const std::uint64_t productMagnitude = Magnitude(product);
+        const std::uint64_t resultBound = Magnitude(FFirst + whole) + 1;
+        const std::uint64_t twiceRest = 2 * Magnitude(rest);
+        const std::uint64_t tieDistance = twiceRest > FWidthMagnitude ? twiceRest - FWidthMagnitude : FWidthMagnitude - twiceRest;
+        if (productMagnitude < (std::uint64_t(1) << 60) && resultBound < FResultLimit &&
+            (tieDistance >= (std::uint64_t(1) << 12) ||
+             (tieDistance << 51) > productMagnitude + resultBound * FWidthMagnitude)) {
+            // The fraction r / W is more than a half away from zero: one step further in its direction.
+            const std::int64_t away = twiceRest < FWidthMagnitude ? 0 : (rest < 0) == (FWidth < 0) ? 1 : -1;
+            return FFirst + whole + away;
+        }
+    }
+    return NewValue(MapValue(value, FRange, FFirst, FLast));
+}
+

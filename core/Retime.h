@@ -22,3 +22,24 @@ double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32
 
 /// The mapped value rounded to the nearest integer, ties to even: 2.5 -> 2, -0.5 -> 0. Never fails for a mapped value.
 std::int64_t NewValue(double mapped);
+
+/// The rule for one conversion: everything that depends only on the range and the two values is formed once.
+/// Most values take a short exact path; those near a tie, or too large for it, take the rule's own steps.
+class TRetimer {
+public:
+    TRetimer(TRange range, std::int32_t first, std::int32_t last);
+
+    /// NewValue(MapValue(value, range, first, last)) for every value, with the same faults.
+    std::int64_t NewValueOf(std::int32_t value) const;
+
+private:
+    TRange FRange;
+    std::int32_t FFirst;
+    std::int32_t FLast;
+    std::int32_t FWidth;
+    std::int32_t FSpan;
+    std::uint64_t FWidthMagnitude;
+    // The largest bound on |result| for which bound * |width| stays below 2^62.
+    std::uint64_t FResultLimit;
+};
+

@@ -1,6 +1,9 @@
 #include "core/Retime.h"
 
 #include <cfenv>
+#include <numeric>
+#include <random>
+#include <tuple>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -163,4 +166,77 @@ TEST_F(ReferenceRangeOf, SmallestStartsStillGiveWidthOne)
     EXPECT_EQ(range.Max, -2147483647);
 }
 
+TEST_P(MapValueTable, RetimerGivesTheSameNewValue)
+{
+    const TMapRow& row = GetParam();
+    EXPECT_EQ(TRetimer({row.Min, row.Max}, row.First, row.Last).NewValueOf(row.Value), row.New);
+}
+
+TEST(Retimer, ZeroWidthFaultsAsMapValueDoes)
+{
+    EXPECT_THAT([] { TRetimer({5, 5}, 0, 10).NewValueOf(5); },
+                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT([] { TRetimer({5000, 5000}, 0, 10).NewValueOf(0); },
+                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+}
+
+/// The retimer's short path against the rule's own steps, on inputs that reach both sides of its test:
+/// any 32 bits, file-like ranges, and values on and next to ties, where the short path must hand over.
+TEST(Retimer, AgreesWithTheRulesSteps)
+{
+    std::mt19937_64 random(20261224);
+    const auto any = [&] { return static_cast<std::int32_t>(random()); };
+    // A magnitude spread evenly over its bit length, with a random sign.
+    const auto spread = [&] {
+        const int bits = 1 + static_cast<int>(random() % 31);
+        const auto value = static_cast<std::int32_t>((random() & ((std::uint64_t(1) << bits) - 1)) | (std::uint64_t(1) << (bits - 1)));
+        return random() & 1 ? -value : value;
+    };
+    long checked = 0, mismatches = 0;
+    const auto check = [&](TRange range, std::int32_t first, std::int32_t last, std::int32_t value) {
+        if (range.Max == range.Min)
+            return;
+        ++checked;
+        const std::int64_t expected = NewValue(MapValue(value, range, first, last));
+        const std::int64_t got = TRetimer(range, first, last).NewValueOf(value);
+        if (got != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "range " << range.Min << ".." << range.Max << ", first " << first << ", last " << last
+                          << ", value " << value << ": " << got << " instead of " << expected;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        check({any(), any()}, any(), any(), any());
+        check({spread(), spread()}, spread(), spread(), spread());
+        const std::int32_t min = static_cast<std::int32_t>(random() % 400000);
+        check({min, min + 1 + static_cast<std::int32_t>(random() % 8000000)}, static_cast<std::int32_t>(random() % 400000),
+              static_cast<std::int32_t>(random() % 9000000), static_cast<std::int32_t>(random() % 9000000));
+    }
+    // Values whose exact result lies on a tie or within a unit of 1/width of one: S * D = W/2 + k modulo W.
+    for (int setups = 0; setups < 20000;) {
+        const std::int32_t min = spread() / 2;
+        const std::int32_t width = 2 + static_cast<std::int32_t>(random() % (random() & 1 ? 64 : 1u << 30));
+        const std::int32_t span = spread();
+        const std::int32_t first = random() & 1 ? spread() : static_cast<std::int32_t>(random() % 2000) - 1000;
+        if (std::gcd(std::int64_t(span), std::int64_t(width)) != 1)
+            continue;
+        ++setups;
+        // The offset whose product with span is one half of the width modulo the width, found by trying small ones
+        // where the width is small, else through the inverse of span modulo width.
+        std::int64_t inverse = 1;
+        for (std::int64_t r0 = width, r1 = ((span % width) + width) % width, t0 = 0, t1 = 1; r1 != 0;) {
+            const std::int64_t q = r0 / r1;
+            std::tie(r0, r1) = std::pair(r1, r0 - q * r1);
+            std::tie(t0, t1) = std::pair(t1, t0 - q * t1);
+            inverse = ((t0 % width) + width) % width;
+        }
+        for (std::int64_t r = width / 2 - 2; r <= width / 2 + 2; ++r) {
+            const std::int64_t offset = (r % width + width) % width * inverse % width;
+            const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(min + offset));
+            check({min, static_cast<std::int32_t>(static_cast<std::uint32_t>(min) + width)}, first,
+                  static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + span), value);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
 } // namespace
+

@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::bit_cast<std::uint64_t>(*mapped) == std::bit_cast<std::uint64_t>(expected.Value));
         FUZZ_CHECK(newValue == static_cast<std::int64_t>(std::nearbyint(expected.Value)));
     }
+    // The retimer's short path gives the rule's new value, and its faults.
+    std::int64_t retimed = 0;
+    FUZZ_CHECK(Rejection([&] { retimed = TRetimer(range, first, last).NewValueOf(v); }) == error);
+    FUZZ_CHECK(error || retimed == newValue);
     std::feclearexcept(FE_ALL_EXCEPT);
 
     // The rest of the bytes are the starts of a list, read as either format.
