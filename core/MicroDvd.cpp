@@ -54,11 +54,18 @@ void ParseSubLine(std::string_view line, TSubList& subs)
 std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
                           std::string_view decimalSeparator)
 {
-    std::string line(1, '{');
-    line += NumberToText(newStart, decimalSeparator);
+    std::string line;
+    AppendSubOutputLine(line, newStart, newStop, text, decimalSeparator);
+    return line;
+}
+
+void AppendSubOutputLine(std::string& line, std::int64_t newStart, std::int64_t newStop, std::string_view text,
+                         std::string_view decimalSeparator)
+{
+    line += '{';
+    AppendNumberText(line, newStart, decimalSeparator);
     line += "}{";
-    line += NumberToText(newStop, decimalSeparator);
+    AppendNumberText(line, newStop, decimalSeparator);
     line += '}';
     line += text;
-    return line;
 }

@@ -23,3 +23,7 @@ void ParseSubLine(std::string_view line, TSubList& subs);
 /// "{", new start, "}{", new end, "}", text: 150, 250, "Hello" -> "{150}{250}Hello".
 std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
                           std::string_view decimalSeparator = ".");
+
+/// SubOutputLine appended to line.
+void AppendSubOutputLine(std::string& line, std::int64_t newStart, std::int64_t newStop, std::string_view text,
+                         std::string_view decimalSeparator = ".");

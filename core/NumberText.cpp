@@ -1,9 +1,35 @@
 #include "core/NumberText.h"
 
+void AppendDecimal(std::string& text, std::int64_t value)
+{
+    // Digits are made from the right into a buffer that holds the longest int64.
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--p = '-';
+    text.append(p, end);
+}
+
 std::string NumberToText(std::int64_t value, std::string_view decimalSeparator)
 {
+    std::string text;
+    AppendNumberText(text, value, decimalSeparator);
+    return text;
+}
+
+void AppendNumberText(std::string& text, std::int64_t value, std::string_view decimalSeparator)
+{
     constexpr std::int64_t plainLimit = 1000000000000000; // 10^15
-    if (value > -plainLimit && value < plainLimit) return std::to_string(value);
+    if (value > -plainLimit && value < plainLimit) {
+        AppendDecimal(text, value);
+        return;
+    }
 
     // The magnitude is taken unsigned so that the smallest int64 has one too.
     std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -27,11 +53,13 @@ std::string NumberToText(std::int64_t value, std::string_view decimalSeparator)
     }
     digits.erase(digits.find_last_not_of('0') + 1);
 
-    std::string text = value < 0 ? "-" : "";
+    if (value < 0)
+        text += '-';
     text += digits[0];
     if (digits.size() > 1) {
         text += decimalSeparator;
         text.append(digits, 1);
     }
-    return text + "E" + std::to_string(exponent);
+    text += 'E';
+    AppendDecimal(text, exponent);
 }

@@ -7,3 +7,9 @@
 
 /// Plain decimal below 10^15 in magnitude, else 15 significant digits with exponent: 1234567890123456 -> "1.23456789012346E15".
 std::string NumberToText(std::int64_t value, std::string_view decimalSeparator = ".");
+
+/// NumberToText appended to text.
+void AppendNumberText(std::string& text, std::int64_t value, std::string_view decimalSeparator = ".");
+
+/// The decimal digits of value, with "-" when negative, appended to text: -678 -> "-678".
+void AppendDecimal(std::string& text, std::int64_t value);

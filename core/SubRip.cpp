@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/IntText.h"
+#include "core/NumberText.h"
 
 namespace {
 
@@ -11,11 +12,14 @@ std::string_view Field(std::string_view text, std::size_t pos, std::size_t count
     return pos < text.size() ? text.substr(pos, count) : std::string_view();
 }
 
-// Two characters, at least: "5" -> "05", "-5" and "123" stay.
-std::string TwoDigits(std::int64_t value)
+// Appends value in decimal, with "0" in front until it is at least width characters long: 5 -> "05", -5 -> "-5".
+void AppendPadded(std::string& text, std::int64_t value, std::size_t width)
 {
-    std::string text = std::to_string(value);
-    return text.size() < 2 ? "0" + text : text;
+    const std::size_t start = text.size();
+    AppendDecimal(text, value);
+    const std::size_t length = text.size() - start;
+    if (length < width)
+        text.insert(start, width - length, '0');
 }
 
 // The start and the end time code of a timing line, as the text around its first "-->".
@@ -52,13 +56,23 @@ std::int32_t TimeToMs(std::string_view text)
 
 std::string MsToTime(std::int64_t ms)
 {
+    std::string text;
+    AppendMsToTime(text, ms);
+    return text;
+}
+
+void AppendMsToTime(std::string& text, std::int64_t ms)
+{
     // Divisions truncate toward zero, so a negative count gives negative fields: -1 -> "00:00:00,0-1".
-    std::int64_t totalSeconds = ms / 1000;
-    std::int64_t totalMinutes = totalSeconds / 60;
-    std::string millis = std::to_string(ms % 1000);
-    millis.insert(0, millis.size() < 3 ? 3 - millis.size() : 0, '0');
-    return TwoDigits(totalMinutes / 60) + ":" + TwoDigits(totalMinutes % 60) + ":" + TwoDigits(totalSeconds % 60) +
-           "," + millis;
+    const std::int64_t totalSeconds = ms / 1000;
+    const std::int64_t totalMinutes = totalSeconds / 60;
+    AppendPadded(text, totalMinutes / 60, 2);
+    text += ':';
+    AppendPadded(text, totalMinutes % 60, 2);
+    text += ':';
+    AppendPadded(text, totalSeconds % 60, 2);
+    text += ',';
+    AppendPadded(text, ms % 1000, 3);
 }
 
 TSrtTiming SplitSrtTiming(std::string_view line)
@@ -87,6 +101,17 @@ void ParseSrtLine(std::string_view line, TSubList& subs)
 
 std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    if (sub.Start <= 0) return sub.Text;
-    return MsToTime(newStart) + " --> " + MsToTime(newStop) + sub.Text;
+    std::string text;
+    AppendSrtOutputLine(text, sub, newStart, newStop);
+    return text;
+}
+
+void AppendSrtOutputLine(std::string& text, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
+{
+    if (sub.Start > 0) {
+        AppendMsToTime(text, newStart);
+        text += " --> ";
+        AppendMsToTime(text, newStop);
+    }
+    text += sub.Text;
 }

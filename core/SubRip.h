@@ -14,6 +14,9 @@ std::int32_t TimeToMs(std::string_view text);
 /// The whole 64-bit count is written, never reduced to 32 bits: 4319999988 -> "1199:59:59,988".
 std::string MsToTime(std::int64_t ms);
 
+/// MsToTime appended to text.
+void AppendMsToTime(std::string& text, std::int64_t ms);
+
 /// The start and the end of a timing line, in milliseconds.
 struct TSrtTiming {
     std::int32_t Start = 0;
@@ -31,3 +34,6 @@ void ParseSrtLine(std::string_view line, TSubList& subs);
 
 /// The output line of a record: Start > 0 gives MsToTime(newStart) + " --> " + MsToTime(newStop) + Text, any other record its Text.
 std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop);
+
+/// SrtOutputLine appended to text.
+void AppendSrtOutputLine(std::string& text, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
