@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "ui/AppIcon.h"
 #include "ui/QtUserDialogs.h"
 #include "ui/UMain.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
         return std::cout ? 0 : 1;
     }
     QApplication application(argc, argv);
+    SetApplicationIcon();
     TQtUserDialogs dialogs;
     TfrmMain window(dialogs);
     frmMain = &window;
