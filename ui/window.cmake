@@ -14,3 +14,4 @@ add_library(kalvero_ui STATIC
 )
 set_target_properties(kalvero_ui PROPERTIES AUTOMOC ON)
 target_link_libraries(kalvero_ui PUBLIC kalvero_files Qt6::Widgets)
+include(${CMAKE_CURRENT_SOURCE_DIR}/icon.cmake)
