@@ -6,7 +6,7 @@
 #include "files/FileExt.h"
 
 const char* const UsageLine =
-    "usage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT";
+    "Usage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT";
 
 std::string HelpText()
 {

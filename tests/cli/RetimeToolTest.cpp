@@ -296,7 +296,7 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
-                           "\nusage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT\n"
+                           "\nUsage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -360,7 +360,7 @@ TEST_F(RetimeTool, HelpAndVersion)
 {
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out.rfind("usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
+    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
