@@ -22,3 +22,4 @@ kalvero_add_window_test(kalvero_window_test ${CMAKE_CURRENT_LIST_DIR}/WindowTest
 kalvero_add_window_test(kalvero_load_command_test ${CMAKE_CURRENT_LIST_DIR}/LoadCommandTest.cpp)
 kalvero_add_window_test(kalvero_convert_command_test ${CMAKE_CURRENT_LIST_DIR}/ConvertCommandTest.cpp)
 kalvero_add_window_test(kalvero_save_command_test ${CMAKE_CURRENT_LIST_DIR}/SaveCommandTest.cpp)
+kalvero_add_window_test(kalvero_text_encoding_test ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp)
