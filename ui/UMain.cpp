@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -145,6 +146,10 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     lblHelp->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblHelp->setWordWrap(true);
     lblHelp->setGeometry(Scaled(16), Scaled(216), Scaled(156), lblHelp->heightForWidth(Scaled(156)));
+    // An about text that wraps to more lines than at design pushes the drop-down down rather than under it.
+    const int below = std::max(0, lblHelp->geometry().bottom() + Scaled(4) - Scaled(272));
+    lblEncoding->move(lblEncoding->x(), lblEncoding->y() + below);
+    cmbEncoding->move(cmbEncoding->x(), cmbEncoding->y() + below);
 
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
