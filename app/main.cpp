@@ -1,4 +1,4 @@
-// Kalvero's window program: the application, its one window, and the event loop.
+// Kalvero's window program: the application, its one window with the file named on the command line, and the event loop.
 #include <QApplication>
 
 #include <iostream>
@@ -21,6 +21,9 @@ int main(int argc, char* argv[])
     frmMain = &window;
     dialogs.SetOwner(&window);
     window.show();
+    // "kalvero FILE" loads FILE as if it had been chosen in the open-file dialog; Qt has taken its own options out.
+    if (argc > 1)
+        window.LoadFile(argv[1]);
     application.exec();
     return 0;
 }

@@ -68,10 +68,11 @@ TParsedPiece ParsePiece(TFormat format, const TLinePiece& lines)
     return piece;
 }
 
-/// The output lines of consecutive records, and the same lines added to a pane of their own.
+/// The output lines of consecutive records, the same lines added to a pane of their own, and their warnings.
 struct TConvertedPiece {
     TLinePiece Lines;
     TPaneText Alone;
+    TResultWarnings Warnings;
 };
 
 /// The records of the file, piece by piece, read and parsed as the window's Load does.
@@ -131,7 +132,7 @@ TRange WholeRange(const std::vector<TParsedPiece>& pieces)
 
 } // namespace
 
-void RetimeFile(const TOptions& options)
+TResultWarnings RetimeFile(const TOptions& options)
 {
     TWorkers workers(WorkerLimit(UsableCpuCount()));
     std::vector<TParsedPiece> pieces = LoadPieces(workers, options);
@@ -142,7 +143,9 @@ void RetimeFile(const TOptions& options)
     const TRange whole = WholeRange(pieces);
 
     TLineOutput output(options.Output);
-    TInOrder<TConvertedPiece> converting(workers, [&output](const TConvertedPiece& piece) {
+    TResultWarnings warnings(options.Format);
+    TInOrder<TConvertedPiece> converting(workers, [&output, &warnings](const TConvertedPiece& piece) {
+        warnings.Merge(piece.Warnings);
         if (output.AtLineBreak()) {
             output.AddText(piece.Alone.Text());
             return;
@@ -155,19 +158,22 @@ void RetimeFile(const TOptions& options)
             pane.AddLine(piece.Lines.Line(i));
         output.AddText(std::string_view(pane.Text()).substr(1));
     });
+    int firstLine = 1;
     for (TParsedPiece& piece : pieces) {
-        converting.Start([&piece, &options, first, last, whole] {
-            TConvertedPiece converted;
+        converting.Start([&piece, &options, first, last, whole, firstLine] {
+            TConvertedPiece converted{{}, {}, TResultWarnings(options.Format, firstLine)};
             // The tool reads no regional settings: the number text form always uses ".".
             ConvertSubs(piece.Subs, options.Format, whole, first, last, ".", [&converted](const std::string& line) {
                 converted.Lines.Add(line);
                 converted.Alone.AddLine(line);
-            });
+            }, &converted.Warnings);
             // Released here, on all cores, rather than one by one at the end.
             piece.Subs = TSubList();
             return converted;
         });
+        firstLine += piece.Subs.Count();
     }
     converting.Finish();
     output.Commit();
+    return warnings;
 }

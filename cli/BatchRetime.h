@@ -2,7 +2,8 @@
 #pragma once
 
 #include "cli/Options.h"
+#include "core/ResultWarnings.h"
 
-/// Re-times options.Input into options.Output; fails with the message the window would show, and then leaves
-/// no output file behind. A MicroDVD file without lines gives empty output.
-void RetimeFile(const TOptions& options);
+/// Re-times options.Input into options.Output and gives what the window would warn about; fails with the message the
+/// window would show, and then leaves no output file behind. A MicroDVD file without lines gives empty output.
+TResultWarnings RetimeFile(const TOptions& options);

@@ -45,7 +45,9 @@ int main(int argc, char** argv)
     }
 
     try {
-        RetimeFile(options);
+        // The result is written all the same; what the window's box would say goes to standard error.
+        for (const std::string& warning : RetimeFile(options).Texts())
+            std::cerr << "kalvero-retime: warning: " << warning << '\n';
     } catch (const TError& e) {
         std::cerr << "kalvero-retime: " << e.what() << '\n';
         return 1;

@@ -6,17 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/ResultWarnings.h"
 #include "core/Retime.h"
 #include "core/SubList.h"
 
 /// A typed first or last value: the integer text conversion for MicroDVD, TimeToMs for SubRip.
 std::int32_t ValueFromText(TFormat format, std::string_view text);
 
-/// Re-times every record, in list order, and hands each output line to addLine.
-/// An arithmetic fault happens at the first record, before any line is handed on.
+/// Re-times every record, in list order, and hands each output line to addLine; notes every line in warnings
+/// when given. An arithmetic fault happens at the first record, before any line is handed on.
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
-                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine);
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
+                 TResultWarnings* warnings = nullptr);
 
 /// ConvertSubs with the reference range given, for a list that is one piece of a longer one.
 void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
-                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine);
+                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
+                 TResultWarnings* warnings = nullptr);

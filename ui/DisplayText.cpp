@@ -2,25 +2,31 @@
 
 #include <QStringDecoder>
 
-TDisplayText DisplayOf(std::string_view bytes)
+#include "files/CodePage.h"
+#include "files/PaneEncoding.h"
+#include "files/Utf8.h"
+
+namespace {
+
+QString FromUtf8(std::string_view utf8)
 {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    // Stateless, so that a sequence cut off at the end counts as invalid; ConvertInitialBom keeps a leading BOM.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                     QStringConverter::Flag::ConvertInitialBom);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return {std::move(text), TDisplayEncoding::Utf8};
-    return {QString::fromLatin1(view), TDisplayEncoding::Latin1};
+    // ConvertInitialBom keeps a leading byte-order mark as a character.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+} // namespace
+
+QString DisplayOf(std::string_view bytes, const std::string& codePage)
+{
+    // A UTF-8 text is shown without looking at its lines.
+    if (IsValidUtf8(bytes))
+        return FromUtf8(bytes);
+    return FromUtf8(ShownText(bytes, codePage));
 }
 
 QString DisplayString(std::string_view bytes)
 {
-    return DisplayOf(bytes).Text;
-}
-
-std::string BytesOf(const QString& text, TDisplayEncoding encoding)
-{
-    const QByteArray bytes = encoding == TDisplayEncoding::Utf8 ? text.toUtf8() : text.toLatin1();
-    return bytes.toStdString();
+    return DisplayOf(bytes, std::string(DefaultCodePage));
 }

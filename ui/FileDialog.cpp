@@ -15,6 +15,14 @@ QStringList QtNameFilters(std::string_view filter)
     return filters;
 }
 
+std::string TFileDialog::StartFolder() const
+{
+    if (FFileName.empty())
+        return FInitialDir;
+    const QFileInfo stored(QFile::decodeName(QByteArray::fromStdString(FFileName)));
+    return QFile::encodeName(stored.absolutePath()).toStdString();
+}
+
 bool TFileDialog::Execute(QWidget* owner)
 {
     QFileDialog dialog(owner);
@@ -28,11 +36,10 @@ bool TFileDialog::Execute(QWidget* owner)
     dialog.setNameFilters(filters);
     if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
         dialog.selectNameFilter(filters[FFilterIndex - 1]);
-    if (!FFileName.empty()) {
-        const QFileInfo stored(QFile::decodeName(QByteArray::fromStdString(FFileName)));
-        dialog.setDirectory(stored.absolutePath());
-        dialog.selectFile(stored.fileName());
-    }
+    if (const std::string folder = StartFolder(); !folder.empty())
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(folder)));
+    if (!FFileName.empty())
+        dialog.selectFile(QFileInfo(QFile::decodeName(QByteArray::fromStdString(FFileName))).fileName());
     // Centred across the monitor that shows the window, a third of the free height above.
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

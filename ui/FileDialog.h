@@ -22,6 +22,11 @@ public:
     /// The stored full file name, as bytes of the file system; empty until the first confirmation.
     const std::string& FileName() const noexcept { return FFileName; }
     void SetFileName(std::string fileName) { FFileName = std::move(fileName); }
+    /// The folder an opening starts in while no file name is stored; empty lets the system choose.
+    const std::string& InitialDir() const noexcept { return FInitialDir; }
+    void SetInitialDir(std::string folder) { FInitialDir = std::move(folder); }
+    /// The folder the next opening starts in: the stored file name's, else InitialDir.
+    std::string StartFolder() const;
     /// The stored filter entry, counted from 1; the first entry at the first opening.
     int FilterIndex() const noexcept { return FFilterIndex; }
     void SetFilterIndex(int index) { FFilterIndex = index; }
@@ -32,6 +37,7 @@ public:
 private:
     TFileDialogKind FKind;
     std::string FFileName;
+    std::string FInitialDir;
     int FFilterIndex = 1;
 };
 

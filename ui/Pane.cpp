@@ -1,6 +1,57 @@
 #include "ui/Pane.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
+#include <utility>
+
+#include "files/PaneEncoding.h"
+#include "files/Utf8.h"
+#include "ui/DisplayText.h"
+
+namespace {
+
+/// The keys of an editable pane: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo on every system, and Shift+Enter
+/// breaks the line as Enter does.
+class TEditKeys : public QObject {
+public:
+    explicit TEditKeys(QPlainTextEdit* view) : QObject(view), FView(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != FView || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool undo = key->key() == Qt::Key_Z && mods == Qt::ControlModifier;
+        const bool redo = (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+                          (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
+        const bool softBreak =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::ShiftModifier;
+        if (!undo && !redo && !softBreak)
+            return false;
+        // Claimed before any shortcut of the window can take the key.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (undo)
+            FView->undo();
+        else if (redo)
+            FView->redo();
+        else
+            FView->textCursor().insertBlock();
+        return true;
+    }
+
+private:
+    QPlainTextEdit* FView;
+};
+
+} // namespace
 
 TPane::TPane(QWidget* parent, bool readOnly) : FView(new QPlainTextEdit(parent))
 {
@@ -8,10 +59,13 @@ TPane::TPane(QWidget* parent, bool readOnly) : FView(new QPlainTextEdit(parent))
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FView->setTabChangesFocus(true);
-    FView->setUndoRedoEnabled(false);
     if (readOnly) {
+        FView->setUndoRedoEnabled(false);
         FView->setReadOnly(true);
         FView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else {
+        FView->setUndoRedoEnabled(true);
+        FView->installEventFilter(new TEditKeys(FView));
     }
     FView->setFocusPolicy(Qt::StrongFocus);
     // Typing only marks the text as edited, so that a keystroke costs nothing on a big file.
@@ -26,14 +80,19 @@ TPane::~TPane()
     QObject::disconnect(FEditWatch);
 }
 
+std::string TPane::TypedText() const
+{
+    // The view shows one paragraph per line; Enter ends a line with CR LF.
+    QString typed = FView->document()->toRawText();
+    typed.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return typed.toUtf8().toStdString();
+}
+
 TPaneText& TPane::Model()
 {
     if (FEdited) {
-        // The view shows one paragraph per line; Enter and Shift+Enter both end a line with CR LF.
-        QString typed = FView->document()->toRawText();
-        typed.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        typed.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-        FText.SetText(BytesOf(typed, FEncoding));
+        // A character that cannot be stored fails here, and the typed text stays for the user to mend.
+        FText.SetText(TypedBytes(FText.Text(), FCodePage, TypedText()));
         FEdited = false;
     }
     return FText;
@@ -41,7 +100,8 @@ TPaneText& TPane::Model()
 
 void TPane::Clear()
 {
-    Model().Clear();
+    FEdited = false;
+    FText.Clear();
     Changed();
 }
 
@@ -53,7 +113,8 @@ void TPane::AddLine(std::string_view line)
 
 void TPane::SetText(std::string_view text)
 {
-    Model().SetText(text);
+    FEdited = false;
+    FText.SetText(text);
     Changed();
 }
 
@@ -85,6 +146,24 @@ const std::string& TPane::Text()
     return Model().Text();
 }
 
+void TPane::SetCodePage(const std::string& codePage)
+{
+    if (codePage == FCodePage)
+        return;
+    const std::string from = std::exchange(FCodePage, codePage);
+    // A UTF-8 text shows no line in a code page, and a stale view is set when the pane is shown.
+    if (FViewStale || IsValidUtf8(FText.Text()))
+        return;
+    if (!FEdited) {
+        SetViewText(DisplayOf(FText.Text(), FCodePage), true);
+        return;
+    }
+    const std::string shown = RetypedShown(FText.Text(), from, FCodePage, TypedText());
+    SetViewText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), true);
+    // The typed lines still differ from the text's own, so they are taken back when the text is read.
+    FEdited = true;
+}
+
 void TPane::Show()
 {
     if (FViewStale)
@@ -112,11 +191,28 @@ void TPane::Changed()
 void TPane::RefreshView()
 {
     // The view breaks lines at CR LF, a lone CR and a lone LF alike, as the text counts them.
-    TDisplayText display = DisplayOf(FText.Text());
-    FEncoding = display.Encoding;
-    FRefreshing = true;
-    FView->setPlainText(display.Text);
-    FRefreshing = false;
+    SetViewText(DisplayOf(FText.Text(), FCodePage), false);
     FViewStale = false;
     FEdited = false;
+}
+
+void TPane::SetViewText(const QString& text, bool keepPlace)
+{
+    const int line = FView->textCursor().blockNumber();
+    const int column = FView->textCursor().positionInBlock();
+    const int across = FView->horizontalScrollBar()->value();
+    const int down = FView->verticalScrollBar()->value();
+    FRefreshing = true;
+    FView->setPlainText(text);
+    FRefreshing = false;
+    if (!keepPlace)
+        return;
+    const QTextBlock block = FView->document()->findBlockByNumber(line);
+    if (block.isValid()) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + std::min(column, block.length() - 1));
+        FView->setTextCursor(cursor);
+    }
+    FView->horizontalScrollBar()->setValue(across);
+    FView->verticalScrollBar()->setValue(down);
 }

@@ -36,7 +36,7 @@ bool TQtUserDialogs::Execute(TFileDialog& dialog)
 
 void TQtUserDialogs::ShowMessage(const std::string& text)
 {
-    ShowBox(QMessageBox::NoIcon, text);
+    ShowBox(QMessageBox::NoIcon, DisplayString(FTitle), text);
 }
 
 bool TQtUserDialogs::Confirm(const std::string& question)
@@ -56,12 +56,17 @@ bool TQtUserDialogs::Confirm(const std::string& question)
 
 void TQtUserDialogs::ShowError(const std::string& text)
 {
-    ShowBox(QMessageBox::Critical, text);
+    ShowBox(QMessageBox::Critical, DisplayString(FTitle), text);
 }
 
-void TQtUserDialogs::ShowBox(int icon, const std::string& text)
+void TQtUserDialogs::ShowWarning(const std::string& text)
 {
-    QMessageBox box(static_cast<QMessageBox::Icon>(icon), DisplayString(FTitle), DisplayString(text),
+    ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+void TQtUserDialogs::ShowBox(int icon, const QString& caption, const std::string& text)
+{
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, DisplayString(text),
                     QMessageBox::NoButton, FOwner);
     box.setTextFormat(Qt::PlainText);
     // One "OK" that answers both Enter and Esc.

@@ -21,10 +21,11 @@ public:
     void ShowMessage(const std::string& text) override;
     bool Confirm(const std::string& question) override;
     void ShowError(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
 
 private:
-    /// A box captioned with the application title, with the icon (a QMessageBox::Icon) and one "OK".
-    void ShowBox(int icon, const std::string& text);
+    /// A box with the caption, the icon (a QMessageBox::Icon) and one "OK".
+    void ShowBox(int icon, const QString& caption, const std::string& text);
 
     QWidget* FOwner = nullptr;
     std::string FTitle;

@@ -2,12 +2,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -15,10 +23,13 @@
 #include "core/Error.h"
 #include "core/SubRip.h"
 #include "files/AtomicSave.h"
-#include "ui/Button.h"
-#include "ui/ErrorText.h"
+#include "files/CodePage.h"
+#include "files/CodePageDetection.h"
 #include "files/FileExt.h"
 #include "files/Loading.h"
+#include "files/Utf8.h"
+#include "ui/Button.h"
+#include "ui/ErrorText.h"
 #include "ui/UserDialogs.h"
 
 TfrmMain* frmMain = nullptr;
@@ -47,18 +58,33 @@ bool FileExists(const std::string& fileName)
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-/// Runs steps with the pane hidden and shows it again on every way out.
-template <class TSteps>
-void WithPaneHidden(TPane& pane, TSteps&& steps)
+/// Runs steps with the pane hidden, then beforeShow, and shows the pane again on every way out.
+template <class TSteps, class TBeforeShow>
+void WithPaneHidden(TPane& pane, TSteps&& steps, TBeforeShow&& beforeShow)
 {
     pane.Hide();
     try {
         steps();
     } catch (...) {
+        beforeShow();
         pane.Show();
         throw;
     }
+    beforeShow();
     pane.Show();
+}
+
+template <class TSteps>
+void WithPaneHidden(TPane& pane, TSteps&& steps)
+{
+    WithPaneHidden(pane, std::forward<TSteps>(steps), [] {});
+}
+
+/// The folder part of a full file name: "/subs/film.srt" -> "/subs".
+std::string FolderOf(const std::string& fileName)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absolutePath())
+        .toStdString();
 }
 
 } // namespace
@@ -83,7 +109,9 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
       lblHelp(new QLabel(QStringLiteral("Kalvero re-times MicroDVD and SubRip subtitles to the first and "
                                         "last values you type."),
                          GroupBox1)),
-      Image1(new QLabel(GroupBox1))
+      Image1(new QLabel(GroupBox1)),
+      lblEncoding(new QLabel(QStringLiteral("Text encoding"), GroupBox1)),
+      cmbEncoding(new QComboBox(GroupBox1))
 {
     setWindowTitle(QStringLiteral("Kalvero"));
     const QFont font = DesignFont();
@@ -104,20 +132,34 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     place(btnConvert, 24, 144, 145, 25);
     place(btnSave, 24, 176, 145, 25);
     place(Image1, 16, 264, 161, 169);
+    // The drop-down sits in the room that the empty picture area leaves, in line with the controls above it.
+    place(cmbEncoding, 24, 288, 145, 21);
     place(Memo1.View(), 2, 24, 232, 420);
     place(Memo2.View(), 234, 24, 232, 420);
     Label1->move(Scaled(24), Scaled(56));
     Label2->move(Scaled(24), Scaled(96));
     Label3->move(Scaled(2), Scaled(8));
     Label4->move(Scaled(234), Scaled(8));
-    for (QLabel* label : {Label1, Label2, Label3, Label4})
+    lblEncoding->move(Scaled(24), Scaled(272));
+    for (QLabel* label : {Label1, Label2, Label3, Label4, lblEncoding})
         label->adjustSize();
     lblHelp->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblHelp->setWordWrap(true);
     lblHelp->setGeometry(Scaled(16), Scaled(216), Scaled(156), lblHelp->heightForWidth(Scaled(156)));
+    // An about text that wraps to more lines than at design pushes the drop-down down rather than under it.
+    const int below = std::max(0, lblHelp->geometry().bottom() + Scaled(4) - Scaled(272));
+    lblEncoding->move(lblEncoding->x(), lblEncoding->y() + below);
+    cmbEncoding->move(cmbEncoding->x(), cmbEncoding->y() + below);
 
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
+
+    for (const std::string& page : CodePages())
+        cmbEncoding->addItem(QString::fromStdString(page));
+    cmbEncoding->setCurrentText(QString::fromStdString(std::string(DefaultCodePage)));
+    cmbEncoding->setFocusPolicy(Qt::StrongFocus);
+    cmbEncoding->setAccessibleName(QStringLiteral("Text encoding"));
+    lblEncoding->setBuddy(cmbEncoding);
 
     setTabOrder(btnLoad, edtFirst);
     setTabOrder(edtFirst, edtLast);
@@ -125,11 +167,18 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     setTabOrder(btnConvert, btnSave);
     setTabOrder(btnSave, Memo2.View());
     setTabOrder(Memo2.View(), Memo1.View());
+    setTabOrder(Memo1.View(), cmbEncoding);
     btnLoad->setFocus();
 
     connect(btnLoad, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnLoadClick); });
     connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnConvertClick); });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveClick); });
+    connect(cmbEncoding, &QComboBox::currentIndexChanged, this, [this] { RunHandler(&TfrmMain::cmbEncodingChange); });
+
+    // A file dropped anywhere on the window is loaded; the controls that take dropped text let such a drag pass.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 
     ReadDecimalSeparator();
     FormCreate();
@@ -202,33 +251,118 @@ void TfrmMain::btnLoadClick()
 {
     if (!FDialogs.Execute(OpenDialog1))
         return;
+    LoadChosenFile();
+}
+
+void TfrmMain::LoadFile(const std::string& fileName)
+{
+    // The dialog stores a full, clean name.
+    const QString full = QDir::cleanPath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absoluteFilePath());
+    OpenDialog1.SetFileName(QFile::encodeName(full).toStdString());
+    if (const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName())))
+        OpenDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
+    RunHandler(&TfrmMain::LoadChosenFile);
+}
+
+void TfrmMain::LoadChosenFile()
+{
+    // Convert and Save wait for a Load that succeeds, and Save for the Convert after it.
+    btnConvert->setEnabled(false);
+    btnSave->setEnabled(false);
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
-    WithPaneHidden(Memo1, [this] {
-        const std::string fileName = OpenDialog1.FileName();
-        const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
-        if (format == TFormat::MicroDvd) {
-            FFileExt = ".sub";
-            Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs); });
-            SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
-            SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
-            edtFirst->setText(QString::number(FSubs->Items(0).Start));
-            edtLast->setText(QString::number(FSubs->Items(FSubs->Count() - 1).Start));
-        } else if (format == TFormat::SubRip) {
-            FFileExt = ".srt";
-            Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs); });
-            SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
-            SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
-            // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
-            const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
-            if (range.Max > 0) {
-                edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
-                edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
+    const std::string fileName = OpenDialog1.FileName();
+    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
+    // The next Save dialog opens beside the loaded file, listing files of its format.
+    SaveDialog1.SetFileName({});
+    SaveDialog1.SetInitialDir(FolderOf(fileName));
+    if (format)
+        SaveDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
+    WithPaneHidden(
+        Memo1,
+        [&] {
+            if (format == TFormat::MicroDvd) {
+                FFileExt = ".sub";
+                Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs); });
+                SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
+                SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
+                edtFirst->setText(QString::number(FSubs->Items(0).Start));
+                edtLast->setText(QString::number(FSubs->Items(FSubs->Count() - 1).Start));
+            } else if (format == TFormat::SubRip) {
+                FFileExt = ".srt";
+                Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs); });
+                SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
+                SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
+                // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
+                const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
+                if (range.Max > 0) {
+                    edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
+                    edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
+                }
             }
-        }
-        btnConvert->setEnabled(true);
-    });
+            btnConvert->setEnabled(true);
+        },
+        // What a failed Load leaves in the pane is shown readably too.
+        [this] { FindCodePage(); });
+}
+
+void TfrmMain::FindCodePage()
+{
+    const std::string& text = Memo1.Text();
+    if (IsValidUtf8(text))
+        return;
+    const QString page = QString::fromStdString(DetectCodePage(text));
+    // Set quietly: the panes follow here, once.
+    const QSignalBlocker quiet(cmbEncoding);
+    cmbEncoding->setCurrentText(page);
+    cmbEncodingChange();
+}
+
+void TfrmMain::cmbEncodingChange()
+{
+    const std::string page = cmbEncoding->currentText().toStdString();
+    Memo1.SetCodePage(page);
+    Memo2.SetCodePage(page);
+}
+
+bool TfrmMain::TakeDrag(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile())
+        return false;
+    const QString path = data->urls().constFirst().toLocalFile();
+    if (QFileInfo(path).isDir())
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (event->type() == QEvent::Drop) {
+        // Loaded once the drop is over, so that no box opens while the other program waits for the drop to end.
+        const std::string fileName = QFile::encodeName(path).toStdString();
+        QTimer::singleShot(0, this, [this, fileName] { LoadFile(fileName); });
+    }
+    return true;
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!TakeDrag(event))
+        QWidget::dragEnterEvent(event);
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    if (!TakeDrag(event))
+        QWidget::dropEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        TakeDrag(static_cast<QDropEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::btnConvertClick()
@@ -246,17 +380,27 @@ void TfrmMain::btnConvertClick()
         return;
     }
     Memo2.Clear();
+    TResultWarnings warnings(*format);
     WithPaneHidden(Memo2, [&] {
         Memo2.Fill([&](TPaneText& converted) {
             ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        [&](const std::string& line) { converted.AddLine(line); });
+                        [&](const std::string& line) { converted.AddLine(line); }, &warnings);
         });
         btnSave->setEnabled(true);
     });
+    // The result stays in the pane; the box tells what in it cannot be right or cannot be loaded again.
+    if (!warnings.Empty()) {
+        std::string text;
+        for (const std::string& warning : warnings.Texts())
+            text += (text.empty() ? "" : "\n") + warning + ".";
+        FDialogs.ShowWarning(text);
+    }
 }
 
 void TfrmMain::btnSaveClick()
 {
+    // Typed text that its code page cannot store fails here, before anything is asked or written.
+    const std::string& text = Memo2.Text();
     if (!FDialogs.Execute(SaveDialog1))
         return;
     std::string fileName = SaveDialog1.FileName();
@@ -266,5 +410,5 @@ void TfrmMain::btnSaveClick()
     }
     if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
         return;
-    SaveFileAtomically(fileName, Memo2.Text());
+    SaveFileAtomically(fileName, text);
 }

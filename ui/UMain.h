@@ -9,6 +9,7 @@
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,16 +34,32 @@ public:
     void btnConvertClick();
     /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
     void btnSaveClick();
+    /// "Text encoding": shows the panes' lines that are not UTF-8 in the chosen code page; no byte changes.
+    void cmbEncodingChange();
+
+    /// Loads the file as if it had been chosen in the open-file dialog, which stores its full name; a failure is
+    /// shown in the error box. For a file named on the command line or dropped on the window.
+    void LoadFile(const std::string& fileName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TfrmMainProbe;
 
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
+    /// Load's work once OpenDialog1 holds the chosen name.
+    void LoadChosenFile();
+    /// After a Load: the code page of the Original pane's lines that are not UTF-8, shown in both panes.
+    /// A UTF-8 text is not looked at and keeps the code page as it is.
+    void FindCodePage();
+    /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
+    bool TakeDrag(QDropEvent* event);
     /// The decimal separator of the system's regional settings, "." when it gives none.
     void ReadDecimalSeparator();
     /// A design-time length, scaled by the running font's line height over 13.
@@ -71,6 +88,8 @@ private:
     QLabel* Label3;
     QLabel* lblHelp;
     QLabel* Image1;
+    QLabel* lblEncoding;
+    QComboBox* cmbEncoding;
     std::string FFileExt;
     std::unique_ptr<TSubList> FSubs;
 };

@@ -1,4 +1,4 @@
-// The ways the window speaks with the user: the two file dialogs and the three boxes.
+// The ways the window speaks with the user: the two file dialogs and the four boxes.
 #pragma once
 
 #include <string>
@@ -18,4 +18,6 @@ public:
     virtual bool Confirm(const std::string& question) = 0;
     /// The error box, showing the text as given (the window has applied the period rule).
     virtual void ShowError(const std::string& text) = 0;
+    /// The warning box: caption "Warning", the warning icon, the text as given, one "OK".
+    virtual void ShowWarning(const std::string& text) = 0;
 };

@@ -108,16 +108,19 @@ const TFileCase FileCases[] = {
     {"FilmSrt", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film.srt", 0, "film-expected.srt", ""},
     {"FilmSub", {"--first", "1000", "--last", "2000"}, "film.sub", 0, "film-expected.sub", ""},
     {"ZeroStartAndTailKept", {"--first", "00:00:10,000", "--last", "00:00:30,000"}, "cli-kept-lines.srt", 0,
-     "cli-kept-lines-expected.srt", ""},
+     "cli-kept-lines-expected.srt",
+     "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 1\n"},
     {"TimeBeyond32Bits", {"--first", "00:00:00,000", "--last", "99:59:59,999"}, "cli-beyond-32-bits.srt", 0,
-     "cli-beyond-32-bits-expected.srt", ""},
+     "cli-beyond-32-bits-expected.srt",
+     "kalvero-retime: warning: 2 time codes have 100 hours or more and cannot be loaded again, the first on line 1\n"},
     {"NulLinesJoinedAsThePaneJoinsThem", {"--first", "00:00:01,000", "--last", "00:00:03,000"}, "cli-nul-lines.srt", 0,
      "cli-nul-lines-expected.srt", ""},
     {"SrtLfLoneCrCtrlZ", {"--first", "00:00:02,000", "--last", "00:00:04,000"}, "cli-reading-rules.srt", 0,
      "cli-reading-rules-expected.srt", ""},
     {"SubLineBreaksAndNul", {"--first", "10", "--last", "30"}, "cli-reading-rules.sub", 0,
      "cli-reading-rules-expected.sub", ""},
-    {"ExponentWithPoint", {"--first", "0", "--last", "1234567890"}, "cli-exponent.sub", 0, "cli-exponent-expected.sub", ""},
+    {"ExponentWithPoint", {"--first", "0", "--last", "1234567890"}, "cli-exponent.sub", 0, "cli-exponent-expected.sub",
+     "kalvero-retime: warning: 1 frame number lies outside 32 bits and cannot be loaded again, on line 1\n"},
     // --format wins over the extension: MicroDVD lines read as SubRip are plain lines, written back unchanged.
     {"FormatOverridesExtension", {"--format", "srt", "--first", "00:00:01,000", "--last", "00:00:02,000"}, "film.sub", 0,
      "film.sub", ""},
@@ -303,21 +306,21 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
 INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeUsageCases, ::testing::ValuesIn(UsageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-/// Command lines spelled in the ways users of other tools write them; each re-times film.sub to frames -5 and -1.
+/// Command lines spelled in the ways users of other tools write them; each re-times film.sub to frames 5 and 9.
 struct TSpellingCase {
     const char* Name;
     std::vector<std::string> Args;
 };
 
 const TSpellingCase SpellingCases[] = {
-    {"LongWithSpace", {"--first", "-5", "--last", "-1", "film.sub"}},
-    {"LongWithEquals", {"--first=-5", "--last=-1", "film.sub"}},
-    {"Abbreviations", {"--fi", "-5", "--la=-1", "--fo", "sub", "film.sub"}},
-    {"ShortForms", {"-f", "-5", "-l", "-1", "film.sub"}},
-    {"ShortGlued", {"-f-5", "-l-1", "film.sub"}},
-    {"InputFirst", {"film.sub", "-f", "-5", "-l", "-1"}},
-    {"OutputDash", {"-o", "-", "-f", "-5", "-l", "-1", "film.sub"}},
-    {"DoubleDashEndsOptions", {"-f", "-5", "-l", "-1", "--", "film.sub"}},
+    {"LongWithSpace", {"--first", "5", "--last", "9", "film.sub"}},
+    {"LongWithEquals", {"--first=5", "--last=9", "film.sub"}},
+    {"Abbreviations", {"--fi", "5", "--la=9", "--fo", "sub", "film.sub"}},
+    {"ShortForms", {"-f", "5", "-l", "9", "film.sub"}},
+    {"ShortGlued", {"-f5", "-l9", "film.sub"}},
+    {"InputFirst", {"film.sub", "-f", "5", "-l", "9"}},
+    {"OutputDash", {"-o", "-", "-f", "5", "-l", "9", "film.sub"}},
+    {"DoubleDashEndsOptions", {"-f", "5", "-l", "9", "--", "film.sub"}},
 };
 
 void PrintTo(const TSpellingCase& c, std::ostream* os)
@@ -336,7 +339,7 @@ TEST_P(RetimeSpellingCases, AllGiveTheSameResult)
     fs::current_path(before);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
+    EXPECT_EQ(run.Out, "{5}{6}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{7}{8}Hello|World\r\n{9}{10}Bye\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeSpellingCases, ::testing::ValuesIn(SpellingCases),
@@ -352,7 +355,7 @@ TEST_F(RetimeTool, ValuesMayBeginWithDashOrFollowEquals)
     const TRun run = Run({"--first", "-5", "--last=-1", "--", "-film.sub"});
     fs::current_path(before);
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Err, "kalvero-retime: warning: 5 new values are below zero, the first on line 1\n");
     EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
 }
 
@@ -407,6 +410,28 @@ TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
                 ValueFromText(TFormat::SubRip, "01:30:00,000"), ".", [&](const std::string& line) { converted.AddLine(line); });
     EXPECT_TRUE(run.Out == converted.Text()) << "output of " << run.Out.size() << " bytes differs from the pane's "
                                              << converted.Text().size();
+}
+
+TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(40000));
+    // Only the ends of the last few subtitles, in the last piece, reach 100 hours.
+    const TRun run = Run({"--first", "00:00:-5,000", "--last", "99:59:59,999", "--output", (FDir / "out.srt").string(),
+                          input.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+
+    TPaneText original;
+    TSubList subs;
+    LoadSrtFile(input.string(), original, subs);
+    TResultWarnings warnings(TFormat::SubRip);
+    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:-5,000"),
+                ValueFromText(TFormat::SubRip, "99:59:59,999"), ".", [](const std::string&) {}, &warnings);
+    std::string expected;
+    for (const std::string& text : warnings.Texts())
+        expected += "kalvero-retime: warning: " + text + "\n";
+    EXPECT_EQ(warnings.Texts().size(), 2u);
+    EXPECT_EQ(run.Err, expected);
 }
 
 TEST_F(RetimeTool, BadLineInALaterPieceIsReported)

@@ -1,5 +1,6 @@
 // "2. Convert" through the window: the re-timed lines, rejected values and arithmetic faults.
 #include <QTest>
+#include <QRegularExpression>
 #include <QTextCursor>
 
 #include "tests/files/TempFolder.h"
@@ -26,6 +27,8 @@ private slots:
     void rejectedValueShowsPlainMessageAndChangesNothing();
     void zeroWidthShowsErrorWithEmptyPaneVisible_data();
     void zeroWidthShowsErrorWithEmptyPaneVisible();
+    void warningBoxNamesEachKind_data();
+    void warningBoxNamesEachKind();
     void emptyListGivesEmptyPaneAndEnablesSave();
     void otherExtensionDoesNothing();
     void convertingAgainStartsFromTheLoadedValues();
@@ -97,7 +100,8 @@ void ConvertCommandTest::convertedLines()
     rig.Load(folder.Write(name.toStdString(), file.toStdString()));
     rig.Convert(first, last);
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    // No box but the warning box, which warningBoxNamesEachKind looks at.
+    QCOMPARE(rig.Dialogs.Shown.filter(QRegularExpression("^(?!warning: )")), QStringList());
     QCOMPARE(rig.Converted(), Bytes(converted.toStdString()));
     QVERIFY(rig.Probe.Memo2().Shown());
     QCOMPARE(rig.Probe.Memo2().View()->document()->blockCount(), rig.Probe.Memo2().LineCount() + 1);
@@ -200,22 +204,82 @@ void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 }
 
+void ConvertCommandTest::warningBoxNamesEachKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("shown");
+
+    const QByteArray twoSrt("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n");
+    QTest::newRow("noWarningNoBox") << "film.srt" << twoSrt << "00:00:05,000"
+                                    << "00:00:09,000" << QStringList();
+    QTest::newRow("srtBelowZero") << "film.srt" << twoSrt << "00:00:-5,000"
+                                  << "00:00:01,000"
+                                  << QStringList{"warning: 2 new values are below zero, the first on line 2."};
+    QTest::newRow("srtHundredHours") << "film.srt" << twoSrt << "00:00:01,000"
+                                     << "99:59:59,999"
+                                     << QStringList{"warning: 1 time code has 100 hours or more and cannot be "
+                                                    "loaded again, on line 6."};
+    QTest::newRow("srtKeptTimingLine") << "film.srt"
+                                       << QByteArray("00:00:00,000 --> 00:00:05,000\nx\n00:00:10,000 --> "
+                                                     "00:00:12,000\ny\n00:00:20,000 --> 00:00:22,000\nz\n")
+                                       << "00:00:10,000"
+                                       << "00:00:30,000"
+                                       << QStringList{"warning: 1 timing line with a start of 0 or less was kept "
+                                                      "unchanged, on line 1."};
+    QTest::newRow("subBeyond32Bits") << "film.sub" << QByteArray("{0}{1000000}x\n{1}{1}y\n") << "0"
+                                     << "2000000000"
+                                     << QStringList{"warning: 1 frame number lies outside 32 bits and cannot be "
+                                                    "loaded again, on line 1."};
+    QTest::newRow("subTwoKindsInOneBox") << "film.sub" << QByteArray("{0}{1000000}x\n{1}{1}y\n") << "-5"
+                                         << "2000000000"
+                                         << QStringList{"warning: 1 new value is below zero, on line 1.\n"
+                                                        "1 frame number lies outside 32 bits and cannot be "
+                                                        "loaded again, on line 1."};
+}
+
+void ConvertCommandTest::warningBoxNamesEachKind()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QStringList, shown);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(), file.toStdString()));
+    rig.Convert(first, last);
+    QCOMPARE(rig.Dialogs.Shown, shown);
+    // The result stays in the pane, ready to be saved.
+    QCOMPARE(rig.Probe.Memo2().LineCount(), rig.Probe.FSubs().Count());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+}
+
 void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
 {
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    // A Load that fails leaves Convert disabled, so its empty list cannot be converted.
     rig.Load(folder.Write("empty.sub", ""));
     QCOMPARE(rig.Probe.FSubs().Count(), 0);
+    QVERIFY(!rig.Probe.btnConvert()->isEnabled());
+    rig.Convert("1", "2");
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"error: List index out of bounds (0)"}));
 
-    // The boxes are still read first.
-    rig.Convert("x", "2");
+    // An empty SubRip file loads, and its empty list converts; the boxes are still read first.
+    rig.Load(folder.Write("empty.srt", ""));
+    QCOMPARE(rig.Probe.FSubs().Count(), 0);
+    rig.Convert("x", "00:00:02,000");
     QCOMPARE(rig.Dialogs.Shown,
              QStringList({"error: List index out of bounds (0)", "message: 'x' is not a valid integer value"}));
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
-    rig.Convert("1", "2");
+    rig.Convert("00:00:01,000", "00:00:02,000");
     QCOMPARE(rig.Dialogs.Shown.size(), 2);
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());

@@ -1,5 +1,8 @@
 // "1. Load (sub or srt)" through the window, with real files in a temporary folder.
+#include <QApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <unistd.h>
 
@@ -41,6 +44,12 @@ private slots:
     void otherExtensionsEmptyEverythingAndReadNothing();
     void cancelChangesNothing();
     void windowStaysUsableAfterAFailure();
+    void buttonStatesAfterALoad_data();
+    void buttonStatesAfterALoad();
+    void fileLoadsWithoutTheDialog_data();
+    void fileLoadsWithoutTheDialog();
+    void otherDropsAreIgnored_data();
+    void otherDropsAreIgnored();
 };
 
 void LoadCommandTest::subFileFillsPaneListAndBoxes_data()
@@ -326,7 +335,8 @@ void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing()
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:02,000"));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("00:00:04,000"));
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
-    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    // Save waits for the next Convert.
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
     QVERIFY(rig.Probe.Memo1().Shown());
 
     // On a fresh window such a load still enables Convert.
@@ -351,15 +361,17 @@ void LoadCommandTest::cancelChangesNothing()
     rig.Probe.btnLoad()->click();
     QCOMPARE(rig.Dialogs.Opened, QStringList({QString(), Bytes(fileName)}));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
     QCOMPARE(rig.Original(), QStringLiteral("{1}{2}a\r\n{3}{4}b\r\n"));
     QCOMPARE(rig.Converted(), converted);
     QCOMPARE(rig.Records(), QStringList({"1 2 a", "3 4 b"}));
     QCOMPARE(rig.Probe.OpenDialog1().FileName(), fileName);
 
-    // A new load empties the Converted pane and leaves Save enabled.
+    // A new load empties the Converted pane, and Save waits for the next Convert.
     rig.Load(fileName);
     QCOMPARE(rig.Converted(), QString());
-    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
     QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), QString());
 }
 
@@ -372,6 +384,168 @@ void LoadCommandTest::windowStaysUsableAfterAFailure()
     QCOMPARE(rig.Dialogs.Shown, QStringList{"error: File not found."});
     QCOMPARE(rig.Records(), QStringList({"1 2 a", "3 4 b"}));
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
+}
+
+void LoadCommandTest::buttonStatesAfterALoad_data()
+{
+    QTest::addColumn<QByteArray>("second"); // null: no such file
+    QTest::addColumn<bool>("convert");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("goodLoadWaitsForConvert") << QByteArray("{5}{6}x\n{7}{8}y\n") << true << QStringList();
+    QTest::newRow("badThirdLine") << QByteArray("{5}{6}x\n{7}{8}y\n{9}{z}w\n") << false
+                                  << QStringList{"error: 'z' is not a valid integer value."};
+    QTest::newRow("missingFile") << QByteArray() << false << QStringList{"error: Cannot open file %1."};
+    QTest::newRow("noLine") << QByteArray("") << false << QStringList{"error: List index out of bounds (0)"};
+}
+
+void LoadCommandTest::buttonStatesAfterALoad()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(bool, convert);
+    QFETCH(QStringList, shown);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    const std::string good = folder.Write("good.sub", "{1}{2}a\n{3}{4}b\n{5}{6}c\n");
+    rig.Load(good);
+    rig.Convert("10", "50");
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+
+    const std::string name = second.isNull() ? folder / "missing.sub" : folder.Write("second.sub", ToStd(second));
+    rig.Load(name);
+    if (!shown.isEmpty() && shown[0].contains("%1"))
+        shown[0] = shown[0].arg(Bytes(name));
+    QCOMPARE(rig.Dialogs.Shown, shown);
+    QCOMPARE(rig.Probe.btnConvert()->isEnabled(), convert);
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+    // Disabled buttons do nothing: no short result from the first file's boxes, nothing written.
+    rig.Convert("10", "50");
+    QCOMPARE(rig.Probe.btnSave()->isEnabled(), convert);
+    rig.Save(folder / "out");
+    QCOMPARE(std::filesystem::exists(folder / "out.sub"), convert);
+
+    // A good Load brings Convert back, and Save after it.
+    rig.Dialogs.Files.clear();
+    rig.Load(good);
+    QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+    rig.Convert("10", "50");
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+}
+
+/// A drag of the given data, as the system sends it: entering, then dropped.
+bool Drop(QWidget* target, QMimeData& data)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+void LoadCommandTest::fileLoadsWithoutTheDialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("filter");
+
+    QTest::newRow("argument") << "argument"
+                              << "film.sub" << QStringList() << 1;
+    QTest::newRow("relativeArgument") << "relative"
+                                      << "film.srt" << QStringList() << 2;
+    QTest::newRow("argumentWithTheDialogsMessage") << "argument"
+                                                   << "missing.srt" << QStringList{"error: File not found."} << 2;
+    QTest::newRow("argumentWithOtherExtension") << "argument"
+                                                << "notes.txt" << QStringList() << 1;
+    QTest::newRow("dropOnTheWindow") << "window"
+                                     << "film.srt" << QStringList() << 2;
+    QTest::newRow("dropOnTheConvertedPane") << "memo2"
+                                            << "film.sub" << QStringList() << 1;
+    QTest::newRow("dropOnAnEditBox") << "edit"
+                                     << "film.srt" << QStringList() << 2;
+}
+
+void LoadCommandTest::fileLoadsWithoutTheDialog()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, file);
+    QFETCH(QStringList, shown);
+    QFETCH(int, filter);
+
+    TTempFolder folder;
+    const std::string sub = "{1}{2}a\n{3}{4}b\n";
+    const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\na\n";
+    const std::string name = folder / file.toStdString();
+    if (!file.startsWith("missing"))
+        folder.Write(file.toStdString(), file.endsWith(".srt") ? srt : sub);
+    TWindowRig rig;
+    if (how == "argument") {
+        rig.Form.LoadFile(name);
+    } else if (how == "relative") {
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        rig.Form.LoadFile("./sub/../" + file.toStdString());
+        std::filesystem::current_path(before);
+    } else {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(name))});
+        data.setText(QString::fromStdString(name));
+        QWidget* target = how == "window"  ? static_cast<QWidget*>(&rig.Form)
+                          : how == "memo2" ? rig.Probe.Memo2().View()->viewport()
+                                           : rig.Probe.edtFirst();
+        QVERIFY(Drop(target, data));
+        // The dropped name is not typed into the pane or the box.
+        QCOMPARE(rig.Probe.edtFirst()->text(), file.endsWith(".sub") ? QStringLiteral("1") : QStringLiteral("00:00:01,000"));
+    }
+
+    // As if chosen in the open-file dialog, which was never shown: the same name stored, the same messages.
+    QCOMPARE(rig.Dialogs.Opened, QStringList());
+    QCOMPARE(rig.Dialogs.Shown, shown);
+    QCOMPARE(rig.Probe.OpenDialog1().FileName(), name);
+    QCOMPARE(rig.Probe.OpenDialog1().FilterIndex(), filter);
+    if (shown.isEmpty() && !file.endsWith(".txt")) {
+        QCOMPARE(rig.Original(), Bytes(file.endsWith(".srt") ? "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n"
+                                                             : "{1}{2}a\r\n{3}{4}b\r\n"));
+        QVERIFY(rig.Probe.btnConvert()->isEnabled());
+    }
+}
+
+void LoadCommandTest::otherDropsAreIgnored_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("text") << "text";
+    QTest::newRow("twoFiles") << "two";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("remoteFile") << "remote";
+}
+
+void LoadCommandTest::otherDropsAreIgnored()
+{
+    QFETCH(QString, what);
+
+    TTempFolder folder;
+    const QString a = QString::fromStdString(folder.Write("a.sub", "{1}{2}a\n{3}{4}b\n"));
+    const QString b = QString::fromStdString(folder.Write("b.sub", "{1}{2}a\n{3}{4}b\n"));
+    QMimeData data;
+    if (what == "text")
+        data.setText(a);
+    else if (what == "two")
+        data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    else if (what == "folder")
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.Path().string()))});
+    else
+        data.setUrls({QUrl(QStringLiteral("https://example.org/film.sub"))});
+
+    TWindowRig rig;
+    QVERIFY(!Drop(&rig.Form, data));
+    QCOMPARE(rig.Probe.OpenDialog1().FileName(), std::string());
+    QCOMPARE(rig.Original(), QString());
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
 }
 
 QTEST_MAIN(LoadCommandTest)

@@ -49,6 +49,8 @@ private slots:
     void failedWriteKeepsTheOldFile();
     void paneIsSavedAsItStands();
     void cancelWritesNothing();
+    void saveDialogStartsBesideTheLoadedFile_data();
+    void saveDialogStartsBesideTheLoadedFile();
     void wholeJobEndToEnd_data();
     void wholeJobEndToEnd();
 };
@@ -199,12 +201,57 @@ void SaveCommandTest::paneIsSavedAsItStands()
     rig.Save(folder / "edited");
     QCOMPARE(Bytes(ReadFileBytes(folder / "edited.srt")), Bytes(TwoSubtitlesConverted + "3\r\n\xC3\xA9t\xC3\xA9"));
 
-    // A later Load empties the pane; Save stays enabled and writes 0 bytes.
+    // A later Load empties the pane and disables Save, so no empty file is written over a chosen name.
     rig.Load(folder / "film.srt");
+    QVERIFY(!rig.Probe.btnSave()->isEnabled());
     rig.Save(folder / "empty");
     QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QVERIFY(std::filesystem::exists(folder / "empty.srt"));
+    QVERIFY(!std::filesystem::exists(folder / "empty.srt"));
+    // An empty result of Convert is still saved as 0 bytes.
+    rig.Dialogs.Files.clear();
+    rig.Load(folder.Write("blank.srt", ""));
+    rig.Convert("00:00:01,000", "00:00:02,000");
+    rig.Save(folder / "empty");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(std::filesystem::file_size(folder / "empty.srt"), std::uintmax_t(0));
+}
+
+void SaveCommandTest::saveDialogStartsBesideTheLoadedFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("filter");
+    QTest::newRow("subFile") << "a/film.sub" << 1;
+    QTest::newRow("srtFile") << "b/film.srt" << 2;
+}
+
+void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
+{
+    QFETCH(QString, file);
+    QFETCH(int, filter);
+
+    TTempFolder folder;
+    std::filesystem::create_directory(folder / "a");
+    std::filesystem::create_directory(folder / "b");
+    std::filesystem::create_directory(folder / "elsewhere");
+    const std::string loaded = folder.Write(file.toStdString(), file.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n"
+                                                                                      : TwoSubtitles);
+    const QString loadedFolder = Bytes(std::filesystem::path(loaded).parent_path().string());
+    TWindowRig rig;
+    rig.Load(loaded);
+    rig.Convert(file.endsWith(".sub") ? "1" : "00:00:01,000", file.endsWith(".sub") ? "3" : "00:00:03,000");
+    rig.Save(folder / "elsewhere/out");
+    // The next Save starts from the name it saved, as before.
+    rig.Save(folder / "elsewhere/out");
+    // A new Load sends it beside the loaded file again, with that format's filter.
+    rig.Load(loaded);
+    rig.Convert(file.endsWith(".sub") ? "1" : "00:00:01,000", file.endsWith(".sub") ? "3" : "00:00:03,000");
+    rig.Save(folder / "elsewhere/out", {true});
+
+    const QString started = loadedFolder + "|" + QString::number(filter);
+    QCOMPARE(rig.Dialogs.Started.mid(1, 2), QStringList({started, Bytes(folder / "elsewhere") + "|" + QString::number(filter)}));
+    QCOMPARE(rig.Dialogs.Started.mid(4), QStringList({started}));
+    QCOMPARE(rig.Dialogs.Opened[1], QString());
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Do you want to overwrite?", "confirm: Do you want to overwrite?"}));
 }
 
 void SaveCommandTest::cancelWritesNothing()

@@ -1,6 +1,7 @@
 // A fresh window over scripted dialogs, with read access to its members, for the window tests.
 #pragma once
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +33,13 @@ public:
     QStringList Shown;
     /// The stored file name each file dialog opened with.
     QStringList Opened;
+    /// The folder and the filter entry each file dialog started from, as "folder|entry".
+    QStringList Started;
 
     bool Execute(TFileDialog& dialog) override
     {
         Opened << Bytes(dialog.FileName());
+        Started << Bytes(dialog.StartFolder()) + "|" + QString::number(dialog.FilterIndex());
         if (Files.empty()) {
             Shown << QStringLiteral("unscripted file dialog");
             return false;
@@ -58,6 +62,7 @@ public:
         return yes;
     }
     void ShowError(const std::string& text) override { Shown << "error: " + Bytes(text); }
+    void ShowWarning(const std::string& text) override { Shown << "warning: " + QString::fromUtf8(text); }
 };
 
 /// Read access to the window's members.
@@ -82,6 +87,8 @@ public:
     QLabel* Label3() { return F.Label3; }
     QLabel* lblHelp() { return F.lblHelp; }
     QLabel* Image1() { return F.Image1; }
+    QLabel* lblEncoding() { return F.lblEncoding; }
+    QComboBox* cmbEncoding() { return F.cmbEncoding; }
     const std::string& FFileExt() { return F.FFileExt; }
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }

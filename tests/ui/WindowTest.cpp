@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QTest>
 #include <QTextBlock>
+#include <QMenu>
 #include <QTextCursor>
+#include <memory>
 
 #include "WindowRig.h"
 
@@ -21,6 +23,8 @@ private slots:
     void hiddenPaneViewFollowsOnlyWhenShown();
     void typedTextIsTakenBackInDisplayEncoding_data();
     void typedTextIsTakenBackInDisplayEncoding();
+    void undoAndRedoTyping_data();
+    void undoAndRedoTyping();
 };
 
 void WindowTest::startsWithDesignCaptionsTextsAndStates()
@@ -99,6 +103,16 @@ void WindowTest::placesEveryControlAtDesignScale()
     QCOMPARE(p.Label4()->pos(), design(234, 8, 0, 0).topLeft());
     QCOMPARE(p.lblHelp()->pos(), design(16, 216, 0, 0).topLeft());
     QCOMPARE(p.lblHelp()->width(), design(0, 0, 156, 0).width());
+    // The "Text encoding" drop-down and its label lie in the room that the empty picture area leaves.
+    QCOMPARE(p.lblEncoding()->text(), QStringLiteral("Text encoding"));
+    QCOMPARE(p.cmbEncoding()->geometry(), design(24, 288, 145, 21));
+    QVERIFY(p.Image1()->geometry().contains(p.lblEncoding()->geometry()));
+    QVERIFY(p.Image1()->geometry().contains(p.cmbEncoding()->geometry()));
+    QVERIFY(p.lblEncoding()->geometry().top() >= p.lblHelp()->geometry().bottom());
+    // The picture area, which draws nothing, lies below the drop-down and takes none of its clicks.
+    QCOMPARE(p.GroupBox1()->childAt(p.cmbEncoding()->geometry().center()), p.cmbEncoding());
+    QCOMPARE(p.cmbEncoding()->currentText(), QStringLiteral("windows-1252"));
+    QCOMPARE(p.cmbEncoding()->count(), 24);
     const Qt::WindowFlags flags = rig.Form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
@@ -118,14 +132,15 @@ void WindowTest::tabVisitsControlsInDesignOrder()
         }
         return visited;
     };
-    // Disabled buttons are passed over.
-    QCOMPARE(visit(5), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(), p.btnLoad()}));
+    // Disabled buttons are passed over; the drop-down comes after the panes.
+    QCOMPARE(visit(6), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(),
+                                        p.cmbEncoding(), p.btnLoad()}));
 
     p.btnConvert()->setEnabled(true);
     p.btnSave()->setEnabled(true);
-    const QList<QWidget*> all = visit(7);
+    const QList<QWidget*> all = visit(8);
     QCOMPARE(all, QList<QWidget*>({p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(), p.Memo2().View(),
-                                   p.Memo1().View(), p.btnLoad()}));
+                                   p.Memo1().View(), p.cmbEncoding(), p.btnLoad()}));
 
     // Entered by keyboard, an edit box selects its whole text.
     visit(1);
@@ -201,13 +216,13 @@ void WindowTest::paneOperations_data()
     QTest::newRow("setTextBreaksCountAsTheyStand")
         << QByteArray("a\nb\rc\r\n\r\n") << QByteArrayList{} << QByteArray("a\nb\rc\r\n\r\n")
         << QByteArrayList{"a", "b", "c", ""} << QStringLiteral("a\nb\nc\n\n");
-    QTest::newRow("invalidUtf8ShownAsLatin1")
+    QTest::newRow("invalidUtf8ShownInTheCodePage")
         << QByteArray() << QByteArrayList{"caf\xE9", "\x80\xFF"} << QByteArray("caf\xE9\r\n\x80\xFF\r\n")
-        << QByteArrayList{"caf\xE9", "\x80\xFF"} << QString::fromUtf8("caf\xC3\xA9\n\xC2\x80\xC3\xBF\n");
+        << QByteArrayList{"caf\xE9", "\x80\xFF"} << QString::fromUtf8("caf\xC3\xA9\n\xE2\x82\xAC\xC3\xBF\n");
     QTest::newRow("validUtf8ShownAsUtf8")
         << QByteArray() << QByteArrayList{"caf\xC3\xA9"} << QByteArray("caf\xC3\xA9\r\n")
         << QByteArrayList{"caf\xC3\xA9"} << QString::fromUtf8("caf\xC3\xA9\n");
-    QTest::newRow("cutUtf8SequenceShownAsLatin1")
+    QTest::newRow("cutUtf8SequenceShownInTheCodePage")
         << QByteArray("ab\xC3") << QByteArrayList{} << QByteArray("ab\xC3") << QByteArrayList{"ab\xC3"}
         << QString::fromUtf8("ab\xC3\x83");
     QTest::newRow("byteOrderMarkStays")
@@ -287,6 +302,61 @@ void WindowTest::typedTextIsTakenBackInDisplayEncoding()
     cursor.insertText(QStringLiteral("z"));
     QCOMPARE(QByteArray::fromStdString(pane.Text()), saved);
     QCOMPARE(pane.LineCount(), 3);
+}
+
+void WindowTest::undoAndRedoTyping_data()
+{
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("redo");
+    QTest::newRow("ctrlZThenCtrlY") << "Ctrl+Z"
+                                    << "Ctrl+Y";
+    QTest::newRow("ctrlZThenCtrlShiftZ") << "Ctrl+Z"
+                                         << "Ctrl+Shift+Z";
+    QTest::newRow("contextMenu") << "menu"
+                                 << "menu";
+}
+
+void WindowTest::undoAndRedoTyping()
+{
+    QFETCH(QString, undo);
+    QFETCH(QString, redo);
+
+    TWindowRig rig;
+    TPane& pane = rig.Probe.Memo2();
+    QPlainTextEdit* memo2 = pane.View();
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    // Text set by a command starts a fresh history: it cannot be undone.
+    pane.AddLine("converted");
+    QVERIFY(!memo2->document()->isUndoAvailable());
+    memo2->setFocus();
+    memo2->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo2, QStringLiteral("typed"));
+    QCOMPARE(rig.Converted(), QStringLiteral("converted\r\ntyped"));
+
+    const auto press = [&](const QString& keys, const char* action) {
+        if (keys != "menu") {
+            QTest::keySequence(memo2, QKeySequence(keys));
+            return;
+        }
+        // The pane's own context menu offers the same.
+        std::unique_ptr<QMenu> menu(memo2->createStandardContextMenu());
+        for (QAction* item : menu->actions())
+            if (item->text().remove('&').startsWith(action)) {
+                QVERIFY(item->isEnabled());
+                item->trigger();
+                return;
+            }
+        QFAIL(action);
+    };
+    press(undo, "Undo");
+    QCOMPARE(rig.Converted(), QStringLiteral("converted\r\n"));
+    press(redo, "Redo");
+    QCOMPARE(rig.Converted(), QStringLiteral("converted\r\ntyped"));
+    // Undone as far as it goes, the command's text is back, not lost.
+    for (int i = 0; i < 10; ++i)
+        memo2->undo();
+    QCOMPARE(rig.Converted(), QStringLiteral("converted\r\n"));
 }
 
 QTEST_MAIN(WindowTest)

@@ -23,3 +23,4 @@ kalvero_add_window_test(kalvero_load_command_test ${CMAKE_CURRENT_LIST_DIR}/Load
 kalvero_add_window_test(kalvero_convert_command_test ${CMAKE_CURRENT_LIST_DIR}/ConvertCommandTest.cpp)
 kalvero_add_window_test(kalvero_save_command_test ${CMAKE_CURRENT_LIST_DIR}/SaveCommandTest.cpp)
 kalvero_add_window_test(kalvero_app_icon_test ${CMAKE_CURRENT_LIST_DIR}/AppIconTest.cpp)
+kalvero_add_window_test(kalvero_text_encoding_test ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp)
