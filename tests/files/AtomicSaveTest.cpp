@@ -16,6 +16,7 @@
 
 #include "core/Error.h"
 #include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
 
 namespace {
 
@@ -112,15 +113,19 @@ TEST(AtomicSave, CannotCreateLeavesEverythingAsItWas)
 
 TEST(AtomicSave, ClosedFolderCannotCreate)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    TTempFolder folder;
-    const std::string sub = folder / "closed";
-    std::filesystem::create_directory(sub);
-    const std::string name = folder.Write("closed/film.srt", "old");
-    ::chmod(sub.c_str(), 0555);
-    EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
-    EXPECT_EQ(ReadFileBytes(name), "old");
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string sub = folder / "closed";
+        std::filesystem::create_directory(sub);
+        const std::string name = folder.Write("closed/film.srt", "old");
+        ::chmod(sub.c_str(), 0555);
+        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
+        EXPECT_EQ(ReadFileBytes(name), "old");
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
 }
 
 TEST(AtomicSave, UncommittedFileChangesNothing)

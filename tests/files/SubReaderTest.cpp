@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
 
 namespace {
 
@@ -78,12 +79,16 @@ TEST(SubReader, OpenFailuresNameTheFile)
 
 TEST(SubReader, UnreadableFileCannotBeOpened)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
-    TTempFolder folder;
-    const std::string name = folder.Write("locked.sub", "{1}{2}a\r\n");
-    ::chmod(name.c_str(), 0);
-    EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string name = folder.Write("locked.sub", "{1}{2}a\r\n");
+        ::chmod(name.c_str(), 0);
+        EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
 }
 
 TEST(SubReader, ReadFailureAfterOpenNamesTheFile)
