@@ -1,13 +1,13 @@
 #include "files/AtomicSave.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "files/SaveTarget.h"
 
 namespace {
 
@@ -31,27 +31,50 @@ int CreateTempFile(const std::string& folder, std::string& name)
     return -1;
 }
 
+/// Gives the new file the owner and the group of the one it replaces, as far as this process may: root may give
+/// any owner, others only a group they belong to. What cannot be kept stays as made, as it always was.
+void KeepOwner(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
 } // namespace
 
 TAtomicFile::TAtomicFile(const std::string& fileName)
-    : FFileName(fileName), FTarget(fileName)
+    : FFileName(fileName)
 {
     const TError cannotCreate("Cannot create file " + fileName);
 
-    // A symbolic link stays a link: the file it points to is the one replaced.
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-            FTarget = resolved;
-            std::free(resolved);
-        }
-    }
-    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        // A rename would put a plain file in the place of a device or a pipe.
-        FFd = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    // A symbolic link stays a link: the file it points to is the one replaced, or made when it is missing.
+    const TSaveTarget target = ResolveSaveTarget(fileName);
+    if (target.Descriptor >= 0) {
+        // A descriptor that the process was given, as the shell gives "> log" or ">> log" to /dev/stdout, is
+        // written where it stands: replacing its file would drop what others wrote there before and after.
+        const int flags = ::fcntl(target.Descriptor, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+            throw cannotCreate;
+        FFd = ::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0);
         if (FFd < 0)
             throw cannotCreate;
+        FInPlace = true;
+        return;
+    }
+    FTarget = target.Path;
+    struct stat st {};
+    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // A rename would put a plain file in the place of a device or a pipe. A pipe that nobody reads fails at
+        // once instead of waiting for a reader; writing then waits as usual.
+        FFd = ::open(FTarget.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (FFd < 0)
+            throw cannotCreate;
+        const int flags = ::fcntl(FFd, F_GETFL);
+        if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            ::close(FFd);
+            FFd = -1;
+            throw cannotCreate;
+        }
         FInPlace = true;
         return;
     }
@@ -70,11 +93,16 @@ TAtomicFile::TAtomicFile(const std::string& fileName)
     FFd = CreateTempFile(FFolder, FTempName);
     if (FFd < 0)
         throw cannotCreate;
-    // A replaced file keeps its permission bits.
-    if (exists && ::fchmod(FFd, st.st_mode & 07777) != 0) {
-        ::close(FFd);
-        ::unlink(FTempName.c_str());
-        throw cannotCreate;
+    // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
+    if (exists) {
+        KeepOwner(FFd, st);
+        if (::fchmod(FFd, st.st_mode & 07777) != 0) {
+            ::close(FFd);
+            FFd = -1;
+            ::unlink(FTempName.c_str());
+            FTempName.clear();
+            throw cannotCreate;
+        }
     }
 }
 
@@ -111,7 +139,8 @@ void TAtomicFile::Write(std::string_view bytes)
 
 void TAtomicFile::Commit()
 {
-    // A device or a pipe may refuse fsync; only a plain file has to reach the disk before the rename.
+    // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is
+    // about to replace another has to reach the disk first.
     const bool synced = FInPlace || ::fsync(FFd) == 0;
     const int fd = FFd;
     FFd = -1;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,50 @@ TEST_F(RetimeTool, DeviceOutputIsWrittenInPlace)
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
+
+/// A shell line around the tool, run in the test's folder, and what it leaves in "log"; TOOL stands for the tool
+/// with its values, and RESULT for the result it writes.
+struct TShellCase {
+    const char* Name;
+    const char* Script;
+    const char* Log;
+};
+
+const TShellCase DescriptorOutputCases[] = {
+    // Pins the fault where --output /dev/stdout replaced the log instead of appending to it.
+    {"StandardOutputAppends", "echo earlier > log; TOOL --output /dev/stdout film.sub >> log", "earlier\nRESULT"},
+    {"GroupKeepsHeaderAndFooter", "{ echo HEADER; TOOL --output /proc/self/fd/1 film.sub; echo FOOTER; } > log",
+     "HEADER\nRESULTFOOTER\n"},
+    {"StandardErrorAppends", "echo earlier > log; TOOL --output /dev/stderr film.sub 2>> log", "earlier\nRESULT"},
+    {"OtherDescriptor", "echo earlier > log; TOOL --output /dev/fd/9 film.sub 9>> log", "earlier\nRESULT"},
+    // By its own name the file is replaced whole, wherever standard output goes.
+    {"OwnNameIsReplaced", "echo earlier > log; TOOL --output log film.sub >> log", "RESULT"},
+};
+
+void PrintTo(const TShellCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeDescriptorOutput : public RetimeTool, public ::testing::WithParamInterface<TShellCase> {};
+
+TEST_P(RetimeDescriptorOutput, KeepsWhatTheShellWrote)
+{
+    const std::string tool = "'" KALVERO_RETIME "' --first 1 --last 99";
+    const std::string result = Run({"--first", "1", "--last", "99", Data("film.sub")}).Out;
+    fs::copy_file(Data("film.sub"), FDir / "film.sub");
+    std::string script = GetParam().Script;
+    script.replace(script.find("TOOL"), 4, tool);
+    const int status = std::system(("cd '" + FDir.string() + "' && " + script).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+    std::string log = GetParam().Log;
+    log.replace(log.find("RESULT"), 6, result);
+    EXPECT_EQ(ReadBytes(FDir / "log"), log);
+    EXPECT_EQ(Leftovers().size(), 2u); // film.sub and log
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, RetimeDescriptorOutput, ::testing::ValuesIn(DescriptorOutputCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 /// A command line that is not understood: exit 2, the problem and the usage on standard error, nothing else.
 struct TUsageCase {
