@@ -11,8 +11,8 @@
 
 namespace {
 
-/// A new empty file in folder, made with the mode 0666 less the umask; -1 when it cannot be made.
-int CreateTempFile(const std::string& folder, std::string& name)
+/// A new empty file in folder, made with the mode 0666 less the umask and watched by cleanup; -1 when it cannot be made.
+int CreateTempFile(const std::string& folder, std::string& name, TSignalCleanup& cleanup)
 {
     static std::minstd_rand random(std::random_device{}());
     static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -21,12 +21,14 @@ int CreateTempFile(const std::string& folder, std::string& name)
         for (int i = 0; i < 8; ++i)
             name += Digits[random() % (sizeof Digits - 1)];
         name += ".tmp";
+        cleanup.Watch(name);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST && errno != EINTR)
             break;
     }
+    cleanup.Forget();
     name.clear();
     return -1;
 }
@@ -90,7 +92,7 @@ TAtomicFile::TAtomicFile(const std::string& fileName)
 
     const std::size_t slash = FTarget.find_last_of('/');
     FFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : FTarget.substr(0, slash);
-    FFd = CreateTempFile(FFolder, FTempName);
+    FFd = CreateTempFile(FFolder, FTempName, FCleanup);
     if (FFd < 0)
         throw cannotCreate;
     // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
@@ -151,6 +153,7 @@ void TAtomicFile::Commit()
     if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
         throw TError("Cannot create file " + FFileName);
     FTempName.clear();
+    FCleanup.Forget();
     // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
     const int folder = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

@@ -5,8 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "files/SignalCleanup.h"
+
 /// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
-/// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent).
+/// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent);
+/// so it is when SIGINT, SIGTERM or SIGHUP end the process meanwhile (see TSignalCleanup).
 /// A device or a pipe, such as /dev/null, has no content to keep and is written in place, and so is a descriptor of
 /// this process named as /dev/stdout, /dev/fd/N or /proc/self/fd/N: ">> log" appends.
 class TAtomicFile {
@@ -35,6 +38,7 @@ private:
     // Bytes written so far, and how many of them the disk has been asked to take while writing goes on.
     std::size_t FWritten = 0;
     std::size_t FFlushStarted = 0;
+    TSignalCleanup FCleanup;
 };
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.

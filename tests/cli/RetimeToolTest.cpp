@@ -413,4 +413,24 @@ TEST_F(RetimeTool, BadLineInALaterPieceIsReported)
     EXPECT_EQ(run.Err, "kalvero-retime: '0x' is not a valid integer value\n");
 }
 
+// Pins the fault where SIGXFSZ ended the tool under a file size limit, without a word and with the temporary file
+// left behind.
+TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(2000));
+    WriteBytes(FDir / "out.srt", "old");
+    // 64 blocks are at most 64 KiB, whichever size of block the shell counts in.
+    const std::string script = "cd '" + FDir.string() + "' && ulimit -f 64 && '" KALVERO_RETIME
+                               "' --first 00:00:05,000 --last 00:10:00,000 --output out.srt many.srt 2> err";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(FDir / "err"), "kalvero-retime: Stream write error\n");
+    EXPECT_EQ(ReadBytes(FDir / "out.srt"), "old");
+    std::vector<std::string> names = Leftovers();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -419,10 +420,10 @@ TEST(AtomicSave, UncommittedFileChangesNothing)
 }
 
 // The child's side: under a 1000-byte file size limit a 5000-byte save fails part-way; exits 0 when the old file and
-// nothing else is left.
-[[noreturn]] void SaveUnderSizeLimit(const TTempFolder& folder, const std::string& name)
+// nothing else is left. SIGXFSZ is ignored first, or left at its default for the save to take care of.
+[[noreturn]] void SaveUnderSizeLimit(const TTempFolder& folder, const std::string& name, bool ignoreFirst = true)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, ignoreFirst ? SIG_IGN : SIG_DFL);
     const rlimit limit{1000, 1000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string message;
@@ -444,5 +445,98 @@ TEST(AtomicSaveDeathTest, WriteFailingPartWayKeepsOldFile)
     EXPECT_EXIT(SaveUnderSizeLimit(folder, name), testing::ExitedWithCode(0),
                 "message=Stream write error keptOld=1 noTemp=1");
 }
+
+// Pins the fault where SIGXFSZ ended the process, without a word and with the temporary file left.
+TEST(AtomicSaveDeathTest, SizeLimitIsAWriteErrorWithTheSignalAtItsDefault)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    EXPECT_EXIT(SaveUnderSizeLimit(folder, name, false), testing::ExitedWithCode(0),
+                "message=Stream write error keptOld=1 noTemp=1");
+}
+
+/// A signal that comes in the middle of a large save, and whether the process ignores it.
+struct TSignalCase {
+    const char* Name;
+    int Signal;
+    bool Ignored;
+};
+
+const TSignalCase SignalCases[] = {
+    {"Interrupt", SIGINT, false},
+    {"Terminate", SIGTERM, false},
+    {"HangUp", SIGHUP, false},
+    // Under nohup a hang-up ends nothing, so the save goes on to its end.
+    {"IgnoredHangUp", SIGHUP, true},
+};
+
+void PrintTo(const TSignalCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AtomicSaveSignal : public testing::TestWithParam<TSignalCase> {};
+
+// Pins the fault where Ctrl-C, SIGTERM or SIGHUP during a save left the hidden temporary file behind.
+TEST_P(AtomicSaveSignal, EndsTheProcessAndLeavesNoTemporaryFile)
+{
+    const TSignalCase& c = GetParam();
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    constexpr int pieces = 32;
+    int started[2], go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(c.Signal, c.Ignored ? SIG_IGN : SIG_DFL);
+        try {
+            TAtomicFile file(name);
+            const std::string bytes(piece, 'x');
+            file.Write(bytes);
+            // The signal is sent now, while the rest is still being written.
+            if (::write(started[1], "s", 1) != 1)
+                std::_Exit(3);
+            for (int i = 1; i < pieces; ++i)
+                file.Write(bytes);
+            char byte;
+            if (::read(go[0], &byte, 1) != 1)
+                std::_Exit(4);
+            file.Commit();
+        } catch (...) {
+            std::_Exit(2);
+        }
+        std::_Exit(0);
+    }
+    ::close(started[1]);
+    ::close(go[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(started[0], &byte, 1), 1);
+    ::kill(child, c.Signal);
+    // The signal is pending before kill returns, so the child runs on only if it ignores the signal; a child that
+    // runs on although it should not reads the end of the pipe and fails below instead of waiting.
+    if (c.Ignored) {
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+    }
+    ::close(go[1]);
+    ::close(started[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.Ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(std::filesystem::file_size(name), piece * pieces);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        EXPECT_EQ(ReadFileBytes(name), "old");
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AtomicSaveSignal, testing::ValuesIn(SignalCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
