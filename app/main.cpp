@@ -1,6 +1,7 @@
 // Kalvero's window program: the application, its one window with the file named on the command line, and the event loop.
 #include <QApplication>
 
+#include <csignal>
 #include <iostream>
 
 #include "app/CommandLine.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[])
         std::cout << *info << std::flush;
         return std::cout ? 0 : 1;
     }
+    // A pipe whose reader leaves during a Save is a failed write, not the end of the window and its edits.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
     SetApplicationIcon();
     TQtUserDialogs dialogs;

@@ -1,4 +1,5 @@
 // kalvero-retime: the window's Load, Convert and Save in one command, for scripts and whole seasons of episodes.
+#include <csignal>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
+    // A file size limit (ulimit -f) fails the write with "Stream write error" instead of ending the tool
+    // without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     TOptions options;
     try {

@@ -5,13 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "files/SignalCleanup.h"
+
 /// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
-/// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent).
-/// A device or a pipe, such as /dev/null, has no content to keep and is written in place.
+/// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent);
+/// so it is when SIGINT, SIGTERM or SIGHUP end the process meanwhile (see TSignalCleanup).
+/// A device or a pipe, such as /dev/null, has no content to keep and is written in place, and so is a descriptor of
+/// this process named as /dev/stdout, /dev/fd/N or /proc/self/fd/N: ">> log" appends.
 class TAtomicFile {
 public:
     /// Checks the target and creates the temporary file; fails with "Cannot create file %s" (full name) when the folder
-    /// is missing or closed to us, a folder has that name, or the existing file is read-only.
+    /// is missing or closed to us, a folder has that name, the existing file is read-only, or a pipe has no reader.
     explicit TAtomicFile(const std::string& fileName);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
@@ -19,8 +23,9 @@ public:
 
     /// Appends bytes; fails with "Stream write error" when the system takes only part of them (a full disk).
     void Write(std::string_view bytes);
-    /// Flushes the bytes to disk and renames the temporary file over the target, which keeps its permission bits;
-    /// a new file gets 0666 less the umask. Fails with "Stream write error" or "Cannot create file %s".
+    /// Flushes the bytes to disk and renames the temporary file over the target, which keeps its permission bits and,
+    /// where this process may set them, its owner and group; a new file gets 0666 less the umask. Fails with
+    /// "Stream write error" or "Cannot create file %s".
     void Commit();
 
 private:
@@ -33,6 +38,7 @@ private:
     // Bytes written so far, and how many of them the disk has been asked to take while writing goes on.
     std::size_t FWritten = 0;
     std::size_t FFlushStarted = 0;
+    TSignalCleanup FCleanup;
 };
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.

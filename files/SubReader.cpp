@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Error.h"
 #include "files/LineBreaks.h"
 
 namespace {
 
-/// The bytes of the file, read at once; the file is closed before this returns.
-std::string ReadWholeFile(const std::string& fileName)
+/// The bytes of the file, read at once; the file is closed before this returns. More than maxBytes fail with
+/// "Text exceeds memo capacity": a regular file by its size, before anything is read, anything else as soon as
+/// one byte too many has come, so that no more than maxBytes + 1 bytes are ever held.
+std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes)
 {
     int fd;
     do
@@ -32,35 +36,67 @@ std::string ReadWholeFile(const std::string& fileName)
     // A folder opens for reading here, but it is no file to load.
     if (S_ISDIR(st.st_mode))
         throw TError("Cannot open file " + fileName);
+    const TError tooLong("Text exceeds memo capacity");
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        throw tooLong;
 
-    // The size is only a hint: read on until the end, in case the file is not a regular one.
-    std::string bytes;
-    bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw TError("Cannot read file " + fileName);
+    // The size is only a hint: read on until the end, in case the file is not a regular one or grows meanwhile.
+    // What does not fit the first block goes into further ones, joined at the end, so that bytes are never held
+    // twice over while a buffer grows.
+    const std::size_t most = std::max(maxBytes, maxBytes + 1);
+    std::size_t blockSize =
+        std::min(most, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t(65536));
+    std::vector<std::string> blocks;
+    std::size_t total = 0;
+    for (bool end = false; !end;) {
+        std::string block(blockSize, '\0');
+        std::size_t used = 0;
+        while (used < block.size()) {
+            const ssize_t n = ::read(fd, block.data() + used, block.size() - used);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw TError("Cannot read file " + fileName);
+            }
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            used += static_cast<std::size_t>(n);
         }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
+        total += used;
+        if (total > maxBytes)
+            throw tooLong;
+        block.resize(used);
+        blocks.push_back(std::move(block));
+        blockSize = std::min({most - total, blockSize * 2, std::size_t(64) << 20});
     }
-    bytes.resize(used);
+    if (blocks.size() == 1)
+        return std::move(blocks.front());
+    std::string bytes;
+    bytes.reserve(total);
+    for (std::string& block : blocks) {
+        bytes += block;
+        std::string().swap(block);
+    }
     return bytes;
 }
 
-} // namespace
-
-std::string NormalizeSubText(std::string_view bytes)
+/// How many line breaks of the text are a LF or a lone CR, each one byte shorter than the CR LF it becomes.
+std::size_t ShortBreaks(std::string_view text)
 {
-    bytes = bytes.substr(0, bytes.find('\0'));
+    std::size_t count = 0;
+    TLineBreaks breaks(text);
+    for (TLineEnd end = breaks.After(0); end.End != std::string_view::npos; end = breaks.After(end.Next))
+        count += end.Next - end.End == 1;
+    return count;
+}
+
+/// The bytes with every line break made CR LF, in a text made exactly size bytes long.
+std::string WithCrLfBreaks(std::string_view bytes, std::size_t size)
+{
     std::string text;
-    text.reserve(bytes.size() + bytes.size() / 16);
+    text.reserve(size);
     TLineBreaks breaks(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -74,30 +110,25 @@ std::string NormalizeSubText(std::string_view bytes)
     return text;
 }
 
-namespace {
-
-/// Whether every line break of the text is already a CR LF pair.
-bool OnlyCrLfBreaks(std::string_view text)
-{
-    TLineBreaks breaks(text);
-    for (TLineEnd end = breaks.After(0); end.End != std::string_view::npos; end = breaks.After(end.Next)) {
-        if (end.Next - end.End != 2)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
+
+std::string NormalizeSubText(std::string_view bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return WithCrLfBreaks(bytes, bytes.size() + ShortBreaks(bytes));
+}
 
 std::string ReadSubText(const std::string& fileName, std::size_t maxText)
 {
-    std::string text = ReadWholeFile(fileName);
+    std::string text = ReadWholeFile(fileName, maxText);
     text.resize(std::min(text.size(), text.find('\0')));
-    // A file written with CR LF breaks is its own text; only other breaks make a new one.
-    if (!OnlyCrLfBreaks(text))
-        text = NormalizeSubText(text);
-    if (text.size() > maxText)
+    // The breaks that grow are counted first, so that a text too long for the pane is refused before it is made;
+    // a file written with CR LF breaks is its own text.
+    const std::size_t growth = ShortBreaks(text);
+    if (text.size() + growth > maxText)
         throw TError("Text exceeds memo capacity");
+    if (growth > 0)
+        text = WithCrLfBreaks(text, text.size() + growth);
     return text;
 }
 

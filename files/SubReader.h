@@ -11,7 +11,8 @@ inline constexpr std::size_t MaxPaneText = std::size_t(1) << 30;
 
 /// Reads the whole file in one piece and closes it: every LF, CR LF or lone CR becomes CR LF, the text ends before the first NUL.
 /// Fails with "Cannot open file %s" (full name; also for a folder), "Cannot read file %s" when reading fails after opening,
-/// or "Text exceeds memo capacity" when the text is longer than MaxPaneText.
+/// or "Text exceeds memo capacity" when the text, or the file itself, is longer than MaxPaneText; a file is never read
+/// beyond that, so a file that never ends, such as /dev/zero, is refused as well.
 std::string ReadSubText(const std::string& fileName);
 
 /// ReadSubText with another capacity than MaxPaneText.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,50 @@ TEST_F(RetimeTool, DeviceOutputIsWrittenInPlace)
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+/// A shell line around the tool, run in the test's folder, and what it leaves in "log"; TOOL stands for the tool
+/// with its values, and RESULT for the result it writes.
+struct TShellCase {
+    const char* Name;
+    const char* Script;
+    const char* Log;
+};
+
+const TShellCase DescriptorOutputCases[] = {
+    // Pins the fault where --output /dev/stdout replaced the log instead of appending to it.
+    {"StandardOutputAppends", "echo earlier > log; TOOL --output /dev/stdout film.sub >> log", "earlier\nRESULT"},
+    {"GroupKeepsHeaderAndFooter", "{ echo HEADER; TOOL --output /proc/self/fd/1 film.sub; echo FOOTER; } > log",
+     "HEADER\nRESULTFOOTER\n"},
+    {"StandardErrorAppends", "echo earlier > log; TOOL --output /dev/stderr film.sub 2>> log", "earlier\nRESULT"},
+    {"OtherDescriptor", "echo earlier > log; TOOL --output /dev/fd/9 film.sub 9>> log", "earlier\nRESULT"},
+    // By its own name the file is replaced whole, wherever standard output goes.
+    {"OwnNameIsReplaced", "echo earlier > log; TOOL --output log film.sub >> log", "RESULT"},
+};
+
+void PrintTo(const TShellCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeDescriptorOutput : public RetimeTool, public ::testing::WithParamInterface<TShellCase> {};
+
+TEST_P(RetimeDescriptorOutput, KeepsWhatTheShellWrote)
+{
+    const std::string tool = "'" KALVERO_RETIME "' --first 1 --last 99";
+    const std::string result = Run({"--first", "1", "--last", "99", Data("film.sub")}).Out;
+    fs::copy_file(Data("film.sub"), FDir / "film.sub");
+    std::string script = GetParam().Script;
+    script.replace(script.find("TOOL"), 4, tool);
+    const int status = std::system(("cd '" + FDir.string() + "' && " + script).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+    std::string log = GetParam().Log;
+    log.replace(log.find("RESULT"), 6, result);
+    EXPECT_EQ(ReadBytes(FDir / "log"), log);
+    EXPECT_EQ(Leftovers().size(), 2u); // film.sub and log
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, RetimeDescriptorOutput, ::testing::ValuesIn(DescriptorOutputCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 /// A command line that is not understood: exit 2, the problem and the usage on standard error, nothing else.
 struct TUsageCase {
     const char* Name;
@@ -495,6 +540,26 @@ TEST_F(RetimeTool, WithoutThreadsGivesTheSameBytes)
     EXPECT_EQ(exitCode, 0) << ReadBytes(FDir / "stderr");
     EXPECT_EQ(ReadBytes(FDir / "stderr"), "");
     EXPECT_TRUE(ReadBytes(FDir / "stdout") == normal.Out) << "the output differs from a run with threads";
+}
+
+// Pins the fault where SIGXFSZ ended the tool under a file size limit, without a word and with the temporary file
+// left behind.
+TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(2000));
+    WriteBytes(FDir / "out.srt", "old");
+    // 64 blocks are at most 64 KiB, whichever size of block the shell counts in.
+    const std::string script = "cd '" + FDir.string() + "' && ulimit -f 64 && '" KALVERO_RETIME
+                               "' --first 00:00:05,000 --last 00:10:00,000 --output out.srt many.srt 2> err";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadBytes(FDir / "err"), "kalvero-retime: Stream write error\n");
+    EXPECT_EQ(ReadBytes(FDir / "out.srt"), "old");
+    std::vector<std::string> names = Leftovers();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
 }
 
 } // namespace

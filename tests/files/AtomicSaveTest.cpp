@@ -1,21 +1,27 @@
 #include "files/AtomicSave.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
 #include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
 
 namespace {
 
@@ -30,11 +36,27 @@ std::set<std::string> Names(const TTempFolder& folder)
     return names;
 }
 
-mode_t ModeOf(const std::string& fileName)
+struct stat StatOf(const std::string& fileName)
 {
     struct stat st {};
-    EXPECT_EQ(::stat(fileName.c_str(), &st), 0);
-    return st.st_mode & 07777;
+    EXPECT_EQ(::stat(fileName.c_str(), &st), 0) << fileName;
+    return st;
+}
+
+mode_t ModeOf(const std::string& fileName)
+{
+    return StatOf(fileName).st_mode & 07777;
+}
+
+/// The failure of a save, or nothing when it succeeds.
+std::optional<std::string> SaveFailure(const std::string& fileName, std::string_view bytes)
+{
+    try {
+        SaveFileAtomically(fileName, bytes);
+    } catch (const TError& error) {
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 TEST(AtomicSave, NewFileGetsBytesAndUmaskMode)
@@ -112,16 +134,278 @@ TEST(AtomicSave, CannotCreateLeavesEverythingAsItWas)
 
 TEST(AtomicSave, ClosedFolderCannotCreate)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    TTempFolder folder;
-    const std::string sub = folder / "closed";
-    std::filesystem::create_directory(sub);
-    const std::string name = folder.Write("closed/film.srt", "old");
-    ::chmod(sub.c_str(), 0555);
-    EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
-    EXPECT_EQ(ReadFileBytes(name), "old");
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string sub = folder / "closed";
+        std::filesystem::create_directory(sub);
+        const std::string name = folder.Write("closed/film.srt", "old");
+        ::chmod(sub.c_str(), 0555);
+        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
+        EXPECT_EQ(ReadFileBytes(name), "old");
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
 }
+
+// Pins the fault where a file replaced by root became root's, so that its owner might no longer read it.
+TEST(AtomicSave, ReplacedFileKeepsOwnerAndGroup)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    uid_t owner = ::geteuid();
+    gid_t group = 65534;
+    if (owner == 0) {
+        owner = 65534;
+    } else {
+        // Others may give a file only a group of their own; the one they make a file with proves nothing.
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
+        groups.resize(static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(groups.size()), groups.data()))));
+        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (other == groups.end())
+            GTEST_SKIP() << "only root can give a file away, and this user has a single group";
+        group = *other;
+    }
+    ASSERT_EQ(::chown(name.c_str(), owner, group), 0);
+    // A change of owner clears the set-group-ID bit, so the bits are set last.
+    ASSERT_EQ(::chmod(name.c_str(), 02640), 0);
+    SaveFileAtomically(name, "new");
+    const struct stat st = StatOf(name);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(ReadFileBytes(name), "new");
+}
+
+/// A name that stands for a descriptor of this process. In Pattern %d is the descriptor, %p the process id and %w
+/// the way up from the working folder to "/"; "%l" is a link in the folder to /dev/fd/%d. Fd is the descriptor the
+/// name is bound to, or -1 for any.
+struct TDescriptorCase {
+    const char* Name;
+    const char* Pattern;
+    int Fd;
+};
+
+const TDescriptorCase DescriptorCases[] = {
+    {"DevStdout", "/dev/stdout", STDOUT_FILENO},
+    {"DevStderr", "/dev/stderr", STDERR_FILENO},
+    {"DevFd", "/dev/fd/%d", -1},
+    {"ProcSelf", "/proc/self/fd/%d", -1},
+    {"ProcPid", "/proc/%p/fd/%d", -1},
+    {"ProcThreadSelf", "/proc/thread-self/fd/%d", -1},
+    {"ProcMainTask", "/proc/self/task/%p/fd/%d", -1},
+    {"OddlySpelled", "//dev/./fd/../fd//%d", -1},
+    {"RelativeToWorkingFolder", "%wdev/stdout", STDOUT_FILENO},
+    {"ThroughALink", "%l", -1},
+};
+
+std::string Expand(std::string pattern, int fd, const TTempFolder& folder)
+{
+    if (pattern == "%l") {
+        const std::string link = folder / "out.srt";
+        const std::string linked = "/dev/fd/" + std::to_string(fd);
+        EXPECT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
+        return link;
+    }
+    std::string up;
+    for (const auto& piece : std::filesystem::current_path().relative_path())
+        up += piece.empty() ? "" : "../";
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"%d", std::to_string(fd)},
+                                     {"%p", std::to_string(::getpid())}, {"%w", up}}) {
+        for (std::size_t at; (at = pattern.find(key)) != std::string::npos;)
+            pattern.replace(at, key.size(), value);
+    }
+    return pattern;
+}
+
+void PrintTo(const TDescriptorCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AtomicSaveDescriptor : public testing::TestWithParam<TDescriptorCase> {};
+
+// Pins the fault where the file behind /dev/stdout was replaced: "{ echo HEADER; save; echo FOOTER; } > log" lost
+// both lines, and ">> log" lost the log.
+TEST_P(AtomicSaveDescriptor, IsWrittenWhereItStands)
+{
+    const TDescriptorCase& c = GetParam();
+    TTempFolder folder;
+    const std::string log = folder / "log";
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "HEADER\n", 7), 7);
+    const ino_t inode = StatOf(log).st_ino;
+    std::fflush(nullptr);
+    const int kept = c.Fd >= 0 ? ::dup(c.Fd) : -1;
+    if (c.Fd >= 0) {
+        ::dup2(fd, c.Fd);
+        ::close(fd);
+        fd = c.Fd;
+    }
+    const std::string name = Expand(c.Pattern, fd, folder);
+    const std::optional<std::string> failure = SaveFailure(name, "BODY\n");
+    const bool footer = ::write(fd, "FOOTER\n", 7) == 7;
+    if (kept >= 0) {
+        ::dup2(kept, c.Fd);
+        ::close(kept);
+    } else {
+        ::close(fd);
+    }
+    EXPECT_EQ(failure, std::nullopt) << name;
+    EXPECT_TRUE(footer);
+    EXPECT_EQ(ReadFileBytes(log), "HEADER\nBODY\nFOOTER\n") << name;
+    EXPECT_EQ(StatOf(log).st_ino, inode);
+    const auto names = Names(folder);
+    EXPECT_EQ(names.count("log"), 1u);
+    EXPECT_EQ(names.size(), c.Pattern == std::string("%l") ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AtomicSaveDescriptor, testing::ValuesIn(DescriptorCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The path decides, not the file: a file named by its own name is replaced whole, even while standard output is on it.
+TEST(AtomicSave, OwnNameIsReplacedWhileStandardOutputIsOnIt)
+{
+    TTempFolder folder;
+    const std::string log = folder.Write("log", "HEADER\n");
+    const ino_t inode = StatOf(log).st_ino;
+    std::fflush(nullptr);
+    const int kept = ::dup(STDOUT_FILENO);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+    const std::optional<std::string> failure = SaveFailure(log, "BODY\n");
+    ::dup2(kept, STDOUT_FILENO);
+    ::close(kept);
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(ReadFileBytes(log), "BODY\n");
+    EXPECT_NE(StatOf(log).st_ino, inode);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"log"});
+}
+
+TEST(AtomicSave, DescriptorThatCannotTakeBytesCannotCreate)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    const int readOnly = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    const int closed = ::dup(readOnly);
+    ::close(closed);
+    for (const int fd : {readOnly, closed}) {
+        const std::string target = "/dev/fd/" + std::to_string(fd);
+        SCOPED_TRACE(target);
+        EXPECT_EQ(SaveFailure(target, "new"), "Cannot create file " + target);
+    }
+    ::close(readOnly);
+    EXPECT_EQ(ReadFileBytes(name), "old");
+    EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
+}
+
+/// A target that is no plain file by its plain name: what Make leaves in the folder and names, the failure expected
+/// (%s is the name) or none, and what must hold afterwards.
+struct TTargetCase {
+    const char* Name;
+    std::function<std::string(const TTempFolder&)> Make;
+    const char* Failure;
+    std::function<void(const TTempFolder&)> Check;
+};
+
+std::string Link(const TTempFolder& folder, const std::string& name, const std::string& linked)
+{
+    const std::string link = folder / name;
+    EXPECT_EQ(::symlink(linked.c_str(), link.c_str()), 0);
+    return link;
+}
+
+void ExpectLink(const TTempFolder& folder, const std::string& name)
+{
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / name)) << name;
+}
+
+const TTargetCase TargetCases[] = {
+    // Pins the fault where a dangling link was replaced by a plain file.
+    {"DanglingLinkMakesItsFile", [](const TTempFolder& f) { return Link(f, "out.srt", "new.srt"); }, nullptr,
+     [](const TTempFolder& f) {
+         ExpectLink(f, "out.srt");
+         EXPECT_EQ(ReadFileBytes(f / "new.srt"), "new");
+     }},
+    {"DanglingChainIntoSubfolder",
+     [](const TTempFolder& f) {
+         std::filesystem::create_directory(f / "sub");
+         Link(f, "b.srt", "sub/c.srt");
+         return Link(f, "a.srt", "b.srt");
+     },
+     nullptr,
+     [](const TTempFolder& f) {
+         ExpectLink(f, "a.srt");
+         ExpectLink(f, "b.srt");
+         EXPECT_EQ(ReadFileBytes(f / "sub/c.srt"), "new");
+         EXPECT_EQ(Names(f), (std::set<std::string>{"a.srt", "b.srt", "sub"}));
+     }},
+    {"DanglingLinkByFullName", [](const TTempFolder& f) { return Link(f, "out.srt", f / "full.srt"); }, nullptr,
+     [](const TTempFolder& f) {
+         ExpectLink(f, "out.srt");
+         EXPECT_EQ(ReadFileBytes(f / "full.srt"), "new");
+     }},
+    {"LinkIntoMissingFolder", [](const TTempFolder& f) { return Link(f, "out.srt", "nowhere/new.srt"); },
+     "Cannot create file %s", [](const TTempFolder& f) { EXPECT_EQ(Names(f), std::set<std::string>{"out.srt"}); }},
+    {"LinkLoop",
+     [](const TTempFolder& f) {
+         Link(f, "b.srt", "a.srt");
+         return Link(f, "a.srt", "b.srt");
+     },
+     "Cannot create file %s", [](const TTempFolder& f) { EXPECT_EQ(Names(f), (std::set<std::string>{"a.srt", "b.srt"})); }},
+    {"TrailingSlash", [](const TTempFolder& f) { return f / "film.srt/"; }, "Cannot create file %s",
+     [](const TTempFolder& f) { EXPECT_TRUE(Names(f).empty()); }},
+    // Pins the fault where a pipe without a reader held the save, and the window, in open() for good.
+    {"PipeWithoutReader",
+     [](const TTempFolder& f) {
+         EXPECT_EQ(::mkfifo((f / "pipe.srt").c_str(), 0600), 0);
+         return f / "pipe.srt";
+     },
+     "Cannot create file %s",
+     [](const TTempFolder& f) {
+         EXPECT_TRUE(S_ISFIFO(StatOf(f / "pipe.srt").st_mode));
+         EXPECT_EQ(Names(f), std::set<std::string>{"pipe.srt"});
+     }},
+    {"NullDevice", [](const TTempFolder&) { return std::string("/dev/null"); }, nullptr,
+     [](const TTempFolder&) { EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode)); }},
+    {"FullDevice", [](const TTempFolder&) { return std::string("/dev/full"); }, "Stream write error",
+     [](const TTempFolder&) { EXPECT_TRUE(S_ISCHR(StatOf("/dev/full").st_mode)); }},
+};
+
+void PrintTo(const TTargetCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AtomicSaveTarget : public testing::TestWithParam<TTargetCase> {};
+
+TEST_P(AtomicSaveTarget, IsSavedOrRefused)
+{
+    const TTargetCase& c = GetParam();
+    TTempFolder folder;
+    const std::string name = c.Make(folder);
+    // A save that waits for something that never comes ends the test here instead of holding it.
+    ::alarm(20);
+    const std::optional<std::string> failure = SaveFailure(name, "new");
+    ::alarm(0);
+    if (c.Failure) {
+        std::string expected = c.Failure;
+        if (const std::size_t at = expected.find("%s"); at != std::string::npos)
+            expected.replace(at, 2, name);
+        EXPECT_EQ(failure, expected);
+    } else {
+        EXPECT_EQ(failure, std::nullopt);
+    }
+    c.Check(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AtomicSaveTarget, testing::ValuesIn(TargetCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AtomicSave, UncommittedFileChangesNothing)
 {
@@ -136,10 +420,10 @@ TEST(AtomicSave, UncommittedFileChangesNothing)
 }
 
 // The child's side: under a 1000-byte file size limit a 5000-byte save fails part-way; exits 0 when the old file and
-// nothing else is left.
-[[noreturn]] void SaveUnderSizeLimit(const TTempFolder& folder, const std::string& name)
+// nothing else is left. SIGXFSZ is ignored first, or left at its default for the save to take care of.
+[[noreturn]] void SaveUnderSizeLimit(const TTempFolder& folder, const std::string& name, bool ignoreFirst = true)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, ignoreFirst ? SIG_IGN : SIG_DFL);
     const rlimit limit{1000, 1000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string message;
@@ -161,5 +445,98 @@ TEST(AtomicSaveDeathTest, WriteFailingPartWayKeepsOldFile)
     EXPECT_EXIT(SaveUnderSizeLimit(folder, name), testing::ExitedWithCode(0),
                 "message=Stream write error keptOld=1 noTemp=1");
 }
+
+// Pins the fault where SIGXFSZ ended the process, without a word and with the temporary file left.
+TEST(AtomicSaveDeathTest, SizeLimitIsAWriteErrorWithTheSignalAtItsDefault)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    EXPECT_EXIT(SaveUnderSizeLimit(folder, name, false), testing::ExitedWithCode(0),
+                "message=Stream write error keptOld=1 noTemp=1");
+}
+
+/// A signal that comes in the middle of a large save, and whether the process ignores it.
+struct TSignalCase {
+    const char* Name;
+    int Signal;
+    bool Ignored;
+};
+
+const TSignalCase SignalCases[] = {
+    {"Interrupt", SIGINT, false},
+    {"Terminate", SIGTERM, false},
+    {"HangUp", SIGHUP, false},
+    // Under nohup a hang-up ends nothing, so the save goes on to its end.
+    {"IgnoredHangUp", SIGHUP, true},
+};
+
+void PrintTo(const TSignalCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AtomicSaveSignal : public testing::TestWithParam<TSignalCase> {};
+
+// Pins the fault where Ctrl-C, SIGTERM or SIGHUP during a save left the hidden temporary file behind.
+TEST_P(AtomicSaveSignal, EndsTheProcessAndLeavesNoTemporaryFile)
+{
+    const TSignalCase& c = GetParam();
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    constexpr std::size_t piece = std::size_t(1) << 20;
+    constexpr int pieces = 32;
+    int started[2], go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(c.Signal, c.Ignored ? SIG_IGN : SIG_DFL);
+        try {
+            TAtomicFile file(name);
+            const std::string bytes(piece, 'x');
+            file.Write(bytes);
+            // The signal is sent now, while the rest is still being written.
+            if (::write(started[1], "s", 1) != 1)
+                std::_Exit(3);
+            for (int i = 1; i < pieces; ++i)
+                file.Write(bytes);
+            char byte;
+            if (::read(go[0], &byte, 1) != 1)
+                std::_Exit(4);
+            file.Commit();
+        } catch (...) {
+            std::_Exit(2);
+        }
+        std::_Exit(0);
+    }
+    ::close(started[1]);
+    ::close(go[0]);
+    char byte = 0;
+    EXPECT_EQ(::read(started[0], &byte, 1), 1);
+    ::kill(child, c.Signal);
+    // The signal is pending before kill returns, so the child runs on only if it ignores the signal; a child that
+    // runs on although it should not reads the end of the pipe and fails below instead of waiting.
+    if (c.Ignored) {
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+    }
+    ::close(go[1]);
+    ::close(started[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.Ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(std::filesystem::file_size(name), piece * pieces);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        EXPECT_EQ(ReadFileBytes(name), "old");
+    }
+    EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AtomicSaveSignal, testing::ValuesIn(SignalCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "core/Error.h"
 #include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
 
 namespace {
 
@@ -99,12 +100,16 @@ TEST(SrtReader, OpenFailuresByCause)
 
 TEST(SrtReader, UnreadableFileIsAccessDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
-    TTempFolder folder;
-    const std::string name = folder.Write("locked.srt", "1\n");
-    ::chmod(name.c_str(), 0);
-    EXPECT_THAT([&] { TSrtReader reader(name); }, ThrowsMessage<TError>(StrEq("File access denied")));
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string name = folder.Write("locked.srt", "1\n");
+        ::chmod(name.c_str(), 0);
+        EXPECT_THAT([&] { TSrtReader reader(name); }, ThrowsMessage<TError>(StrEq("File access denied")));
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
 }
 
 TEST(SrtReader, NoDescriptorLeftIsTooManyOpenFiles)

@@ -65,12 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ForEachTextLine(expectedText, [&](std::string_view l) { lines.emplace_back(l); });
     FUZZ_CHECK(lines == expected.Lines);
 
-    // A capacity just below, at or just above the text's length.
-    const std::size_t capacity = expectedText.size() + (size > 0 ? data[size - 1] % 3 : 1) - 1;
-    if (capacity != std::size_t(-1)) {
+    // A capacity just below, at or just above the text's length, and the same about the file's length: a file
+    // longer than the capacity is refused before its text is looked at.
+    const std::size_t offset = size > 0 ? data[size - 1] % 3 : 1;
+    for (const std::size_t length : {expectedText.size(), size}) {
+        const std::size_t capacity = length + offset - 1;
+        if (capacity == std::size_t(-1))
+            continue;
         std::string text;
         const auto error = Rejection([&] { text = ReadSubText(file.Name(), capacity); });
-        if (expectedText.size() > capacity)
+        if (expectedText.size() > capacity || size > capacity)
             FUZZ_CHECK(error == "Text exceeds memo capacity");
         else
             FUZZ_CHECK(!error && text == expectedText);

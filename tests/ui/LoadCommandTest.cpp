@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
 #include "WindowRig.h"
 
 namespace {
@@ -280,28 +281,39 @@ void LoadCommandTest::srtFailuresReportTheSystemCondition()
     QFETCH(QByteArray, original);
     QFETCH(int, records);
 
-    TTempFolder folder;
-    std::filesystem::create_directory(folder / "folder.srt");
-    folder.Write("locked.srt", "1\n");
-    std::filesystem::permissions(folder / "locked.srt", std::filesystem::perms::none);
-    const std::string bad = folder.Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> "
-                                                    "00:00:04,000\n00:00:0x,000 --> 00:00:06,000\nc\n");
-    if (name == "locked.srt" && ::geteuid() == 0)
-        QSKIP("root reads a file whatever its permission bits");
+    const auto check = [&] {
+        TTempFolder folder;
+        std::filesystem::create_directory(folder / "folder.srt");
+        folder.Write("locked.srt", "1\n");
+        std::filesystem::permissions(folder / "locked.srt", std::filesystem::perms::none);
+        const std::string bad = folder.Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> "
+                                                        "00:00:04,000\n00:00:0x,000 --> 00:00:06,000\nc\n");
 
-    TWindowRig rig;
-    rig.Load(folder / name.toStdString());
+        TWindowRig rig;
+        rig.Load(folder / name.toStdString());
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
-    QCOMPARE(rig.Original(), Bytes(ToStd(original)));
-    QCOMPARE(rig.Probe.FSubs().Count(), records);
-    QCOMPARE(rig.Probe.Label1()->text(), InitialFirstCaption);
-    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
-    QVERIFY(!rig.Probe.btnConvert()->isEnabled());
-    QVERIFY(rig.Probe.Memo1().Shown());
-    // The file is closed: it can be replaced at once.
-    QVERIFY(::unlink(bad.c_str()) == 0);
+        QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+        QCOMPARE(rig.Original(), Bytes(ToStd(original)));
+        QCOMPARE(rig.Probe.FSubs().Count(), records);
+        QCOMPARE(rig.Probe.Label1()->text(), InitialFirstCaption);
+        QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
+        QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+        QVERIFY(!rig.Probe.btnConvert()->isEnabled());
+        QVERIFY(rig.Probe.Memo1().Shown());
+        // The file is closed: it can be replaced at once.
+        QVERIFY(::unlink(bad.c_str()) == 0);
+    };
+    if (name != "locked.srt") {
+        check();
+        return;
+    }
+    const TUnprivileged outcome = RunUnprivileged([&] {
+        check();
+        return !QTest::currentTestFailed();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        QSKIP("root cannot become an unprivileged user here");
+    QCOMPARE(outcome, TUnprivileged::Passed);
 }
 
 void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing_data()

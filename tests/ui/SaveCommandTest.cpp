@@ -3,6 +3,7 @@
 #include <QTextCursor>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,9 @@ void SaveCommandTest::cannotCreateReportsTheFullName_data()
     QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt" << QStringList{"error: Cannot create file %1."};
     QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
                                   << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+    // Pins the fault where a pipe without a reader froze the window in Save.
+    QTest::newRow("pipeWithoutReader") << "pipe.srt" << "pipe.srt"
+                                       << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
 }
 
 void SaveCommandTest::cannotCreateReportsTheFullName()
@@ -142,15 +146,19 @@ void SaveCommandTest::cannotCreateReportsTheFullName()
     std::filesystem::create_directory(folder / "sub.srt");
     const std::string locked = folder.Write("locked.srt", "keep\r\n");
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    QCOMPARE(::mkfifo((folder / "pipe.srt").c_str(), 0600), 0);
     TWindowRig rig;
     LoadAndConvert(rig, folder);
+    // A Save that waits for something that never comes ends the test here instead of holding it.
+    ::alarm(20);
     rig.Save(folder / chosen.toStdString(), {true});
+    ::alarm(0);
 
     const QString targetName = Bytes(folder / target.toStdString());
     boxes.last() = boxes.last().arg(targetName);
     QCOMPARE(rig.Dialogs.Shown, boxes);
     QCOMPARE(Bytes(ReadFileBytes(locked)), QStringLiteral("keep\r\n"));
-    QCOMPARE(FolderNames(folder), QStringList({"film.srt", "locked.srt", "sub.srt"}));
+    QCOMPARE(FolderNames(folder), QStringList({"film.srt", "locked.srt", "pipe.srt", "sub.srt"}));
     QCOMPARE(rig.Probe.SaveDialog1().FileName(), targetName.toStdString());
     QCOMPARE(rig.Converted(), Bytes(TwoSubtitlesConverted));
 }
