@@ -13,6 +13,9 @@ struct TSub {
     std::int32_t Start = 0;
     std::int32_t Stop = 0;
     std::string Text;
+    /// A MicroDVD line that is no subtitle (a blank line, or the frame-rate header): Text is the whole line, written
+    /// back as it is, and the record takes no part in the reference range.
+    bool Kept = false;
 };
 
 /// The window's `FSubs`: records in file order, each separately allocated and owned by the list.

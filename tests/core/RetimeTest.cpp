@@ -146,6 +146,17 @@ TEST_F(ReferenceRangeOf, MicroDvdCountsEveryStart)
     EXPECT_EQ(range.Max, 10);
 }
 
+TEST_F(ReferenceRangeOf, KeptLinesTakeNoPart)
+{
+    Add(50);
+    FSubs.Add(std::make_unique<TSub>(TSub{1, 1, "{1}{1}25", true}));
+    FSubs.Add(std::make_unique<TSub>(TSub{900, 0, "", true}));
+    Add(70);
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, 50);
+    EXPECT_EQ(range.Max, 70);
+}
+
 TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
 {
     for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);
