@@ -89,16 +89,31 @@ bool OnlyCrLfBreaks(std::string_view text)
 
 } // namespace
 
-std::string ReadSubText(const std::string& fileName, std::size_t maxText)
+TSubText ReadSubFile(const std::string& fileName, std::size_t maxText)
 {
+    TSubText file;
     std::string text = ReadWholeFile(fileName);
+    file.Form.Encoding = DetectEncoding(text);
+    if (file.Form.Encoding != TTextEncoding::EightBit)
+        text = DecodeUtf16(text, file.Form.Encoding);
+    // The mark is set aside before the first line is read, and the result gets it back.
+    if (text.starts_with(Utf8Mark)) {
+        text.erase(0, Utf8Mark.size());
+        file.Form.Mark = true;
+    }
     text.resize(std::min(text.size(), text.find('\0')));
     // A file written with CR LF breaks is its own text; only other breaks make a new one.
     if (!OnlyCrLfBreaks(text))
         text = NormalizeSubText(text);
     if (text.size() > maxText)
         throw TError("Text exceeds memo capacity");
-    return text;
+    file.Text = std::move(text);
+    return file;
+}
+
+std::string ReadSubText(const std::string& fileName, std::size_t maxText)
+{
+    return ReadSubFile(fileName, maxText).Text;
 }
 
 std::string ReadSubText(const std::string& fileName)

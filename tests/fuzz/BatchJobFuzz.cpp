@@ -54,6 +54,8 @@ std::string ReferenceOutputLine(TFormat format, const std::string& line, const T
     const auto newValue = [&](std::int32_t v) {
         return static_cast<std::int64_t>(std::nearbyint(ReferenceMap(v, range, first, last).Value));
     };
+    if (sub.Kept)
+        return line;
     const std::int64_t newStart = newValue(sub.Start);
     const std::int64_t newStop = newValue(sub.Stop);
     if (format == TFormat::MicroDvd)
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto addLine = [&](const std::string& line) { out.push_back(line); };
     const std::optional<std::string> error =
         Rejection([&] { ConvertSubs(subs, format, first, last, separator, addLine); });
-    // A fault comes only from a zero width, and before any line is handed on.
+    // A fault comes only from a zero width, and before any line is handed on, kept lines included.
     FUZZ_CHECK(error.has_value() == (static_cast<std::uint32_t>(width) == 0));
     if (error) {
         FUZZ_CHECK(*error == "Invalid floating point operation" || *error == "Floating point division by zero");
@@ -124,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
         const std::string& line = lines[i];
-        // A plain line, or a timing line that starts at zero or before, comes back byte for byte.
-        if (format == TFormat::SubRip && sub.Start <= 0)
+        // A blank MicroDVD line and a first-line frame-rate header are kept, and they alone.
+        FUZZ_CHECK(sub.Kept == (format == TFormat::MicroDvd && ReferenceKeptSubLine(line, i == 0)));
+        // A plain line, a kept line, or a timing line that starts at zero or before, comes back byte for byte.
+        if ((format == TFormat::SubRip && sub.Start <= 0) || sub.Kept)
             FUZZ_CHECK(out[i] == line);
         // The file's own range maps every value onto itself, so a well-formed line comes back unchanged.
         const bool noWrap = width > 0 && FitsInt32(width) && FitsInt32(std::int64_t(sub.Start) - range.Min) &&
