@@ -14,11 +14,11 @@
 #include "cli/LineOutput.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/MicroDvd.h"
-#include "core/SubRip.h"
+#include "files/Loading.h"
 #include "files/PaneText.h"
 #include "files/SrtReader.h"
 #include "files/SubReader.h"
+#include "files/TextForm.h"
 
 // The file is cut into pieces of consecutive lines that are parsed, and later converted, on all cores at once.
 // Results are always taken back in file order, so the first failure in file order is the one reported, and the
@@ -31,6 +31,9 @@ constexpr std::size_t PieceLines = 32768;
 /// Consecutive lines: copies of them, their bytes one after another, or views of a text that outlives the piece.
 class TLinePiece {
 public:
+    /// The number of the piece's first line in the file, counted from 1.
+    std::uint64_t FirstLine = 1;
+
     /// Keeps a copy of the line.
     void Add(std::string_view line)
     {
@@ -169,12 +172,8 @@ struct TParsedPiece {
 TParsedPiece ParsePiece(TFormat format, const TLinePiece& lines)
 {
     TParsedPiece piece;
-    for (std::size_t i = 0; i < lines.Count(); ++i) {
-        if (format == TFormat::MicroDvd)
-            ParseSubLine(lines.Line(i), piece.Subs);
-        else
-            ParseSrtLine(lines.Line(i), piece.Subs);
-    }
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        ParseFileLine(format, lines.Line(i), lines.FirstLine + i, piece.Subs);
     piece.Range = ReferenceRange(piece.Subs, format);
     return piece;
 }
@@ -185,8 +184,9 @@ struct TConvertedPiece {
     TPaneText Alone;
 };
 
-/// The records of the file, piece by piece, read and parsed as the window's Load does.
-std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
+/// The records of the file, piece by piece, read and parsed as the window's Load does; form tells how the file
+/// stores its text.
+std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options, TTextForm& form)
 {
     // The text that Load puts into the Original pane, whose lines are the lines it parses; declared first, so that
     // it outlasts every task that still refers to it.
@@ -196,12 +196,16 @@ std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
     const TFormat format = options.Format;
     TLinePiece piece;
     const auto startPiece = [&] {
+        const std::uint64_t next = piece.FirstLine + piece.Count();
         parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
         piece = TLinePiece();
+        piece.FirstLine = next;
     };
 
     if (format == TFormat::MicroDvd) {
-        text = ReadSubText(options.Input);
+        TSubText file = ReadSubFile(options.Input);
+        form = file.Form;
+        text = std::move(file.Text);
         ForEachTextLine(text, [&](std::string_view line) {
             piece.Refer(line);
             if (piece.Count() == PieceLines)
@@ -210,6 +214,7 @@ std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
     } else {
         try {
             TSrtReader reader(options.Input);
+            form = reader.Form();
             std::string line;
             while (reader.ReadLine(line)) {
                 piece.Add(line);
@@ -245,14 +250,20 @@ TRange WholeRange(const std::vector<TParsedPiece>& pieces)
 void RetimeFile(const TOptions& options)
 {
     TWorkers workers;
-    std::vector<TParsedPiece> pieces = LoadPieces(workers, options);
+    TTextForm form;
+    std::vector<TParsedPiece> pieces = LoadPieces(workers, options, form);
     const std::int32_t first = ValueFromText(options.Format, options.First);
     const std::int32_t last = ValueFromText(options.Format, options.Last);
 
-    // Every piece is converted with the range of the whole list.
+    // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
+    // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
     const TRange whole = WholeRange(pieces);
+    for (const TParsedPiece& piece : pieces) {
+        if (CheckMapping(piece.Subs, options.Format, whole, first, last))
+            break;
+    }
 
-    TLineOutput output(options.Output);
+    TLineOutput output(options.Output, form.Encoding);
     TInOrder<TConvertedPiece> converting(workers, [&output](const TConvertedPiece& piece) {
         if (output.AtLineBreak()) {
             output.AddText(piece.Alone.Text());
@@ -267,13 +278,16 @@ void RetimeFile(const TOptions& options)
         output.AddText(std::string_view(pane.Text()).substr(1));
     });
     for (TParsedPiece& piece : pieces) {
-        converting.Start([&piece, &options, first, last, whole] {
+        // The mark goes back in front of the first line of the first piece.
+        const bool mark = form.Mark && &piece == &pieces.front();
+        converting.Start([&piece, &options, first, last, whole, mark] {
             TConvertedPiece converted;
             // The tool reads no regional settings: the number text form always uses ".".
-            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".", [&converted](const std::string& line) {
-                converted.Lines.Add(line);
-                converted.Alone.AddLine(line);
-            });
+            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".",
+                        MarkFirstLine(mark, [&converted](const std::string& line) {
+                            converted.Lines.Add(line);
+                            converted.Alone.AddLine(line);
+                        }));
             // Released here, on all cores, rather than one by one at the end.
             piece.Subs = TSubList();
             return converted;

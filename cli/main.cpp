@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/BatchRetime.h"
+#include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     try {
         options = ParseOptions(args);
     } catch (const TError& e) {
-        std::cerr << "kalvero-retime: " << e.what() << '\n'
+        std::cerr << "kalvero-retime: " << OneLineMessage(e.what()) << '\n'
                   << UsageLine << '\n'
                   << "Try 'kalvero-retime --help' for more information.\n";
         return 2;
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     try {
         RetimeFile(options);
     } catch (const TError& e) {
-        std::cerr << "kalvero-retime: " << e.what() << '\n';
+        std::cerr << FailureLine(options.Input, e) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "kalvero-retime: Out of memory\n";
