@@ -1,6 +1,8 @@
 #include "ui/Pane.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 
 TPane::TPane(QWidget* parent, bool readOnly) : FView(new QPlainTextEdit(parent))
 {
@@ -83,6 +85,22 @@ std::string TPane::Line(int index)
 const std::string& TPane::Text()
 {
     return Model().Text();
+}
+
+void TPane::SelectLine(int index)
+{
+    if (index < 0 || index >= Model().LineCount())
+        return;
+    if (FViewStale)
+        RefreshView();
+    // The view holds one block per line of the text.
+    const QTextBlock block = FView->document()->findBlockByNumber(index);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    FView->setTextCursor(cursor);
+    FView->ensureCursorVisible();
 }
 
 void TPane::Show()

@@ -41,6 +41,9 @@ public:
     /// Exactly the bytes the pane holds, with what the user typed taken back in CR LF lines.
     const std::string& Text();
 
+    /// Scrolls line i, counted from 0, into view and selects it without its line break; nothing for a line it lacks.
+    void SelectLine(int index);
+
     /// Shows the pane, bringing its view up to date first.
     void Show();
     /// Hides the pane; it keeps its text.

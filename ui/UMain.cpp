@@ -205,19 +205,40 @@ void TfrmMain::btnLoadClick()
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
-    WithPaneHidden(Memo1, [this] {
+    TLoadState loaded;
+    try {
+        LoadChosenFile(loaded);
+    } catch (...) {
+        FTextForm = loaded.Form;
+        // The Original pane, shown again by now, points at the line that stopped the load.
+        if (loaded.RejectedLine)
+            Memo1.SelectLine(*loaded.RejectedLine);
+        throw;
+    }
+    FTextForm = loaded.Form;
+}
+
+void TfrmMain::LoadChosenFile(TLoadState& loaded)
+{
+    WithPaneHidden(Memo1, [&] {
         const std::string fileName = OpenDialog1.FileName();
         const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
         if (format == TFormat::MicroDvd) {
             FFileExt = ".sub";
-            Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs); });
+            Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs, loaded); });
             SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
             SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
-            edtFirst->setText(QString::number(FSubs->Items(0).Start));
-            edtLast->setText(QString::number(FSubs->Items(FSubs->Count() - 1).Start));
+            // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
+            int lastSub = FSubs->Count() - 1;
+            while (lastSub >= 0 && FSubs->Items(lastSub).Kept)
+                --lastSub;
+            if (lastSub < 0)
+                throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file
+            edtFirst->setText(QString::number(ReferenceRange(*FSubs, TFormat::MicroDvd).Min));
+            edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
         } else if (format == TFormat::SubRip) {
             FFileExt = ".srt";
-            Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs); });
+            Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs, loaded); });
             SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
             SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
             // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
@@ -242,14 +263,14 @@ void TfrmMain::btnConvertClick()
         first = ValueFromText(*format, EditText(edtFirst));
         last = ValueFromText(*format, EditText(edtLast));
     } catch (const TError& rejected) {
-        FDialogs.ShowMessage(rejected.what());
+        FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
         return;
     }
     Memo2.Clear();
     WithPaneHidden(Memo2, [&] {
         Memo2.Fill([&](TPaneText& converted) {
             ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        [&](const std::string& line) { converted.AddLine(line); });
+                        MarkFirstLine(FTextForm.Mark, [&](const std::string& line) { converted.AddLine(line); }));
         });
         btnSave->setEnabled(true);
     });
@@ -260,11 +281,15 @@ void TfrmMain::btnSaveClick()
     if (!FDialogs.Execute(SaveDialog1))
         return;
     std::string fileName = SaveDialog1.FileName();
-    if (!fileName.ends_with(FFileExt)) {
+    if (!EndsWithExt(fileName, FFileExt)) {
         fileName += FFileExt;
         SaveDialog1.SetFileName(fileName);
     }
     if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
         return;
-    SaveFileAtomically(fileName, Memo2.Text());
+    // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
+    if (FTextForm.Encoding == TTextEncoding::EightBit)
+        SaveFileAtomically(fileName, Memo2.Text());
+    else
+        SaveFileAtomically(fileName, EncodeUtf16(Memo2.Text(), FTextForm.Encoding));
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/SubList.h"
+#include "files/Loading.h"
+#include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
 
@@ -43,6 +45,8 @@ private:
 
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
+    /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
+    void LoadChosenFile(TLoadState& loaded);
     /// The decimal separator of the system's regional settings, "." when it gives none.
     void ReadDecimalSeparator();
     /// A design-time length, scaled by the running font's line height over 13.
@@ -72,6 +76,8 @@ private:
     QLabel* lblHelp;
     QLabel* Image1;
     std::string FFileExt;
+    // How the last loaded file stores its text: Convert gives its mark back, Save its encoding.
+    TTextForm FTextForm;
     std::unique_ptr<TSubList> FSubs;
 };
 
