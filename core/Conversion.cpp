@@ -9,9 +9,9 @@ namespace {
 /// Whether ConvertSubs maps the record at that index. A kept line is never mapped. A SubRip plain line is written back
 /// as it is and its new values are never used; mapping is pure and fails only on a zero width, which the first record
 /// always meets, so after it they need not be computed.
-bool IsMapped(const TSub& sub, int index, TFormat format)
+bool IsMapped(const TSubList& subs, int index, TFormat format)
 {
-    return !sub.Kept && !(format == TFormat::SubRip && sub.Start <= 0 && index > 0);
+    return !(format == TFormat::SubRip && subs.Items(index).Start <= 0 && index > 0) && !subs.IsKept(index);
 }
 
 } // namespace
@@ -30,9 +30,8 @@ void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::
 bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last)
 {
     for (int i = 0; i < subs.Count(); ++i) {
-        const TSub& sub = subs.Items(i);
-        if (IsMapped(sub, i, format)) {
-            MapValue(sub.Start, range, first, last);
+        if (IsMapped(subs, i, format)) {
+            MapValue(subs.Items(i).Start, range, first, last);
             return true;
         }
     }
@@ -46,7 +45,7 @@ void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_
     CheckMapping(subs, format, range, first, last);
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
-        if (!IsMapped(sub, i, format)) {
+        if (!IsMapped(subs, i, format)) {
             addLine(sub.Text);
             continue;
         }

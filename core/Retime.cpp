@@ -17,10 +17,9 @@ TRange ReferenceRange(const TSubList& subs, TFormat format)
 {
     TRange range;
     for (int i = 0; i < subs.Count(); ++i) {
-        const TSub& sub = subs.Items(i);
-        std::int32_t start = sub.Start;
+        std::int32_t start = subs.Items(i).Start;
         // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
-        if (sub.Kept || (format == TFormat::SubRip && start <= 0)) continue;
+        if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
         if (start < range.Min) range.Min = start;
         if (start > range.Max) range.Max = start;
     }

@@ -1,7 +1,5 @@
 #include "files/Loading.h"
 
-#include <memory>
-
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
@@ -11,10 +9,7 @@
 void ParseFileLine(TFormat format, std::string_view line, std::uint64_t number, TSubList& subs)
 {
     if (format == TFormat::MicroDvd && (IsBlankSubLine(line) || (number == 1 && IsFrameRateHeader(line)))) {
-        auto kept = std::make_unique<TSub>();
-        kept->Text = std::string(line);
-        kept->Kept = true;
-        subs.Add(std::move(kept));
+        subs.AddKept(line);
         return;
     }
     try {

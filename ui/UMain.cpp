@@ -230,7 +230,7 @@ void TfrmMain::LoadChosenFile(TLoadState& loaded)
             SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
             // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
             int lastSub = FSubs->Count() - 1;
-            while (lastSub >= 0 && FSubs->Items(lastSub).Kept)
+            while (lastSub >= 0 && FSubs->IsKept(lastSub))
                 --lastSub;
             if (lastSub < 0)
                 throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file

@@ -135,30 +135,21 @@ TEST_P(ConvertSubsFault, BeforeAnyLine)
 
 INSTANTIATE_TEST_SUITE_P(Conversion, ConvertSubsFault, testing::ValuesIn(faultRows), TCaseName());
 
-/// A record that is no subtitle, as Load makes it of a blank line or the frame-rate header.
-std::unique_ptr<TSub> KeptLine(const char* line)
-{
-    auto kept = std::make_unique<TSub>();
-    kept->Text = line;
-    kept->Kept = true;
-    return kept;
-}
-
 TEST(ConvertSubs, KeptLinesComeBackWhereTheyStoodAndTakeNoPartInTheRange)
 {
     TSubList subs;
-    subs.Add(KeptLine("{1}{1}25"));
+    subs.AddKept("{1}{1}25");
     ParseSubLine("{100}{150}a", subs);
-    subs.Add(KeptLine(""));
-    subs.Add(KeptLine(" \t"));
+    subs.AddKept("");
+    subs.AddKept(" \t");
     ParseSubLine("{300}{350}c", subs);
-    subs.Add(KeptLine(""));
+    subs.AddKept("");
     EXPECT_EQ(Convert(subs, TFormat::MicroDvd, "1000", "2000"),
               (TLines{"{1}{1}25", "{1000}{1250}a", "", " \t", "{2000}{2250}c", ""}));
     // Only kept lines: nothing is mapped and nothing can fail.
     TSubList keptOnly;
-    keptOnly.Add(KeptLine("{1}{1}25"));
-    keptOnly.Add(KeptLine(""));
+    keptOnly.AddKept("{1}{1}25");
+    keptOnly.AddKept("");
     EXPECT_EQ(Convert(keptOnly, TFormat::MicroDvd, "1", "1"), (TLines{"{1}{1}25", ""}));
     EXPECT_FALSE(CheckMapping(keptOnly, TFormat::MicroDvd, ReferenceRange(keptOnly, TFormat::MicroDvd), 1, 1));
     EXPECT_TRUE(CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 1, 1));
@@ -168,8 +159,8 @@ TEST(ConvertSubs, KeptLinesComeBackWhereTheyStoodAndTakeNoPartInTheRange)
 TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
 {
     TSubList subs;
-    subs.Add(KeptLine("{1}{1}25"));
-    subs.Add(KeptLine(""));
+    subs.AddKept("{1}{1}25");
+    subs.AddKept("");
     ParseSubLine("{100}{150}a", subs);
     int lines = 0;
     EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](const std::string&) { ++lines; }); },

@@ -149,8 +149,8 @@ TEST_F(ReferenceRangeOf, MicroDvdCountsEveryStart)
 TEST_F(ReferenceRangeOf, KeptLinesTakeNoPart)
 {
     Add(50);
-    FSubs.Add(std::make_unique<TSub>(TSub{1, 1, "{1}{1}25", true}));
-    FSubs.Add(std::make_unique<TSub>(TSub{900, 0, "", true}));
+    FSubs.AddKept("{1}{1}25");
+    FSubs.AddKept("");
     Add(70);
     TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
     EXPECT_EQ(range.Min, 50);

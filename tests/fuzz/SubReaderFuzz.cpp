@@ -1,7 +1,6 @@
 // Fuzzes the MicroDVD reading rules and LoadSubFile with arbitrary file bytes against a byte-by-byte cut, a unit-by-unit
 // UTF-16 decoder and a line-by-line rule for kept lines.
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < expected.Lines.size() && !expectedFailure; ++i) {
         const std::string& line = expected.Lines[i];
         if (ReferenceKeptSubLine(line, i == 0)) {
-            one.Add(std::make_unique<TSub>(TSub{0, 0, line, true}));
+            one.AddKept(line);
         } else if (const auto error = Rejection([&] { ParseSubLine(line, one); })) {
             expectedFailure = TFailure{*error, i + 1};
         }
