@@ -27,6 +27,7 @@ private slots:
     void zeroWidthShowsErrorWithEmptyPaneVisible_data();
     void zeroWidthShowsErrorWithEmptyPaneVisible();
     void emptyListGivesEmptyPaneAndEnablesSave();
+    void keptLinesAloneComeBack();
     void otherExtensionDoesNothing();
     void convertingAgainStartsFromTheLoadedValues();
 };
@@ -234,6 +235,24 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     QCOMPARE(rig.Dialogs.Shown.size(), 2);
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+}
+
+// A file without a subtitle is loaded like an empty one, but its kept lines, and its mark, come back.
+void ConvertCommandTest::keptLinesAloneComeBack()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    rig.Load(folder.Write("blank.sub", "\xEF\xBB\xBF{1}{1}25\n\n \t\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: List index out of bounds (0)"});
+    QCOMPARE(rig.Probe.FSubs().Count(), 3);
+
+    rig.Convert("x", "2");
+    QCOMPARE(rig.Dialogs.Shown.last(), QStringLiteral("message: 'x' is not a valid integer value"));
+    rig.Convert("1", "1");
+    QCOMPARE(rig.Dialogs.Shown.size(), 2);
+    QCOMPARE(rig.Converted(), Bytes("\xEF\xBB\xBF{1}{1}25\r\n\r\n \t\r\n"));
     QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
