@@ -8,11 +8,11 @@
 #include "cli/Workers.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/MicroDvd.h"
-#include "core/SubRip.h"
+#include "files/Loading.h"
 #include "files/PaneText.h"
 #include "files/SrtReader.h"
 #include "files/SubReader.h"
+#include "files/TextForm.h"
 
 // The file is cut into pieces of consecutive lines that are parsed, and later converted, on the processors this
 // process may use; a file of one piece is done on the calling thread alone.
@@ -26,6 +26,9 @@ constexpr std::size_t PieceLines = 32768;
 /// Consecutive lines: copies of them, their bytes one after another, or views of a text that outlives the piece.
 class TLinePiece {
 public:
+    /// The number of the piece's first line in the file, counted from 1.
+    std::uint64_t FirstLine = 1;
+
     /// Keeps a copy of the line.
     void Add(std::string_view line)
     {
@@ -58,12 +61,8 @@ struct TParsedPiece {
 TParsedPiece ParsePiece(TFormat format, const TLinePiece& lines)
 {
     TParsedPiece piece;
-    for (std::size_t i = 0; i < lines.Count(); ++i) {
-        if (format == TFormat::MicroDvd)
-            ParseSubLine(lines.Line(i), piece.Subs);
-        else
-            ParseSrtLine(lines.Line(i), piece.Subs);
-    }
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        ParseFileLine(format, lines.Line(i), lines.FirstLine + i, piece.Subs);
     piece.Range = ReferenceRange(piece.Subs, format);
     return piece;
 }
@@ -75,8 +74,9 @@ struct TConvertedPiece {
     TResultWarnings Warnings;
 };
 
-/// The records of the file, piece by piece, read and parsed as the window's Load does.
-std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
+/// The records of the file, piece by piece, read and parsed as the window's Load does; form tells how the file
+/// stores its text.
+std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options, TTextForm& form)
 {
     // The text that Load puts into the Original pane, whose lines are the lines it parses; declared first, so that
     // it outlasts every task that still refers to it.
@@ -86,12 +86,16 @@ std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
     const TFormat format = options.Format;
     TLinePiece piece;
     const auto startPiece = [&] {
+        const std::uint64_t next = piece.FirstLine + piece.Count();
         parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
         piece = TLinePiece();
+        piece.FirstLine = next;
     };
 
     if (format == TFormat::MicroDvd) {
-        text = ReadSubText(options.Input);
+        TSubText file = ReadSubFile(options.Input);
+        form = file.Form;
+        text = std::move(file.Text);
         ForEachTextLine(text, [&](std::string_view line) {
             piece.Refer(line);
             if (piece.Count() == PieceLines)
@@ -100,6 +104,7 @@ std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options)
     } else {
         try {
             TSrtReader reader(options.Input);
+            form = reader.Form();
             std::string line;
             while (reader.ReadLine(line)) {
                 piece.Add(line);
@@ -135,14 +140,20 @@ TRange WholeRange(const std::vector<TParsedPiece>& pieces)
 TResultWarnings RetimeFile(const TOptions& options)
 {
     TWorkers workers(WorkerLimit(UsableCpuCount()));
-    std::vector<TParsedPiece> pieces = LoadPieces(workers, options);
+    TTextForm form;
+    std::vector<TParsedPiece> pieces = LoadPieces(workers, options, form);
     const std::int32_t first = ValueFromText(options.Format, options.First);
     const std::int32_t last = ValueFromText(options.Format, options.Last);
 
-    // Every piece is converted with the range of the whole list.
+    // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
+    // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
     const TRange whole = WholeRange(pieces);
+    for (const TParsedPiece& piece : pieces) {
+        if (CheckMapping(piece.Subs, options.Format, whole, first, last))
+            break;
+    }
 
-    TLineOutput output(options.Output);
+    TLineOutput output(options.Output, form.Encoding);
     TResultWarnings warnings(options.Format);
     TInOrder<TConvertedPiece> converting(workers, [&output, &warnings](const TConvertedPiece& piece) {
         warnings.Merge(piece.Warnings);
@@ -160,18 +171,23 @@ TResultWarnings RetimeFile(const TOptions& options)
     });
     int firstLine = 1;
     for (TParsedPiece& piece : pieces) {
-        converting.Start([&piece, &options, first, last, whole, firstLine] {
+        // The mark goes back in front of the first line of the first piece.
+        const bool mark = form.Mark && &piece == &pieces.front();
+        const int lines = piece.Subs.Count();
+        converting.Start([&piece, &options, first, last, whole, mark, firstLine] {
             TConvertedPiece converted{{}, {}, TResultWarnings(options.Format, firstLine)};
             // The tool reads no regional settings: the number text form always uses ".".
-            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".", [&converted](const std::string& line) {
-                converted.Lines.Add(line);
-                converted.Alone.AddLine(line);
-            }, &converted.Warnings);
+            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".",
+                        MarkFirstLine(mark, [&converted](const std::string& line) {
+                            converted.Lines.Add(line);
+                            converted.Alone.AddLine(line);
+                        }),
+                        &converted.Warnings);
             // Released here, on all cores, rather than one by one at the end.
             piece.Subs = TSubList();
             return converted;
         });
-        firstLine += piece.Subs.Count();
+        firstLine += lines;
     }
     converting.Finish();
     output.Commit();

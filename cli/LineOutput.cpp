@@ -23,9 +23,11 @@ void WriteToFd(int fd, std::string_view bytes)
 
 } // namespace
 
-TLineOutput::TLineOutput(std::string fileName)
+TLineOutput::TLineOutput(std::string fileName, TTextEncoding encoding)
     : FFileName(fileName == "-" ? std::string() : std::move(fileName))
 {
+    if (encoding != TTextEncoding::EightBit)
+        FEncoder = std::make_unique<TUtf16Stream>(encoding, false);
 }
 
 void TLineOutput::AddText(std::string_view bytes)
@@ -46,6 +48,11 @@ void TLineOutput::AddText(std::string_view bytes)
 
 void TLineOutput::Write(std::string_view bytes)
 {
+    if (FEncoder) {
+        FEncoded.clear();
+        FEncoder->Convert(bytes, FEncoded);
+        bytes = FEncoded;
+    }
     if (!FFile && FStream < 0) {
         if (FFileName.empty())
             FStream = STDOUT_FILENO;
@@ -67,6 +74,8 @@ void TLineOutput::Flush()
 void TLineOutput::Commit()
 {
     Flush();
+    if (FEncoder)
+        FEncoder->Finish();
     if (FFile)
         FFile->Commit();
 }

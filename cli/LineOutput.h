@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "files/AtomicSave.h"
+#include "files/Utf16.h"
 
 /// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the first write, so a failure before it leaves no trace.
+/// For a UTF-16 encoding the bytes given are UTF-8 and are written as UTF-16 in that byte order.
 class TLineOutput {
 public:
     /// Empty or "-": standard output.
-    explicit TLineOutput(std::string fileName);
+    explicit TLineOutput(std::string fileName, TTextEncoding encoding = TTextEncoding::EightBit);
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
@@ -32,4 +34,6 @@ private:
     int FStream = -1;
     std::string FBuffer;
     int FLastByte = -1;
+    std::unique_ptr<TUtf16Stream> FEncoder;
+    std::string FEncoded;
 };

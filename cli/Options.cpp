@@ -18,7 +18,7 @@ std::string HelpText()
            "\n"
            "  -f, --first VALUE     the new value of the first subtitle: a frame number (.sub) or hh:mm:ss,mmm (.srt)\n"
            "  -l, --last VALUE      the new value of the last subtitle, in the same form\n"
-           "      --format sub|srt  the format of INPUT; by default its extension, \".sub\" or \".srt\" exactly\n"
+           "      --format sub|srt  the format of INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
            "  -o, --output FILE     write the result to FILE, replacing it only once the whole result is written;\n"
            "                        standard output when absent or \"-\"\n"
            "  -h, --help            show this text\n"

@@ -29,6 +29,6 @@ extern const char* const UsageLine;
 std::string HelpText();
 
 /// {"--first", "100", "--last", "200", "film.sub"} -> Retime film.sub as MicroDVD to standard output.
-/// The format comes from --format, else from INPUT's extension (".sub" or ".srt", case distinguished).
+/// The format comes from --format, else from INPUT's extension (".sub" or ".srt", in any ASCII case).
 /// A malformed command line fails with a one-line description of what is wrong; --help and --version win at once.
 TOptions ParseOptions(const std::vector<std::string_view>& args);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/BatchRetime.h"
+#include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     try {
         options = ParseOptions(args);
     } catch (const TError& e) {
-        std::cerr << "kalvero-retime: " << e.what() << '\n'
+        std::cerr << "kalvero-retime: " << OneLineMessage(e.what()) << '\n'
                   << UsageLine << '\n'
                   << "Try 'kalvero-retime --help' for more information.\n";
         return 2;
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
         for (const std::string& warning : RetimeFile(options).Texts())
             std::cerr << "kalvero-retime: warning: " << warning << '\n';
     } catch (const TError& e) {
-        std::cerr << "kalvero-retime: " << e.what() << '\n';
+        std::cerr << FailureLine(options.Input, e) << '\n';
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "kalvero-retime: Out of memory\n";

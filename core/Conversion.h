@@ -13,8 +13,9 @@
 /// A typed first or last value: the integer text conversion for MicroDVD, TimeToMs for SubRip.
 std::int32_t ValueFromText(TFormat format, std::string_view text);
 
-/// Re-times every record, in list order, and hands each output line to addLine; notes every line in warnings
-/// when given. An arithmetic fault happens at the first record, before any line is handed on.
+/// Re-times every record, in list order, and hands each output line to addLine; a kept line is handed on as it is.
+/// Notes every line in warnings when given. An arithmetic fault happens at the first record that is mapped, before
+/// any line is handed on.
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
                  TResultWarnings* warnings = nullptr);
@@ -23,3 +24,7 @@ void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::
 void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
                  TResultWarnings* warnings = nullptr);
+
+/// Maps the first record that ConvertSubs maps, so that a zero width fails here with the fault ConvertSubs would meet;
+/// gives false when the list has no such record (it is empty, or holds only kept lines).
+bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last);

@@ -51,6 +51,34 @@ void ParseSubLine(std::string_view line, TSubList& subs)
     subs.Add(std::move(sub));
 }
 
+bool IsBlankSubLine(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool IsFrameRateHeader(std::string_view line)
+{
+    constexpr std::string_view lead = "{1}{1}";
+    if (!line.starts_with(lead))
+        return false;
+    line.remove_prefix(lead.size());
+    const auto digits = [&line] {
+        std::size_t n = 0;
+        while (n < line.size() && line[n] >= '0' && line[n] <= '9')
+            ++n;
+        line.remove_prefix(n);
+        return n > 0;
+    };
+    if (!digits())
+        return false;
+    if (line.empty())
+        return true;
+    if (line[0] != '.' && line[0] != ',')
+        return false;
+    line.remove_prefix(1);
+    return digits() && line.empty();
+}
+
 std::string SubOutputLine(std::int64_t newStart, std::int64_t newStop, std::string_view text,
                           std::string_view decimalSeparator)
 {

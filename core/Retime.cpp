@@ -23,8 +23,8 @@ TRange ReferenceRange(const TSubList& subs, TFormat format)
     TRange range;
     for (int i = 0; i < subs.Count(); ++i) {
         std::int32_t start = subs.Items(i).Start;
-        // In a SubRip list a start of 0 or less marks a plain line.
-        if (format == TFormat::SubRip && start <= 0) continue;
+        // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
+        if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
         if (start < range.Min) range.Min = start;
         if (start > range.Max) range.Max = start;
     }

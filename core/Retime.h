@@ -7,7 +7,7 @@
 
 enum class TFormat { MicroDvd, SubRip };
 
-/// The smallest and the largest start of the qualifying records (every record, or for SubRip those with Start > 0).
+/// The smallest and the largest start of the qualifying records (every record but kept lines, or for SubRip those with Start > 0).
 struct TRange {
     std::int32_t Min = 2147483647;
     std::int32_t Max = -2147483647;

@@ -2,9 +2,22 @@
 
 #include "core/Error.h"
 
+#include <algorithm>
+
 void TSubList::Add(std::unique_ptr<TSub> sub)
 {
     FItems.push_back(std::move(sub));
+}
+
+void TSubList::AddKept(std::string_view line)
+{
+    FKept.push_back(Count());
+    Add(std::make_unique<TSub>(TSub{0, 0, std::string(line)}));
+}
+
+bool TSubList::IsKept(int index) const noexcept
+{
+    return !FKept.empty() && std::binary_search(FKept.begin(), FKept.end(), index);
 }
 
 int TSubList::Count() const noexcept
@@ -29,4 +42,5 @@ void TSubList::ClearSubs() noexcept
     } catch (...) {
         FItems.clear();
     }
+    FKept.clear();
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,13 +63,30 @@ TSrtReader::TSrtReader(const std::string& fileName)
     while (FFd < 0 && errno == EINTR);
     if (FFd < 0)
         throw TError(SrtErrorMessage(errno, fileName));
-    // A folder opens for reading, but it is no file to read lines from.
-    struct stat st {};
-    const int statError = ::fstat(FFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (statError != 0) {
+    try {
+        // A folder opens for reading, but it is no file to read lines from.
+        struct stat st {};
+        const int statError = ::fstat(FFd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (statError != 0)
+            throw TError(SrtErrorMessage(statError, fileName));
+        // The first four bytes tell UTF-16 from 8-bit text; a short read does not count as the end.
+        while (FBuffer.size() < 4 && ReadSome(FBuffer) > 0) {
+        }
+        FForm.Encoding = DetectEncoding(FBuffer);
+        if (FForm.Encoding != TTextEncoding::EightBit) {
+            FDecoder = std::make_unique<TUtf16Stream>(FForm.Encoding, true);
+            FRaw.swap(FBuffer);
+            Decode();
+        }
+    } catch (...) {
         ::close(FFd);
         FFd = -1;
-        throw TError(SrtErrorMessage(statError, fileName));
+        throw;
+    }
+    // The mark is set aside before the first line is read; a file of fewer than three bytes has none.
+    if (std::string_view(FBuffer).starts_with(Utf8Mark)) {
+        FForm.Mark = true;
+        FPos = Utf8Mark.size();
     }
 }
 
@@ -75,6 +94,23 @@ TSrtReader::~TSrtReader()
 {
     if (FFd >= 0)
         ::close(FFd);
+}
+
+std::size_t TSrtReader::ReadSome(std::string& bytes)
+{
+    const std::size_t used = bytes.size();
+    bytes.resize(used + BufferSize);
+    ssize_t n;
+    do
+        n = ::read(FFd, bytes.data() + used, BufferSize);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        const int error = errno;
+        bytes.resize(used);
+        throw TError(SrtErrorMessage(error, FFileName));
+    }
+    bytes.resize(used + static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(n);
 }
 
 bool TSrtReader::FillBuffer()
@@ -85,19 +121,53 @@ bool TSrtReader::FillBuffer()
     FPos = 0;
     if (FEof || FFd < 0)
         return false;
-    FBuffer.resize(BufferSize);
-    ssize_t n;
-    do
-        n = ::read(FFd, FBuffer.data(), FBuffer.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        const int error = errno;
-        FBuffer.clear();
-        throw TError(SrtErrorMessage(error, FFileName));
+    if (!FDecoder) {
+        FEof = ReadSome(FBuffer) == 0;
+        return !FEof;
     }
-    FBuffer.resize(static_cast<std::size_t>(n));
-    FEof = n == 0;
-    return !FEof;
+    // A read may end inside a character and give no whole one.
+    while (FBuffer.empty()) {
+        if (FBadText) {
+            FEof = true;
+            std::rethrow_exception(std::exchange(FBadText, nullptr));
+        }
+        FRaw.clear();
+        if (ReadSome(FRaw) == 0) {
+            FEof = true;
+            FDecoder->Finish();
+            return false;
+        }
+        Decode();
+    }
+    return true;
+}
+
+void TSrtReader::Decode()
+{
+    // The text before a fault is read as usual, and the fault is reported once reading reaches it, so the lines
+    // before it are the same however the file falls into reads.
+    try {
+        FDecoder->Convert(FRaw, FBuffer);
+    } catch (const TError&) {
+        FBadText = std::current_exception();
+    }
+}
+
+void TSrtReader::CheckRest()
+{
+    if (!FDecoder)
+        return;
+    if (FBadText)
+        std::rethrow_exception(std::exchange(FBadText, nullptr));
+    std::string ignored;
+    for (;;) {
+        FRaw.clear();
+        if (ReadSome(FRaw) == 0)
+            break;
+        ignored.clear();
+        FDecoder->Convert(FRaw, ignored);
+    }
+    FDecoder->Finish();
 }
 
 bool TSrtReader::ReadLine(std::string& line)
@@ -110,6 +180,8 @@ bool TSrtReader::ReadLine(std::string& line)
         FEof = true;
         FBuffer.clear();
         FPos = 0;
+        // A UTF-16 file is decoded whole before its lines are cut, so what follows must be UTF-16 as well.
+        CheckRest();
         return false;
     }
     do {

@@ -2,23 +2,32 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <string>
+
+#include "files/TextForm.h"
 
 /// An open ".srt" file; lines end at LF, every CR is dropped, a Ctrl+Z at the start of a line ends the input.
 /// A Ctrl+Z later in a line and a NUL anywhere are ordinary bytes; a line has no length limit.
+/// A UTF-16 file is decoded to UTF-8 buffer by buffer, and a leading byte-order mark is set aside, before these rules apply.
 class TSrtReader {
 public:
     /// How many bytes one read asks for; the file is never held whole.
     static constexpr std::size_t BufferSize = 65536;
 
-    /// Opens for reading; fails with "File not found", "Invalid filename", "Too many open files", "File access denied" or "I/O error %d".
+    /// Opens for reading and reads the first bytes, which tell the text form; fails with "File not found", "Invalid
+    /// filename", "Too many open files", "File access denied", "I/O error %d", or as DetectEncoding does.
     explicit TSrtReader(const std::string& fileName);
     /// Closes the file if it is still open, silently.
     ~TSrtReader();
     TSrtReader(const TSrtReader&) = delete;
     TSrtReader& operator=(const TSrtReader&) = delete;
 
-    /// The next line into line; false when the input has ended. Fails like the constructor when reading fails.
+    /// How the file stores its text.
+    const TTextForm& Form() const noexcept { return FForm; }
+    /// The next line into line; false when the input has ended. Fails like the constructor when reading fails, or
+    /// as TUtf16Stream does on text that is not UTF-16.
     bool ReadLine(std::string& line);
     /// Closes the file; safe to call twice. Fails like the constructor when the system fails to close it.
     void Close();
@@ -26,12 +35,24 @@ public:
 private:
     /// True when a byte is waiting in the buffer, reading more when it is empty; false at the end of the file.
     bool FillBuffer();
+    /// Appends what one read of the file gives to bytes; 0 at the end of the file.
+    std::size_t ReadSome(std::string& bytes);
+    /// Decodes FRaw onto the end of FBuffer; a fault is kept in FBadText.
+    void Decode();
+    /// After a Ctrl+Z ends the input of a UTF-16 file: fails when the bytes after it are no UTF-16 text.
+    void CheckRest();
 
     std::string FFileName;
     int FFd = -1;
+    // The text as UTF-8 (or 8-bit) bytes; for a UTF-16 file, FRaw holds the bytes read and FDecoder turns them into FBuffer.
     std::string FBuffer;
     std::size_t FPos = 0;
     bool FEof = false;
+    TTextForm FForm;
+    std::string FRaw;
+    std::unique_ptr<TUtf16Stream> FDecoder;
+    // Where the bytes stop being UTF-16: reported once the text before it has been read.
+    std::exception_ptr FBadText;
 };
 
 /// The message for a failed open, read or close of a ".srt" file, chosen by errno: ENOENT -> "File not found", or

@@ -118,9 +118,18 @@ std::string NormalizeSubText(std::string_view bytes)
     return WithCrLfBreaks(bytes, bytes.size() + ShortBreaks(bytes));
 }
 
-std::string ReadSubText(const std::string& fileName, std::size_t maxText)
+TSubText ReadSubFile(const std::string& fileName, std::size_t maxText)
 {
+    TSubText file;
     std::string text = ReadWholeFile(fileName, maxText);
+    file.Form.Encoding = DetectEncoding(text);
+    if (file.Form.Encoding != TTextEncoding::EightBit)
+        text = DecodeUtf16(text, file.Form.Encoding);
+    // The mark is set aside before the first line is read, and the result gets it back.
+    if (text.starts_with(Utf8Mark)) {
+        text.erase(0, Utf8Mark.size());
+        file.Form.Mark = true;
+    }
     text.resize(std::min(text.size(), text.find('\0')));
     // The breaks that grow are counted first, so that a text too long for the pane is refused before it is made;
     // a file written with CR LF breaks is its own text.
@@ -129,7 +138,13 @@ std::string ReadSubText(const std::string& fileName, std::size_t maxText)
         throw TError("Text exceeds memo capacity");
     if (growth > 0)
         text = WithCrLfBreaks(text, text.size() + growth);
-    return text;
+    file.Text = std::move(text);
+    return file;
+}
+
+std::string ReadSubText(const std::string& fileName, std::size_t maxText)
+{
+    return ReadSubFile(fileName, maxText).Text;
 }
 
 std::string ReadSubText(const std::string& fileName)

@@ -6,13 +6,26 @@
 #include <string>
 #include <string_view>
 
+#include "files/TextForm.h"
+
 /// The most text a pane holds; a longer MicroDVD text fails with "Text exceeds memo capacity".
 inline constexpr std::size_t MaxPaneText = std::size_t(1) << 30;
 
-/// Reads the whole file in one piece and closes it: every LF, CR LF or lone CR becomes CR LF, the text ends before the first NUL.
+/// The text of a ".sub" file, and how the file stores it.
+struct TSubText {
+    std::string Text;
+    TTextForm Form;
+};
+
+/// Reads the whole file in one piece and closes it. UTF-16 is decoded to UTF-8 and a leading byte-order mark is set
+/// aside; then every LF, CR LF or lone CR becomes CR LF, and the text ends before the first NUL.
 /// Fails with "Cannot open file %s" (full name; also for a folder), "Cannot read file %s" when reading fails after opening,
-/// or "Text exceeds memo capacity" when the text, or the file itself, is longer than MaxPaneText; a file is never read
-/// beyond that, so a file that never ends, such as /dev/zero, is refused as well.
+/// or "Text exceeds memo capacity" when the text, or the file itself, is longer than maxText (a file is never read
+/// beyond that, so a file that never ends, such as /dev/zero, is refused as well), or as DetectEncoding and
+/// DecodeUtf16 do.
+TSubText ReadSubFile(const std::string& fileName, std::size_t maxText = MaxPaneText);
+
+/// The text of ReadSubFile.
 std::string ReadSubText(const std::string& fileName);
 
 /// ReadSubText with another capacity than MaxPaneText.

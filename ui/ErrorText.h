@@ -6,4 +6,5 @@
 
 /// The message with a "." added when its last byte, taken unsigned, is above "." (0x2E):
 /// "File not found" -> "File not found.", "List index out of bounds (0)" and "Stream write error." stay unchanged.
+/// A very long quoted text is shortened first (ShortenQuoted), so that a huge line cannot freeze the box.
 std::string ErrorBoxText(std::string_view message);

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
 #include <utility>
 
@@ -162,6 +163,22 @@ void TPane::SetCodePage(const std::string& codePage)
     SetViewText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), true);
     // The typed lines still differ from the text's own, so they are taken back when the text is read.
     FEdited = true;
+}
+
+void TPane::SelectLine(int index)
+{
+    if (index < 0 || index >= Model().LineCount())
+        return;
+    if (FViewStale)
+        RefreshView();
+    // The view holds one block per line of the text.
+    const QTextBlock block = FView->document()->findBlockByNumber(index);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    FView->setTextCursor(cursor);
+    FView->ensureCursorVisible();
 }
 
 void TPane::Show()

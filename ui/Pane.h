@@ -49,6 +49,8 @@ public:
     /// as typed. The undo history then starts afresh.
     void SetCodePage(const std::string& codePage);
     const std::string& CodePage() const noexcept { return FCodePage; }
+    /// Scrolls line i, counted from 0, into view and selects it without its line break; nothing for a line it lacks.
+    void SelectLine(int index);
 
     /// Shows the pane, bringing its view up to date first.
     void Show();

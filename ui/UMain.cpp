@@ -279,32 +279,50 @@ void TfrmMain::LoadChosenFile()
     SaveDialog1.SetInitialDir(FolderOf(fileName));
     if (format)
         SaveDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
-    WithPaneHidden(
-        Memo1,
-        [&] {
-            if (format == TFormat::MicroDvd) {
-                FFileExt = ".sub";
-                Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs); });
-                SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
-                SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
-                edtFirst->setText(QString::number(FSubs->Items(0).Start));
-                edtLast->setText(QString::number(FSubs->Items(FSubs->Count() - 1).Start));
-            } else if (format == TFormat::SubRip) {
-                FFileExt = ".srt";
-                Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs); });
-                SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
-                SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
-                // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
-                const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
-                if (range.Max > 0) {
-                    edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
-                    edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
-                }
-            }
-            btnConvert->setEnabled(true);
-        },
-        // What a failed Load leaves in the pane is shown readably too.
-        [this] { FindCodePage(); });
+    TLoadState loaded;
+    try {
+        WithPaneHidden(
+            Memo1, [&] { ReadChosenFile(fileName, format, loaded); },
+            // What a failed Load leaves in the pane is shown readably too.
+            [this] { FindCodePage(); });
+    } catch (...) {
+        FTextForm = loaded.Form;
+        // The Original pane, shown again by now, points at the line that stopped the load.
+        if (loaded.RejectedLine)
+            Memo1.SelectLine(*loaded.RejectedLine);
+        throw;
+    }
+    FTextForm = loaded.Form;
+}
+
+void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat> format, TLoadState& loaded)
+{
+    if (format == TFormat::MicroDvd) {
+        FFileExt = ".sub";
+        Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs, loaded); });
+        SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
+        SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
+        // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
+        int lastSub = FSubs->Count() - 1;
+        while (lastSub >= 0 && FSubs->IsKept(lastSub))
+            --lastSub;
+        if (lastSub < 0)
+            throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file
+        edtFirst->setText(QString::number(ReferenceRange(*FSubs, TFormat::MicroDvd).Min));
+        edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
+    } else if (format == TFormat::SubRip) {
+        FFileExt = ".srt";
+        Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs, loaded); });
+        SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
+        SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
+        // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
+        const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
+        if (range.Max > 0) {
+            edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
+            edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
+        }
+    }
+    btnConvert->setEnabled(true);
 }
 
 void TfrmMain::FindCodePage()
@@ -376,7 +394,7 @@ void TfrmMain::btnConvertClick()
         first = ValueFromText(*format, EditText(edtFirst));
         last = ValueFromText(*format, EditText(edtLast));
     } catch (const TError& rejected) {
-        FDialogs.ShowMessage(rejected.what());
+        FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
         return;
     }
     Memo2.Clear();
@@ -384,7 +402,8 @@ void TfrmMain::btnConvertClick()
     WithPaneHidden(Memo2, [&] {
         Memo2.Fill([&](TPaneText& converted) {
             ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        [&](const std::string& line) { converted.AddLine(line); }, &warnings);
+                        MarkFirstLine(FTextForm.Mark, [&](const std::string& line) { converted.AddLine(line); }),
+                        &warnings);
         });
         btnSave->setEnabled(true);
     });
@@ -404,11 +423,15 @@ void TfrmMain::btnSaveClick()
     if (!FDialogs.Execute(SaveDialog1))
         return;
     std::string fileName = SaveDialog1.FileName();
-    if (!fileName.ends_with(FFileExt)) {
+    if (!EndsWithExt(fileName, FFileExt)) {
         fileName += FFileExt;
         SaveDialog1.SetFileName(fileName);
     }
     if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
         return;
-    SaveFileAtomically(fileName, text);
+    // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
+    if (FTextForm.Encoding == TTextEncoding::EightBit)
+        SaveFileAtomically(fileName, text);
+    else
+        SaveFileAtomically(fileName, EncodeUtf16(text, FTextForm.Encoding));
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/SubList.h"
+#include "files/Loading.h"
+#include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
 
@@ -60,6 +62,8 @@ private:
     void FindCodePage();
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
     bool TakeDrag(QDropEvent* event);
+    /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
+    void ReadChosenFile(const std::string& fileName, std::optional<TFormat> format, TLoadState& loaded);
     /// The decimal separator of the system's regional settings, "." when it gives none.
     void ReadDecimalSeparator();
     /// A design-time length, scaled by the running font's line height over 13.
@@ -91,6 +95,8 @@ private:
     QLabel* lblEncoding;
     QComboBox* cmbEncoding;
     std::string FFileExt;
+    // How the last loaded file stores its text: Convert gives its mark back, Save its encoding.
+    TTextForm FTextForm;
     std::unique_ptr<TSubList> FSubs;
 };
 

@@ -19,10 +19,13 @@
 #include "core/Conversion.h"
 #include "files/Loading.h"
 #include "files/PaneText.h"
+#include "files/TextForm.h"
+#include "files/Utf16.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -127,9 +130,9 @@ const TFileCase FileCases[] = {
      "film.sub", ""},
     {"EmptySubGivesEmptyOutput", {"--first", "1", "--last", "2"}, "cli-empty.sub", 0, "cli-empty.sub", ""},
     {"RejectedSubLine", {"--first", "1", "--last", "2"}, "cli-bad-line.sub", 1, nullptr,
-     "kalvero-retime: 'Hel' is not a valid integer value\n"},
+     "kalvero-retime: {INPUT}:2: 'Hel' is not a valid integer value\n"},
     {"ArrowInTextLine", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-bad-timing.srt", 1, nullptr,
-     "kalvero-retime: 'Go' is not a valid integer value\n"},
+     "kalvero-retime: {INPUT}:3: 'Go' is not a valid integer value\n"},
     {"OneSubtitleSub", {"--first", "1", "--last", "2"}, "cli-one-subtitle.sub", 1, nullptr,
      "kalvero-retime: Invalid floating point operation\n"},
     {"OneSubtitleSrtAfterCounter", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-one-subtitle.srt", 1,
@@ -142,7 +145,7 @@ const TFileCase FileCases[] = {
      "kalvero-retime: '0:' is not a valid integer value\n"},
     // A bad line is reported before the values are looked at, as Load comes before Convert.
     {"LineBeforeValues", {"--first", "x", "--last", "y"}, "cli-bad-line.sub", 1, nullptr,
-     "kalvero-retime: 'Hel' is not a valid integer value\n"},
+     "kalvero-retime: {INPUT}:2: 'Hel' is not a valid integer value\n"},
     // Values are still checked for a file without lines.
     {"EmptySubStillChecksValues", {"--first", "x", "--last", "2"}, "cli-empty.sub", 1, nullptr,
      "kalvero-retime: 'x' is not a valid integer value\n"},
@@ -155,6 +158,15 @@ void PrintTo(const TFileCase& c, std::ostream* os)
 
 class RetimeFileCases : public RetimeTool, public ::testing::WithParamInterface<TFileCase> {};
 
+/// The message with "{INPUT}" standing for the input's name.
+std::string WithInput(std::string message, const std::string& input)
+{
+    const std::size_t at = message.find("{INPUT}");
+    if (at != std::string::npos)
+        message.replace(at, 7, input);
+    return message;
+}
+
 TEST_P(RetimeFileCases, GivesExitCodeBytesAndMessage)
 {
     const TFileCase& c = GetParam();
@@ -163,11 +175,216 @@ TEST_P(RetimeFileCases, GivesExitCodeBytesAndMessage)
     const TRun run = Run(args);
     EXPECT_EQ(run.ExitCode, c.ExitCode);
     EXPECT_EQ(run.Out, c.ExpectedFile ? ReadBytes(Data(c.ExpectedFile)) : "");
-    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.Err, WithInput(c.Err, Data(c.Input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RetimeFileCases, ::testing::ValuesIn(FileCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+/// A whole file and what the tool makes of it, for the reading rules of real files. The file is given as 8-bit or
+/// UTF-8 bytes; unless Utf16 is false, its UTF-16 LE and BE forms must give the same text back in their own form.
+struct TRuleCase {
+    const char* Name;
+    const char* FileName;
+    std::string Input;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Output;
+    std::string Err; // "{INPUT}" stands for the input's name
+    bool Utf16 = true;
+};
+
+const std::string Mark = "\xEF\xBB\xBF";
+const std::vector<std::string> SubValues = {"--first", "1000", "--last", "2000"};
+const std::string TwoSubs = "{100}{200}a\r\n{300}{400}b\r\n";
+const std::string TwoSubsRetimed = "{1000}{1500}a\r\n{2000}{2500}b\r\n";
+const std::vector<std::string> SrtValues = {"--first", "00:00:02,000", "--last", "00:00:06,000"};
+const std::string TwoBlocks = "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n";
+const std::string TwoBlocksRetimed =
+    "1\r\n00:00:02,000 --> 00:00:04,000\r\na\r\n\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\nb\r\n";
+// Files that come back byte for byte when the values are their own smallest and largest start.
+const std::string OwnSub = "{1}{1}23.976\r\n{100}{200}{y:i}Hello|there\r\n\r\n{250}{300}x\r\n \t\r\n{400}{500}Bye\r\n\r\n";
+const std::vector<std::string> OwnSubValues = {"--first", "100", "--last", "400"};
+const std::string OwnSrt = "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:00,000 --> 00:00:01,000\r\nzero\r\n\r\n"
+                           "3\r\n00:01:00,000 --> 00:01:02,000 X1:100\r\nBye\r\n\r\n";
+const std::vector<std::string> OwnSrtValues = {"--first", "00:00:01,000", "--last", "00:01:00,000"};
+// Its timing line with a start of 0 comes back as it was, and is named as such.
+const std::string OwnSrtWarning = "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 6\n";
+
+const std::vector<TRuleCase> RuleCases = {
+    // Extensions count in any ASCII case.
+    {"UpperCaseSubExtension", "FILM.SUB", TwoSubs, SubValues, 0, TwoSubsRetimed, ""},
+    {"MixedCaseSubExtension", "film.Sub", TwoSubs, SubValues, 0, TwoSubsRetimed, ""},
+    {"UpperCaseSrtExtension", "MOVIE.SRT", TwoBlocks, SrtValues, 0, TwoBlocksRetimed, ""},
+    // A UTF-8 byte-order mark is set aside and put back in front of the first line.
+    {"MarkSub", "film.sub", Mark + TwoSubs, SubValues, 0, Mark + TwoSubsRetimed, ""},
+    {"MarkOnSrtCounter", "film.srt", Mark + TwoBlocks, SrtValues, 0, Mark + TwoBlocksRetimed, ""},
+    {"MarkOnSrtTimingLine", "film.srt", Mark + "00:00:01,000 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
+     SrtValues, 0, Mark + "00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n", ""},
+    {"MarkThenHeader", "film.sub", Mark + "{1}{1}25\r\n" + TwoSubs, SubValues, 0, Mark + "{1}{1}25\r\n" + TwoSubsRetimed,
+     ""},
+    {"MarkAloneSubGivesNothing", "film.sub", Mark, SubValues, 0, "", ""},
+    {"MarkAloneSrtGivesNothing", "film.srt", Mark, SrtValues, 0, "", ""},
+    // The UTF-16 form of these starts FF FE 00 00, which is UTF-32.
+    {"NulRightAfterMarkSubGivesNothing", "film.sub", Mark + std::string(1, '\0') + TwoSubs, SubValues, 0, "", "", false},
+    // The NUL line keeps only the mark, and the lines after it join as the pane joins them.
+    {"NulLineRightAfterMarkSrt", "film.srt", Mark + std::string("\0x\r\n", 4) + TwoBlocks, SrtValues, 0,
+     Mark + "\r\n1\r\n00:00:02,000 --> 00:00:04,000\r\na\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\nb\r\n", "", false},
+    // Blank MicroDVD lines are no subtitles and come back where they stood; LF breaks come back as CR LF.
+    {"BlankLinesKept", "film.sub", "{100}{200}a\n\n \t \n{300}{400}b\n\n", SubValues, 0,
+     "{1000}{1500}a\r\n\r\n \t \r\n{2000}{2500}b\r\n\r\n", ""},
+    {"OnlyBlankLinesComeBack", "film.sub", "\r\n \r\n\t\r\n", {"--first", "1", "--last", "2"}, 0, "\r\n \r\n\t\r\n", ""},
+    {"OnlyBlankLinesStillCheckValues", "film.sub", "\r\n\r\n", {"--first", "x", "--last", "2"}, 1, "",
+     "kalvero-retime: 'x' is not a valid integer value\n"},
+    {"FormFeedIsNoBlank", "film.sub", "{1}{2}a\r\n\f\r\n", SubValues, 1, "",
+     "kalvero-retime: {INPUT}:2: '\\x0c' is not a valid MicroDVD line\n"},
+    // The frame-rate header is written back and takes no part in the range.
+    {"HeaderNotRetimed", "film.sub", "{1}{1}23.976\r\n" + TwoSubs, SubValues, 0, "{1}{1}23.976\r\n" + TwoSubsRetimed, ""},
+    {"HeaderWithComma", "film.sub", "{1}{1}29,97\n{100}{200}a\n{300}{400}b\n", SubValues, 0,
+     "{1}{1}29,97\r\n" + TwoSubsRetimed, ""},
+    {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", ""},
+    {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", ""},
+    {"HeaderAndOneSubtitle", "film.sub", "{1}{1}25\r\n{100}{200}a\r\n", SubValues, 1, "",
+     "kalvero-retime: Invalid floating point operation\n"},
+    {"NearMissTrailingBlank", "film.sub", "{1}{1}25 \r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
+     "{0}{0}25 \r\n{1000}{2010}a\r\n", ""},
+    {"NearMissLetters", "film.sub", "{1}{1}25fps\r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
+     "{0}{0}25fps\r\n{1000}{2010}a\r\n", ""},
+    {"NearMissOtherEnd", "film.sub", "{1}{2}25\r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
+     "{0}{10}25\r\n{1000}{2010}a\r\n", ""},
+    {"HeaderOnSecondLineIsASubtitle", "film.sub", "{100}{200}a\r\n{1}{1}25\r\n{300}{400}b\r\n",
+     {"--first", "0", "--last", "299"}, 0, "{99}{199}a\r\n{0}{0}25\r\n{299}{399}b\r\n", ""},
+    {"HeaderAfterBlankLineIsASubtitle", "film.sub", "\r\n{1}{1}25\r\n{100}{200}a\r\n", {"--first", "0", "--last", "99"},
+     0, "\r\n{0}{0}25\r\n{99}{199}a\r\n", ""},
+    // A failure caused by one line names it, counting kept lines; quoted text is escaped and shortened.
+    {"SubLineNamed", "film.sub", Mark + "{1}{1}25\r\n\r\n{10}{20}a\r\n{30}Hello\r\n", SubValues, 1, "",
+     "kalvero-retime: {INPUT}:4: 'Hel' is not a valid integer value\n"},
+    {"SrtOneDigitHourNamed", "film.srt", "1\r\n0:00:01,000 --> 00:00:02,000\r\n", SrtValues, 1, "",
+     "kalvero-retime: {INPUT}:2: '0:' is not a valid integer value\n"},
+    {"SrtWithoutMillisecondsNamed", "film.srt", "1\r\n00:00:01 --> 00:00:02\r\n", SrtValues, 1, "",
+     "kalvero-retime: {INPUT}:2: '' is not a valid integer value\n"},
+    {"EscapeSequenceEscaped", "film.sub", "{1}{2}a\r\n{3}{\x1b[2J}b\r\n", SubValues, 1, "",
+     "kalvero-retime: {INPUT}:2: '\\x1b[2J' is not a valid integer value\n"},
+    {"LongLineShortened", "film.sub", "{1}{2}a\r\n{3}{" + std::string(5000, 'x') + "}b\r\n", SubValues, 1, "",
+     "kalvero-retime: {INPUT}:2: '" + std::string(100, 'x') + "...' is not a valid integer value\n"},
+    {"TypedValueEscaped", "film.sub", TwoSubs, {"--first", "1\t\x1b\xC2\x9B", "--last", "2"}, 1, "",
+     "kalvero-retime: '1\\t\\x1b\\xc2\\x9b' is not a valid integer value\n"},
+    // With its own smallest and largest start a CR LF file comes back byte for byte.
+    {"OwnRangeSub", "film.sub", OwnSub, OwnSubValues, 0, OwnSub, ""},
+    {"OwnRangeSubWithMark", "film.sub", Mark + OwnSub, OwnSubValues, 0, Mark + OwnSub, ""},
+    {"OwnRangeSrt", "film.srt", OwnSrt, OwnSrtValues, 0, OwnSrt, OwnSrtWarning},
+    {"OwnRangeSrtWithMark", "film.srt", Mark + OwnSrt, OwnSrtValues, 0, Mark + OwnSrt, OwnSrtWarning},
+};
+
+void PrintTo(const TRuleCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeRuleCases : public RetimeTool, public ::testing::WithParamInterface<TRuleCase> {};
+
+TEST_P(RetimeRuleCases, SameTextInEveryForm)
+{
+    const TRuleCase& c = GetParam();
+    const struct {
+        const char* Name;
+        TTextEncoding Encoding;
+    } forms[] = {{"8-bit", TTextEncoding::EightBit}, {"UTF-16 LE", TTextEncoding::Utf16Le}, {"UTF-16 BE", TTextEncoding::Utf16Be}};
+    for (const auto& form : forms) {
+        if (form.Encoding != TTextEncoding::EightBit && !c.Utf16)
+            continue;
+        SCOPED_TRACE(form.Name);
+        const auto stored = [&](const std::string& text) {
+            return form.Encoding == TTextEncoding::EightBit ? text : EncodeUtf16(text, form.Encoding);
+        };
+        const std::string input = (FDir / c.FileName).string();
+        WriteBytes(input, stored(c.Input));
+        std::vector<std::string> args = c.Args;
+        args.push_back(input);
+        const TRun run = Run(args);
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        EXPECT_EQ(run.Out, stored(c.Output));
+        EXPECT_EQ(run.Err, WithInput(c.Err, input));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, RetimeRuleCases, ::testing::ValuesIn(RuleCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+/// Bytes that are no text the tool reads: refused with exit 1, and the output file left as it was.
+struct TRefusedCase {
+    const char* Name;
+    const char* FileName;
+    std::string Input;
+    const char* Err;
+};
+
+const std::vector<TRefusedCase> RefusedCases = {
+    {"OddByteCountSrt", "film.srt", "\xFF\xFE" "1\0\r\0\n\0" "2"s, "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
+    {"OddByteCountSub", "film.sub", "{\0" "1\0}\0" "1"s, "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
+    {"LoneSurrogateSrt", "film.srt", "\0" "1\0\n\xDC\0\0\n"s,
+     "kalvero-retime: Invalid UTF-16 text: unpaired surrogate at byte offset 4\n"},
+    {"HighSurrogateAtEndSub", "film.sub", "\xFF\xFE{\0" "1\0\x3D\xD8"s,
+     "kalvero-retime: Invalid UTF-16 text: unpaired surrogate at byte offset 6\n"},
+    {"Utf32LeSrt", "film.srt", "\xFF\xFE\0\0" "1\0\0\0\n\0\0\0"s, "kalvero-retime: UTF-32 text is not supported\n"},
+    {"Utf32BeSub", "film.sub", "\0\0\xFE\xFF\0\0\0{"s, "kalvero-retime: UTF-32 text is not supported\n"},
+};
+
+void PrintTo(const TRefusedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class RetimeRefusedCases : public RetimeTool, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(RetimeRefusedCases, NothingWritten)
+{
+    const TRefusedCase& c = GetParam();
+    const std::string input = (FDir / c.FileName).string();
+    WriteBytes(input, c.Input);
+    const fs::path target = FDir / "out";
+    WriteBytes(target, "old");
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "--output" : "standard output");
+        std::vector<std::string> args = {"--first", "1", "--last", "2"};
+        if (std::string_view(c.FileName).ends_with(".srt"))
+            args = SrtValues;
+        if (toFile)
+            args.insert(args.end(), {"--output", target.string()});
+        args.push_back(input);
+        const TRun run = Run(args);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(ReadBytes(target), "old");
+        EXPECT_EQ(Leftovers().size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFiles, RetimeRefusedCases, ::testing::ValuesIn(RefusedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RetimeTool, Utf16OutputFileIsWrittenInItsForm)
+{
+    const std::string input = (FDir / "film.srt").string();
+    const std::string le = EncodeUtf16(Mark + OwnSrt, TTextEncoding::Utf16Le);
+    WriteBytes(input, le);
+    const fs::path target = FDir / "out.srt";
+    std::vector<std::string> args = OwnSrtValues;
+    args.insert(args.end(), {"--output", target.string(), input});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(target), le);
+}
+
+TEST_F(RetimeTool, InputNameIsEscapedInALineFailure)
+{
+    const std::string input = (FDir / "bad\nname.sub").string();
+    WriteBytes(input, "{1}{2}a\r\nnone\r\n");
+    const TRun run = Run({"--first", "1", "--last", "2", input});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + (FDir / "bad\\nname.sub").string() + ":2: 'none' is not a valid MicroDVD line\n");
+}
 
 TEST_F(RetimeTool, UnreadableInputsNameTheWindowsMessages)
 {
@@ -310,8 +527,10 @@ struct TUsageCase {
 const TUsageCase UsageCases[] = {
     {"NoFormatForExtension", {"--first", "1", "--last", "2", "film.txt"},
      "the extension of 'film.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
-    {"UpperCaseExtension", {"--first", "1", "--last", "2", "FILM.SUB"},
-     "the extension of 'FILM.SUB' is neither .sub nor .srt; name the format with --format sub or --format srt"},
+    {"NearMissExtension", {"--first", "1", "--last", "2", "FILM.SUBS"},
+     "the extension of 'FILM.SUBS' is neither .sub nor .srt; name the format with --format sub or --format srt"},
+    {"ControlBytesEscaped", {"--first", "1", "--last", "2", "film\x1b[2J.txt"},
+     "the extension of 'film\\x1b[2J.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
     {"UnknownFormat", {"--format", "txt", "--first", "1", "--last", "2", "film.sub"}, "--format must be sub or srt, not 'txt'"},
     {"MissingFirst", {"--last", "2", "film.sub"}, "option --first is missing"},
     {"MissingLast", {"--first", "1", "film.sub"}, "option --last is missing"},
@@ -442,19 +661,49 @@ std::string ManyBlocks(int blocks)
 
 TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
 {
-    const fs::path input = FDir / "many.srt";
-    WriteBytes(input, ManyBlocks(40000));
-    const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string text = ManyBlocks(40000);
+    const std::string marked = std::string(Utf8Mark) + text;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } forms[] = {
+        {"plain", text},
+        {"mark", marked},
+        {"utf16-be", EncodeUtf16(text, TTextEncoding::Utf16Be)},
+        {"utf16-le-mark", EncodeUtf16(marked, TTextEncoding::Utf16Le)},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Name);
+        const fs::path input = FDir / "many.srt";
+        WriteBytes(input, form.Bytes);
+        const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
-    // What the window's Load and Convert put into the Converted pane.
-    TPaneText original, converted;
-    TSubList subs;
-    LoadSrtFile(input.string(), original, subs);
-    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:05,000"),
-                ValueFromText(TFormat::SubRip, "01:30:00,000"), ".", [&](const std::string& line) { converted.AddLine(line); });
-    EXPECT_TRUE(run.Out == converted.Text()) << "output of " << run.Out.size() << " bytes differs from the pane's "
-                                             << converted.Text().size();
+        // What the window's Load and Convert put into the Converted pane, and its Save writes.
+        TPaneText original, converted;
+        TSubList subs;
+        TLoadState state;
+        LoadSrtFile(input.string(), original, subs, state);
+        ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:05,000"),
+                    ValueFromText(TFormat::SubRip, "01:30:00,000"), ".",
+                    MarkFirstLine(state.Form.Mark, [&](const std::string& line) { converted.AddLine(line); }));
+        const std::string saved = state.Form.Encoding == TTextEncoding::EightBit
+                                      ? converted.Text()
+                                      : EncodeUtf16(converted.Text(), state.Form.Encoding);
+        EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's "
+                                      << saved.size();
+    }
+}
+
+// Regression: kept lines filling the first piece must not reach standard output before a zero width fails.
+TEST_F(RetimeTool, ZeroWidthAfterManyKeptLinesWritesNothing)
+{
+    const fs::path input = FDir / "blank.sub";
+    WriteBytes(input, std::string(100000, '\n') + "{5}{9}a\n");
+    const TRun run = Run({"--first", "1", "--last", "2", input.string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "kalvero-retime: Invalid floating point operation\n");
 }
 
 TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
@@ -489,7 +738,8 @@ TEST_F(RetimeTool, BadLineInALaterPieceIsReported)
     const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(run.Err, "kalvero-retime: '0x' is not a valid integer value\n");
+    // Blocks of four lines, then the counter "99": the timing line after it is line 120002.
+    EXPECT_EQ(run.Err, "kalvero-retime: " + input.string() + ":120002: '0x' is not a valid integer value\n");
 }
 
 /// The exit code of a child that runs the tool unable to start a single thread, as under `ulimit -u` or a tight

@@ -135,6 +135,41 @@ TEST_P(ConvertSubsFault, BeforeAnyLine)
 
 INSTANTIATE_TEST_SUITE_P(Conversion, ConvertSubsFault, testing::ValuesIn(faultRows), TCaseName());
 
+TEST(ConvertSubs, KeptLinesComeBackWhereTheyStoodAndTakeNoPartInTheRange)
+{
+    TSubList subs;
+    subs.AddKept("{1}{1}25");
+    ParseSubLine("{100}{150}a", subs);
+    subs.AddKept("");
+    subs.AddKept(" \t");
+    ParseSubLine("{300}{350}c", subs);
+    subs.AddKept("");
+    EXPECT_EQ(Convert(subs, TFormat::MicroDvd, "1000", "2000"),
+              (TLines{"{1}{1}25", "{1000}{1250}a", "", " \t", "{2000}{2250}c", ""}));
+    // Only kept lines: nothing is mapped and nothing can fail.
+    TSubList keptOnly;
+    keptOnly.AddKept("{1}{1}25");
+    keptOnly.AddKept("");
+    EXPECT_EQ(Convert(keptOnly, TFormat::MicroDvd, "1", "1"), (TLines{"{1}{1}25", ""}));
+    EXPECT_FALSE(CheckMapping(keptOnly, TFormat::MicroDvd, ReferenceRange(keptOnly, TFormat::MicroDvd), 1, 1));
+    EXPECT_TRUE(CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 1, 1));
+}
+
+// Regression: a zero width after kept lines must fail before the kept lines are handed on.
+TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
+{
+    TSubList subs;
+    subs.AddKept("{1}{1}25");
+    subs.AddKept("");
+    ParseSubLine("{100}{150}a", subs);
+    int lines = 0;
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](const std::string&) { ++lines; }); },
+                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_EQ(lines, 0);
+    EXPECT_THAT([&] { CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 0, 10); },
+                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+}
+
 TEST(ValueFromText, ReadsByFormat)
 {
     EXPECT_EQ(ValueFromText(TFormat::MicroDvd, " 100"), 100);

@@ -89,6 +89,45 @@ TEST_P(ParseSubLineRejects, AppendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(MicroDvd, ParseSubLineRejects, testing::ValuesIn(rejectedRows), TCaseName());
 
+struct TLineKind {
+    const char* Name;
+    const char* Line;
+    bool Blank;
+    bool Header;
+};
+
+const TLineKind lineKindRows[] = {
+    {"Empty", "", true, false},
+    {"SpacesAndTabs", " \t \t", true, false},
+    {"FormFeedIsNoBlank", "\f", false, false},
+    {"NoBreakSpaceIsNoBlank", "\xC2\xA0", false, false},
+    {"HeaderWholeNumber", "{1}{1}25", false, true},
+    {"HeaderWithPoint", "{1}{1}23.976", false, true},
+    {"HeaderWithComma", "{1}{1}29,97", false, true},
+    {"HeaderOneDigit", "{1}{1}0", false, true},
+    {"TrailingBlank", "{1}{1}25 ", false, false},
+    {"LeadingBlank", " {1}{1}25", false, false},
+    {"Letters", "{1}{1}25fps", false, false},
+    {"OtherEnd", "{1}{2}25", false, false},
+    {"OtherStart", "{0}{1}25", false, false},
+    {"NoDigits", "{1}{1}", false, false},
+    {"SeparatorWithoutDigits", "{1}{1}25.", false, false},
+    {"SeparatorFirst", "{1}{1}.976", false, false},
+    {"TwoSeparators", "{1}{1}23.97.6", false, false},
+    {"SignedRate", "{1}{1}+25", false, false},
+    {"PaddedFrames", "{01}{1}25", false, false},
+};
+
+class SubLineKind : public testing::TestWithParam<TLineKind> {};
+
+TEST_P(SubLineKind, BlankOrHeader)
+{
+    EXPECT_EQ(IsBlankSubLine(GetParam().Line), GetParam().Blank);
+    EXPECT_EQ(IsFrameRateHeader(GetParam().Line), GetParam().Header);
+}
+
+INSTANTIATE_TEST_SUITE_P(MicroDvd, SubLineKind, testing::ValuesIn(lineKindRows), TCaseName());
+
 TEST(SubOutputLine, WritesBothValuesAndText)
 {
     EXPECT_EQ(SubOutputLine(150, 250, "Hello"), "{150}{250}Hello");

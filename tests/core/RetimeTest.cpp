@@ -149,6 +149,17 @@ TEST_F(ReferenceRangeOf, MicroDvdCountsEveryStart)
     EXPECT_EQ(range.Max, 10);
 }
 
+TEST_F(ReferenceRangeOf, KeptLinesTakeNoPart)
+{
+    Add(50);
+    FSubs.AddKept("{1}{1}25");
+    FSubs.AddKept("");
+    Add(70);
+    TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(range.Min, 50);
+    EXPECT_EQ(range.Max, 70);
+}
+
 TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
 {
     for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);

@@ -57,6 +57,26 @@ TEST_F(SubList, ClearSubsEmptiesAndListTakesNewRecords)
     EXPECT_EQ(FSubs.Items(0).Text, "c");
 }
 
+TEST_F(SubList, KeptLinesAreKnownByIndexUntilCleared)
+{
+    FSubs.AddKept("{1}{1}25");
+    FSubs.Add(MakeSub(5, 6, "c"));
+    FSubs.AddKept(" \t");
+    ASSERT_EQ(FSubs.Count(), 5);
+    EXPECT_EQ(FSubs.Items(2).Text, "{1}{1}25");
+    EXPECT_EQ(FSubs.Items(2).Start, 0);
+    EXPECT_EQ(FSubs.Items(4).Text, " \t");
+    for (int i = -1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FSubs.IsKept(i), i == 2 || i == 4);
+    }
+    FSubs.ClearSubs();
+    FSubs.Add(MakeSub(7, 8, "d"));
+    FSubs.Add(MakeSub(9, 9, "e"));
+    FSubs.Add(MakeSub(9, 9, "f"));
+    EXPECT_FALSE(FSubs.IsKept(2));
+}
+
 TEST(SubListEmpty, ClearSubsDoesNothing)
 {
     TSubList subs;

@@ -34,14 +34,34 @@ TEST_P(ExtractFileExtTest, FromLastDotUnlessSeparatorFollows)
 INSTANTIATE_TEST_SUITE_P(FileExt, ExtractFileExtTest, testing::ValuesIn(ExtRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(FileExt, FormatMatchesByteForByte)
+TEST(FileExt, FormatMatchesInAnyAsciiCase)
 {
-    EXPECT_EQ(FormatOfExt(".sub"), TFormat::MicroDvd);
-    EXPECT_EQ(FormatOfExt(".srt"), TFormat::SubRip);
-    for (const char* other : {".SUB", ".Srt", "", ".", "sub", ".sub ", ".txt"}) {
+    for (const char* sub : {".sub", ".SUB", ".Sub", ".sUb"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_EQ(FormatOfExt(sub), TFormat::MicroDvd);
+    }
+    for (const char* srt : {".srt", ".SRT", ".Srt"}) {
+        SCOPED_TRACE(srt);
+        EXPECT_EQ(FormatOfExt(srt), TFormat::SubRip);
+    }
+    // Only ASCII letters are folded: a Turkish dotless or dotted i is no "i", and no other letter is "s".
+    for (const char* other : {"", ".", "sub", ".sub ", ".txt", ".su", ".subs", ".\xC5\xBFub", ".sr\xC5\xA3"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(FormatOfExt(other), std::nullopt);
     }
+}
+
+TEST(FileExt, EndsWithExtAsciiCaseAside)
+{
+    EXPECT_TRUE(EndsWithExt("/x/film.srt", ".srt"));
+    EXPECT_TRUE(EndsWithExt("/x/film.SRT", ".srt"));
+    EXPECT_TRUE(EndsWithExt("film.Sub", ".sub"));
+    EXPECT_TRUE(EndsWithExt("film", ""));
+    EXPECT_TRUE(EndsWithExt(".srt", ".srt"));
+    EXPECT_FALSE(EndsWithExt("film.sub", ".srt"));
+    EXPECT_FALSE(EndsWithExt("film", ".srt"));
+    EXPECT_FALSE(EndsWithExt("srt", ".srt"));
+    EXPECT_FALSE(EndsWithExt("film.srt ", ".srt"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "files/Loading.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,21 @@ struct TRecord {
     int Start;
     int Stop;
     std::string Text;
+    bool Kept = false;
     bool operator==(const TRecord&) const = default;
 };
 
 void PrintTo(const TRecord& record, std::ostream* out)
 {
-    *out << "{" << record.Start << ", " << record.Stop << ", " << testing::PrintToString(record.Text) << "}";
+    *out << "{" << record.Start << ", " << record.Stop << ", " << testing::PrintToString(record.Text)
+         << (record.Kept ? ", kept}" : "}");
 }
 
 std::vector<TRecord> Records(const TSubList& subs)
 {
     std::vector<TRecord> records;
     for (int i = 0; i < subs.Count(); ++i)
-        records.push_back({subs.Items(i).Start, subs.Items(i).Stop, subs.Items(i).Text});
+        records.push_back({subs.Items(i).Start, subs.Items(i).Stop, subs.Items(i).Text, subs.IsKept(i)});
     return records;
 }
 
@@ -69,13 +72,25 @@ TEST_F(LoadSub, LineBreakVariantsLoadAlike)
     }
 }
 
-TEST_F(LoadSub, LfCrGivesEmptyLineThatStopsTheLoad)
+TEST_F(LoadSub, LfCrGivesAnEmptyKeptLine)
 {
-    EXPECT_THAT([&] { LoadSubFile(DataFolder + "/lf-cr-empty-line.sub", Original, Subs); },
-                ThrowsMessage<TError>(StrEq("'' is not a valid MicroDVD line")));
-    // The pane shows every line; the list holds the lines before the rejected one.
+    LoadSubFile(DataFolder + "/lf-cr-empty-line.sub", Original, Subs);
     EXPECT_EQ(Original.Text(), "{1}{25}Hello\r\n\r\n{50}{75}Bye\r\n");
-    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 25, "Hello"}}));
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 25, "Hello"}, {0, 0, "", true}, {50, 75, "Bye"}}));
+}
+
+TEST_F(LoadSub, BlankLinesAndTheHeaderAreKept)
+{
+    TLoadState state;
+    LoadSubFile(Folder.Write("film.sub", "\xEF\xBB\xBF{1}{1}23.976\n{10}{20}a\n\n \t\n{1}{1}25\n\n"), Original, Subs,
+                state);
+    // The mark is set aside; the header counts only as the first line, after the mark.
+    EXPECT_EQ(Original.Text(), "{1}{1}23.976\r\n{10}{20}a\r\n\r\n \t\r\n{1}{1}25\r\n\r\n");
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "{1}{1}23.976", true}, {10, 20, "a"}, {0, 0, "", true},
+                                                   {0, 0, " \t", true}, {1, 1, "25"}, {0, 0, "", true}}));
+    EXPECT_TRUE(state.Form.Mark);
+    EXPECT_EQ(state.Form.Encoding, TTextEncoding::EightBit);
+    EXPECT_FALSE(state.RejectedLine.has_value());
 }
 
 // Mended: a line longer than 4096 characters reaches the parser whole.
@@ -143,5 +158,68 @@ TEST_F(LoadSrt, OpenFailureReportsReaderMessage)
     EXPECT_EQ(Original.Text(), "");
     EXPECT_EQ(Subs.Count(), 0);
 }
+
+TEST_F(LoadSrt, FormOfTheFileIsNoted)
+{
+    TLoadState state;
+    LoadSrtFile(Folder.Write("film.srt", "\xFF\xFE" "1\0\r\0\n\0\xE9\0"s), Original, Subs, state);
+    EXPECT_EQ(Original.Text(), "1\r\n\xC3\xA9\r\n");
+    EXPECT_EQ(state.Form.Encoding, TTextEncoding::Utf16Le);
+    EXPECT_TRUE(state.Form.Mark);
+}
+
+/// A file whose line is rejected: the failure names the line of the file, and Load notes the pane line showing it.
+struct TRejectedRow {
+    const char* Name;
+    TFormat Format;
+    std::string Bytes;
+    const char* Message;
+    std::uint64_t Line;
+    std::optional<int> PaneLine;
+};
+
+const std::vector<TRejectedRow> rejectedRows = {
+    {"SubKeptLinesCount", TFormat::MicroDvd, "{1}{1}25\n\n{1}{2}a\n{x}{2}b\n{3}{4}c\n", "'x' is not a valid integer value",
+     4, 3},
+    {"SubAfterMark", TFormat::MicroDvd, "\xEF\xBB\xBF{1}{2}a\r\n{3}{4}b\r\nnone\r\n",
+     "'none' is not a valid MicroDVD line", 3, 2},
+    {"SubFormFeedIsNoBlank", TFormat::MicroDvd, "{5}{6}a\n\f\n", "'\f' is not a valid MicroDVD line", 2, 1},
+    {"SrtSixthLine", TFormat::SubRip, "1\n00:00:01,000 --> 00:00:02,000\nhi\n\n2\n0:00:03,000 --> 00:00:04,000\n",
+     "'0:' is not a valid integer value", 6, 5},
+    {"SrtWithoutMilliseconds", TFormat::SubRip, "\xEF\xBB\xBF" "1\r\n00:00:01 --> 00:00:02,000\r\n",
+     "'' is not a valid integer value", 2, 1},
+    // A line that begins with NUL shows nothing in the pane, so the pane's lines fall behind the file's.
+    {"SrtAfterNulLines", TFormat::SubRip, "ab\0\n\0b\n00:00:0x,000 --> 00:00:02,000\n"s, "'0x' is not a valid integer value",
+     3, 1},
+    {"SrtRejectedLineBeginsWithNul", TFormat::SubRip, "1\n\0 --> 00:00:02,000\n"s, "'' is not a valid integer value", 2,
+     std::nullopt},
+};
+
+class LoadRejects : public testing::TestWithParam<TRejectedRow> {};
+
+TEST_P(LoadRejects, NamesTheLineAndNotesWhereThePaneShowsIt)
+{
+    const TRejectedRow& row = GetParam();
+    TTempFolder folder;
+    TPaneText original;
+    TSubList subs;
+    TLoadState state;
+    const std::string name = folder.Write("film", row.Bytes);
+    try {
+        if (row.Format == TFormat::MicroDvd)
+            LoadSubFile(name, original, subs, state);
+        else
+            LoadSrtFile(name, original, subs, state);
+        FAIL() << "no failure";
+    } catch (const TError& e) {
+        EXPECT_STREQ(e.what(), row.Message);
+        EXPECT_EQ(e.Line(), row.Line);
+    }
+    EXPECT_EQ(state.RejectedLine, row.PaneLine);
+    EXPECT_EQ(subs.Count(), static_cast<int>(row.Line - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, LoadRejects, testing::ValuesIn(rejectedRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

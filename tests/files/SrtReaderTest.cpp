@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"CtrlZAfterCrIsStillInsideTheLine", "a\n\r\x1a" "b\n", {"a", "\x1a" "b"}},
         {"CtrlZInsideLineIsOrdinary", "a\x1a" "b\nc\x1a\n", {"a\x1a" "b", "c\x1a"}},
         {"NulKept", "a\0b\n"s, {"a\0b"s}},
-        {"BomIsOrdinary", "\xef\xbb\xbf" "1\n", {"\xef\xbb\xbf" "1"}},
+        {"MarkIsSetAside", "\xef\xbb\xbf" "1\n", {"1"}},
+        {"CtrlZRightAfterMarkEndsInput", "\xef\xbb\xbf\x1a" "1\n", {}},
+        {"MarkElsewhereIsText", "1\n\xef\xbb\xbf" "2\n", {"1", "\xef\xbb\xbf" "2"}},
+        {"Utf16Le", "\xff\xfe" "1\0\r\0\n\0\xe9\0\x1a\0\n\0\x1a\0x\0"s, {"1", "\xc3\xa9\x1a"}},
+        {"Utf16BeWithoutMark", "\0" "1\0\n\0\0\0" "2"s, {"1", "\0" "2"s}},
         {"LineLongerThanTheBuffer", LongLine + "\r\nend", {LongLine, "end"}},
         // The CR of a CR LF is the last byte of the first read and the LF the first byte of the next.
         {"CrLfAcrossReads", std::string(TSrtReader::BufferSize - 1, 'y') + "\r\nz", {std::string(TSrtReader::BufferSize - 1, 'y'), "z"}},
@@ -75,6 +79,76 @@ INSTANTIATE_TEST_SUITE_P(
         {"CtrlZFirstInSecondRead", std::string(TSrtReader::BufferSize - 1, 'y') + "\n\x1a" "z\n", {std::string(TSrtReader::BufferSize - 1, 'y')}},
     }),
     [](const auto& info) { return std::string(info.param.Name); });
+
+/// A UTF-16 LE file of n ASCII lines, each as long as the reader's buffer, so that characters cross reads.
+std::string LongUtf16Lines(int n, const std::string& tail)
+{
+    std::string utf8;
+    for (int i = 0; i < n; ++i)
+        utf8 += std::string(TSrtReader::BufferSize / 2 - 1 + i, static_cast<char>('a' + i)) + "\xf0\x9f\x98\x80\n";
+    std::string le = "\xff\xfe";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            le += utf8[i];
+            le += '\0';
+        } else {
+            le += "\x3d\xd8\x00\xde"s; // the surrogate pair of U+1F600
+            i += 3;
+        }
+    }
+    return le + tail;
+}
+
+TEST(SrtReader, Utf16AcrossReadsAndItsForm)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", LongUtf16Lines(4, ""));
+    TSrtReader reader(name);
+    EXPECT_EQ(reader.Form().Encoding, TTextEncoding::Utf16Le);
+    EXPECT_TRUE(reader.Form().Mark);
+    std::string line;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(line, std::string(TSrtReader::BufferSize / 2 - 1 + i, static_cast<char>('a' + i)) + "\xf0\x9f\x98\x80");
+    }
+    EXPECT_FALSE(reader.ReadLine(line));
+}
+
+TEST(SrtReader, Utf16FaultComesAfterTheLinesBeforeIt)
+{
+    TTempFolder folder;
+    const struct {
+        std::string Tail;
+        int Lines;
+        const char* Message;
+    } rows[] = {
+        // The line that holds the fault is not read; the whole lines before it are, however the reads fall.
+        {"o\0k\0\n\0b\0\x00\xdc\n\0"s, 5, "unpaired surrogate at byte offset"},
+        {"o\0k\0\n\0b\0"s "x", 5, "odd number of bytes"},
+        {"o\0k\0\n\0b\0\x3d\xd8"s, 5, "unpaired surrogate at byte offset"},
+        // A Ctrl+Z ends the lines, but the bytes after it must still be UTF-16.
+        {"\x1a\0\x00\xdc"s, 4, "unpaired surrogate at byte offset"},
+        {"\x1a\0x"s, 4, "odd number of bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Message);
+        TSrtReader reader(folder.Write("film.srt", LongUtf16Lines(4, row.Tail)));
+        std::string line;
+        int lines = 0;
+        EXPECT_THAT([&] { while (reader.ReadLine(line)) ++lines; },
+                    ThrowsMessage<TError>(testing::HasSubstr(row.Message)));
+        EXPECT_EQ(lines, row.Lines);
+        EXPECT_FALSE(reader.ReadLine(line));
+    }
+}
+
+TEST(SrtReader, Utf32IsRefusedAtOpen)
+{
+    TTempFolder folder;
+    EXPECT_THAT([&] { TSrtReader reader(folder.Write("film.srt", "\xff\xfe\0\0" "1\0\0\0"s)); },
+                ThrowsMessage<TError>(StrEq("UTF-32 text is not supported")));
+}
 
 TEST(SrtReader, OpenFailuresByCause)
 {

@@ -51,9 +51,63 @@ INSTANTIATE_TEST_SUITE_P(
         {"CutBeforeFirstNul", "a\nb\nc\0d\ne"s, "a\r\nb\r\nc"},
         {"NulFirstGivesEmptyText", "\0abc"s, ""},
         {"Empty", "", ""},
-        {"CtrlZTabAndBomAreOrdinary", "\xef\xbb\xbf" "a\x1a\tb", "\xef\xbb\xbf" "a\x1a\tb"},
+        {"CtrlZAndTabAreOrdinary", "a\x1a\tb", "a\x1a\tb"},
     }),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct TFormRow {
+    const char* Name;
+    std::string Bytes;
+    std::string Text;
+    TTextEncoding Encoding;
+    bool Mark;
+};
+
+class SubFileTest : public testing::TestWithParam<TFormRow> {};
+
+TEST_P(SubFileTest, TextAndFormOfTheFile)
+{
+    TTempFolder folder;
+    const TSubText file = ReadSubFile(folder.Write("film.sub", GetParam().Bytes));
+    EXPECT_EQ(file.Text, GetParam().Text);
+    EXPECT_EQ(file.Form.Encoding, GetParam().Encoding);
+    EXPECT_EQ(file.Form.Mark, GetParam().Mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SubReader, SubFileTest,
+    testing::ValuesIn(std::vector<TFormRow>{
+        {"EightBitWithoutMark", "{1}{2}a\n", "{1}{2}a\r\n", TTextEncoding::EightBit, false},
+        {"MarkSetAside", "\xef\xbb\xbf{1}{2}a\r\n", "{1}{2}a\r\n", TTextEncoding::EightBit, true},
+        {"OnlyTheFirstMarkIsSetAside", "\xef\xbb\xbf\xef\xbb\xbf" "a", "\xef\xbb\xbf" "a", TTextEncoding::EightBit, true},
+        {"MarkElsewhereIsText", "a\n\xef\xbb\xbf" "b", "a\r\n\xef\xbb\xbf" "b", TTextEncoding::EightBit, false},
+        {"MarkAlone", "\xef\xbb\xbf", "", TTextEncoding::EightBit, true},
+        {"NulRightAfterMark", "\xef\xbb\xbf\0{1}{2}a"s, "", TTextEncoding::EightBit, true},
+        {"Utf16LeWithMark", "\xff\xfe{\0" "1\0}\0\xe9\0\n\0"s, "{1}\xc3\xa9\r\n", TTextEncoding::Utf16Le, true},
+        {"Utf16BeWithoutMark", "\0{\0" "1\0}\0\r\0\n"s, "{1}\r\n", TTextEncoding::Utf16Be, false},
+        // U+0000 ends the text as a NUL byte does.
+        {"Utf16NulEndsTheText", "a\0\n\0\0\0b\0"s, "a\r\n", TTextEncoding::Utf16Le, false},
+    }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SubReader, FaultyUtf16IsRefused)
+{
+    TTempFolder folder;
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } rows[] = {
+        {"\xff\xfe{\0" "1"s, "Invalid UTF-16 text: odd number of bytes"},
+        {"{\0" "1\0\x00\xdc"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
+        {"\xff\xfe\0\0{\0\0\0"s, "UTF-32 text is not supported"},
+        {"\0\0\xfe\xff\0\0\0{"s, "UTF-32 text is not supported"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Message);
+        EXPECT_THAT([&] { ReadSubFile(folder.Write("film.sub", row.Bytes)); },
+                    ThrowsMessage<TError>(StrEq(row.Message)));
+    }
+}
 
 TEST(SubReader, TextReadsIntoLinesLikeThePane)
 {

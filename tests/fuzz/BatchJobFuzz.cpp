@@ -48,12 +48,14 @@ bool IsWellFormed(TFormat format, const std::string& line, const TSub& sub)
 }
 
 /// The output line with the new values by the processor's 80-bit arithmetic and the texts by the slow references.
-std::string ReferenceOutputLine(TFormat format, const std::string& line, const TSub& sub, TRange range,
+std::string ReferenceOutputLine(TFormat format, const std::string& line, const TSub& sub, bool kept, TRange range,
                                 std::int32_t first, std::int32_t last, const std::string& separator)
 {
     const auto newValue = [&](std::int32_t v) {
         return static_cast<std::int64_t>(std::nearbyint(ReferenceMap(v, range, first, last).Value));
     };
+    if (kept)
+        return line;
     const std::int64_t newStart = newValue(sub.Start);
     const std::int64_t newStop = newValue(sub.Stop);
     if (format == TFormat::MicroDvd)
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto addLine = [&](const std::string& line) { out.push_back(line); };
     const std::optional<std::string> error =
         Rejection([&] { ConvertSubs(subs, format, first, last, separator, addLine); });
-    // A fault comes only from a zero width, and before any line is handed on.
+    // A fault comes only from a zero width, and before any line is handed on, kept lines included.
     FUZZ_CHECK(error.has_value() == (static_cast<std::uint32_t>(width) == 0));
     if (error) {
         FUZZ_CHECK(*error == "Invalid floating point operation" || *error == "Floating point division by zero");
@@ -124,8 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < subs.Count(); ++i) {
         const TSub& sub = subs.Items(i);
         const std::string& line = lines[i];
-        // A plain line, or a timing line that starts at zero or before, comes back byte for byte.
-        if (format == TFormat::SubRip && sub.Start <= 0)
+        // A blank MicroDVD line and a first-line frame-rate header are kept, and they alone.
+        const bool kept = subs.IsKept(i);
+        FUZZ_CHECK(kept == (format == TFormat::MicroDvd && ReferenceKeptSubLine(line, i == 0)));
+        // A plain line, a kept line, or a timing line that starts at zero or before, comes back byte for byte.
+        if ((format == TFormat::SubRip && sub.Start <= 0) || kept)
             FUZZ_CHECK(out[i] == line);
         // The file's own range maps every value onto itself, so a well-formed line comes back unchanged.
         const bool noWrap = width > 0 && FitsInt32(width) && FitsInt32(std::int64_t(sub.Start) - range.Min) &&
@@ -133,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ownRange && noWrap && IsWellFormed(format, line, sub))
             FUZZ_CHECK(out[i] == line);
         if (NativeExtended)
-            FUZZ_CHECK(out[i] == ReferenceOutputLine(format, line, sub, range, first, last, separator));
+            FUZZ_CHECK(out[i] == ReferenceOutputLine(format, line, sub, kept, range, first, last, separator));
     }
     return 0;
 }

@@ -155,7 +155,7 @@ inline bool SameRecords(const TSubList& a, const TSubList& b)
     for (int i = 0; i < a.Count(); ++i) {
         const TSub& x = a.Items(i);
         const TSub& y = b.Items(i);
-        if (x.Start != y.Start || x.Stop != y.Stop || x.Text != y.Text)
+        if (x.Start != y.Start || x.Stop != y.Stop || x.Text != y.Text || a.IsKept(i) != b.IsKept(i))
             return false;
     }
     return true;

@@ -85,3 +85,118 @@ inline std::string ReferenceNumberToText(std::int64_t v, std::string_view separa
         text += std::string(separator) + kept.substr(1);
     return text + "E" + std::to_string(e);
 }
+
+/// UTF-16 of one byte order to UTF-8, unit by unit: the text, or the text before the first fault and its message.
+struct TReferenceDecoded {
+    std::string Text;
+    std::optional<std::string> Error;
+};
+
+inline TReferenceDecoded ReferenceDecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    const auto unit = [&](std::size_t at) {
+        const auto a = static_cast<std::uint8_t>(bytes[at]);
+        const auto b = static_cast<std::uint8_t>(bytes[at + 1]);
+        return bigEndian ? std::uint32_t(a) << 8 | b : std::uint32_t(b) << 8 | a;
+    };
+    const auto surrogate = [](std::size_t at) {
+        return "Invalid UTF-16 text: unpaired surrogate at byte offset " + std::to_string(at);
+    };
+    TReferenceDecoded result;
+    std::size_t i = 0;
+    while (i + 2 <= bytes.size()) {
+        std::uint32_t c = unit(i);
+        std::size_t size = 2;
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            result.Error = surrogate(i);
+            return result;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 4 > bytes.size()) {
+                result.Error = bytes.size() % 2 ? "Invalid UTF-16 text: odd number of bytes" : surrogate(i);
+                return result;
+            }
+            const std::uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                result.Error = surrogate(i);
+                return result;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            size = 4;
+        }
+        std::string& t = result.Text;
+        if (c < 0x80) {
+            t += static_cast<char>(c);
+        } else if (c < 0x800) {
+            t += static_cast<char>(0xC0 | c >> 6);
+            t += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            t += static_cast<char>(0xE0 | c >> 12);
+            t += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            t += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            t += static_cast<char>(0xF0 | c >> 18);
+            t += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            t += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            t += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        i += size;
+    }
+    if (i < bytes.size())
+        result.Error = "Invalid UTF-16 text: odd number of bytes";
+    return result;
+}
+
+/// A file's text as both reading rules see it before cutting lines: 8-bit bytes as they are or UTF-16 decoded to
+/// UTF-8 (up to its first fault), with a leading UTF-8 mark set aside.
+struct TReferenceText {
+    std::string Text;
+    bool Mark = false;
+    bool Utf16 = false;
+    bool BigEndian = false;
+    /// UTF-32, or the fault that ends the UTF-16 text.
+    std::optional<std::string> Error;
+};
+
+inline TReferenceText ReferenceFileText(std::string_view bytes)
+{
+    TReferenceText result;
+    const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<int>(static_cast<std::uint8_t>(bytes[i])) : -1; };
+    if ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+        (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)) {
+        result.Error = "UTF-32 text is not supported";
+        return result;
+    }
+    const bool le = (at(0) == 0xFF && at(1) == 0xFE) || (at(0) > 0 && at(1) == 0 && at(2) > 0 && at(3) == 0);
+    const bool be = (at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0 && at(1) > 0 && at(2) == 0 && at(3) > 0);
+    if (le || be) {
+        TReferenceDecoded decoded = ReferenceDecodeUtf16(bytes, be);
+        result.Text = std::move(decoded.Text);
+        result.Error = std::move(decoded.Error);
+        result.Utf16 = true;
+        result.BigEndian = be;
+    } else {
+        result.Text = std::string(bytes);
+    }
+    if (result.Text.substr(0, 3) == "\xEF\xBB\xBF") {
+        result.Text.erase(0, 3);
+        result.Mark = true;
+    }
+    return result;
+}
+
+/// Whether Load keeps a MicroDVD line as it is: blank (spaces and tabs), or the header "{1}{1}" digits[("."|",") digits]
+/// as the first line.
+inline bool ReferenceKeptSubLine(std::string_view line, bool firstLine)
+{
+    if (line.find_first_not_of(" \t") == std::string_view::npos)
+        return true;
+    if (!firstLine || line.substr(0, 6) != "{1}{1}")
+        return false;
+    const std::string_view rate = line.substr(6);
+    const std::size_t sep = rate.find_first_of(".,");
+    const std::string_view whole = rate.substr(0, sep);
+    const std::string_view part = sep == std::string_view::npos ? "0" : rate.substr(sep + 1);
+    const auto digitsOnly = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; };
+    return digitsOnly(whole) && digitsOnly(part);
+}

@@ -1,4 +1,5 @@
-// Fuzzes the SubRip reading rules and LoadSrtFile with arbitrary file bytes against a byte-by-byte cut.
+// Fuzzes the SubRip reading rules and LoadSrtFile with arbitrary file bytes against a byte-by-byte cut and a
+// unit-by-unit UTF-16 decoder.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,11 +12,13 @@
 #include "files/Loading.h"
 #include "files/PaneText.h"
 #include "files/SrtReader.h"
+#include "tests/fuzz/References.h"
 
 namespace {
 
 /// Lines end at LF, every CR is dropped, a Ctrl+Z that begins a line ends the input, a final LF opens no line.
-std::vector<std::string> ReferenceSrtLines(std::string_view bytes)
+/// Text that stops before a fault gives only the lines that it ends with a LF.
+std::vector<std::string> ReferenceSrtLines(std::string_view bytes, bool beforeFault)
 {
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -26,6 +29,8 @@ std::vector<std::string> ReferenceSrtLines(std::string_view bytes)
                 line += bytes[pos];
         if (pos < bytes.size())
             ++pos;
+        else if (beforeFault)
+            break;
         lines.push_back(line);
     }
     return lines;
@@ -50,18 +55,38 @@ void ReferenceAddLine(std::string& text, const std::string& line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    // Now and then the input is pushed up against the end of the reader's first buffer, so lines and CR LF pairs cross it.
+    // Now and then the input is pushed up against the end of the reader's first buffer, so lines and CR LF pairs cross
+    // it: as 8-bit text, or after a UTF-16 LE mark, so that characters cross it too.
     if (size >= 2 && data[0] == 0xFF)
         bytes.insert(0, TSrtReader::BufferSize - 32 + data[1] % 48, 'p');
-    const std::vector<std::string> expected = ReferenceSrtLines(bytes);
+    if (size >= 2 && data[0] == 0xFE) {
+        std::string padding = "\xFF\xFE";
+        for (std::size_t i = 0; i < (TSrtReader::BufferSize - 32 + data[1] % 48) / 2; ++i)
+            padding += std::string("p\0", 2);
+        bytes.insert(0, padding);
+    }
+    const TReferenceText decoded = ReferenceFileText(bytes);
     const TFuzzFile file(bytes);
+    if (decoded.Error && !decoded.Utf16) {
+        FUZZ_CHECK(Rejection([&] { TSrtReader reader(file.Name()); }) == decoded.Error);
+        return 0;
+    }
+    const std::vector<std::string> expected = ReferenceSrtLines(decoded.Text, decoded.Error.has_value());
 
     std::vector<std::string> lines;
     {
         TSrtReader reader(file.Name());
+        FUZZ_CHECK(reader.Form().Mark == decoded.Mark);
+        FUZZ_CHECK(reader.Form().Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
+                                              : decoded.BigEndian ? TTextEncoding::Utf16Be
+                                                                  : TTextEncoding::Utf16Le));
         std::string line = "stale";
-        while (reader.ReadLine(line))
-            lines.push_back(line);
+        // The lines before a fault are read, then the fault is reported.
+        const auto error = Rejection([&] {
+            while (reader.ReadLine(line))
+                lines.push_back(line);
+        });
+        FUZZ_CHECK(error == decoded.Error);
         // The end stays the end.
         FUZZ_CHECK(!reader.ReadLine(line));
         reader.Close();
@@ -69,17 +94,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(lines == expected);
 
-    // Load: each line goes to the pane, then to ParseSrtLine; the first rejected line ends it.
+    // Load: each line goes to the pane, then to ParseSrtLine; the first rejected line ends it, and the failure names
+    // that line. Without one, the fault of the text, if any, ends it.
     TPaneText pane;
     TSubList subs;
-    const std::optional<std::string> error = Rejection([&] { LoadSrtFile(file.Name(), pane, subs); });
+    std::optional<std::string> error;
+    std::optional<std::uint64_t> errorLine;
+    try {
+        LoadSrtFile(file.Name(), pane, subs);
+    } catch (const TError& e) {
+        error = e.what();
+        errorLine = e.Line();
+    }
     TSubList one;
     const auto parse = [](const std::string& line, TSubList& list) { ParseSrtLine(line, list); };
-    FUZZ_CHECK(error == ParseUntilRejected(expected, one, parse));
+    const std::optional<std::string> rejected = ParseUntilRejected(expected, one, parse);
+    FUZZ_CHECK(error == (rejected ? rejected : decoded.Error));
+    FUZZ_CHECK(errorLine == (rejected ? std::optional<std::uint64_t>(one.Count() + 1) : std::nullopt));
     FUZZ_CHECK(SameRecords(subs, one));
     // The rejected line stays in the pane.
     std::string shown;
-    for (int i = 0; i < one.Count() + (error ? 1 : 0); ++i)
+    for (int i = 0; i < one.Count() + (rejected ? 1 : 0); ++i)
         ReferenceAddLine(shown, expected[i]);
     FUZZ_CHECK(pane.Text() == shown);
     return 0;

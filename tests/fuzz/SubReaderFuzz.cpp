@@ -1,4 +1,5 @@
-// Fuzzes the MicroDVD reading rules and LoadSubFile with arbitrary file bytes against a byte-by-byte cut.
+// Fuzzes the MicroDVD reading rules and LoadSubFile with arbitrary file bytes against a byte-by-byte cut, a unit-by-unit
+// UTF-16 decoder and a line-by-line rule for kept lines.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "files/Loading.h"
 #include "files/PaneText.h"
 #include "files/SubReader.h"
+#include "files/Utf16.h"
+#include "tests/fuzz/References.h"
 
 namespace {
 
@@ -44,23 +47,56 @@ TSubLines ReferenceSubLines(std::string_view bytes)
     return result;
 }
 
+/// The text that ReadSubText gives for these lines.
+std::string JoinedText(const TSubLines& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.Lines.size(); ++i) {
+        text += lines.Lines[i];
+        if (i + 1 < lines.Lines.size() || lines.FinalBreak)
+            text += "\r\n";
+    }
+    return text;
+}
+
+/// A failure's message and the line it names.
+struct TFailure {
+    std::string Message;
+    std::optional<std::uint64_t> Line;
+    bool operator==(const TFailure&) const = default;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const TSubLines expected = ReferenceSubLines(bytes);
-    std::string expectedText;
-    for (std::size_t i = 0; i < expected.Lines.size(); ++i) {
-        expectedText += expected.Lines[i];
-        if (i + 1 < expected.Lines.size() || expected.FinalBreak)
-            expectedText += "\r\n";
-    }
 
     // Nothing but the bytes the rules drop goes missing, and every break comes out as CR LF.
-    FUZZ_CHECK(NormalizeSubText(bytes) == expectedText);
+    FUZZ_CHECK(NormalizeSubText(bytes) == JoinedText(ReferenceSubLines(bytes)));
+
+    // The file is decoded whole first: UTF-32 and faulty UTF-16 give no text at all.
+    const TReferenceText decoded = ReferenceFileText(bytes);
     const TFuzzFile file(bytes);
-    FUZZ_CHECK(ReadSubText(file.Name()) == expectedText);
+    if (decoded.Error) {
+        FUZZ_CHECK(Rejection([&] { ReadSubText(file.Name()); }) == decoded.Error);
+        TPaneText pane;
+        TSubList subs;
+        FUZZ_CHECK(Rejection([&] { LoadSubFile(file.Name(), pane, subs); }) == decoded.Error);
+        FUZZ_CHECK(pane.Text().empty() && subs.Count() == 0);
+        return 0;
+    }
+    const TSubLines expected = ReferenceSubLines(decoded.Text);
+    const std::string expectedText = JoinedText(expected);
+    const TSubText read = ReadSubFile(file.Name());
+    FUZZ_CHECK(read.Text == expectedText);
+    FUZZ_CHECK(read.Form.Mark == decoded.Mark);
+    FUZZ_CHECK(read.Form.Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
+                                      : decoded.BigEndian ? TTextEncoding::Utf16Be
+                                                          : TTextEncoding::Utf16Le));
+    // Decoded UTF-16 is encoded back to the very same bytes.
+    if (decoded.Utf16)
+        FUZZ_CHECK(EncodeUtf16(DecodeUtf16(bytes, read.Form.Encoding), read.Form.Encoding) == bytes);
     std::vector<std::string> lines;
     ForEachTextLine(expectedText, [&](std::string_view l) { lines.emplace_back(l); });
     FUZZ_CHECK(lines == expected.Lines);
@@ -80,18 +116,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!error && text == expectedText);
     }
 
-    // Load: the pane shows the whole text, and the records are those of the lines before the first rejected one.
+    // Load: the pane shows the whole text; blank lines and a first-line header are kept, every other line is parsed,
+    // and the records are those of the lines before the first rejected one, whose failure names its line.
     TPaneText pane;
     TSubList subs;
-    const std::optional<std::string> error = Rejection([&] { LoadSubFile(file.Name(), pane, subs); });
+    TLoadState state;
+    std::optional<TFailure> failure;
+    try {
+        LoadSubFile(file.Name(), pane, subs, state);
+    } catch (const TError& e) {
+        failure = TFailure{e.what(), e.Line()};
+    }
     FUZZ_CHECK(pane.Text() == expectedText);
     FUZZ_CHECK(pane.LineCount() == static_cast<int>(expected.Lines.size()));
     for (std::size_t i = 0; i < expected.Lines.size(); ++i)
         FUZZ_CHECK(pane.Line(static_cast<int>(i)) == expected.Lines[i]);
 
     TSubList one;
-    const auto parse = [](const std::string& line, TSubList& list) { ParseSubLine(line, list); };
-    FUZZ_CHECK(error == ParseUntilRejected(expected.Lines, one, parse));
+    std::optional<TFailure> expectedFailure;
+    for (std::size_t i = 0; i < expected.Lines.size() && !expectedFailure; ++i) {
+        const std::string& line = expected.Lines[i];
+        if (ReferenceKeptSubLine(line, i == 0)) {
+            one.AddKept(line);
+        } else if (const auto error = Rejection([&] { ParseSubLine(line, one); })) {
+            expectedFailure = TFailure{*error, i + 1};
+        }
+    }
+    FUZZ_CHECK(failure == expectedFailure);
+    FUZZ_CHECK(state.RejectedLine == (failure ? std::optional<int>(static_cast<int>(*failure->Line) - 1) : std::nullopt));
     FUZZ_CHECK(SameRecords(subs, one));
     return 0;
 }

@@ -30,6 +30,7 @@ private slots:
     void warningBoxNamesEachKind_data();
     void warningBoxNamesEachKind();
     void emptyListGivesEmptyPaneAndEnablesSave();
+    void keptLinesAloneComeBack();
     void otherExtensionDoesNothing();
     void convertingAgainStartsFromTheLoadedValues();
 };
@@ -85,6 +86,14 @@ void ConvertCommandTest::convertedLines_data()
         << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000 X1:100 X2:200\r\n00:00:06,000 --> 00:00:08,000\r\n");
     QTest::newRow("srtWithoutTimingLinePassesThrough") << "film.srt" << QByteArray("just\n\ntext\n") << "00:00:01,000"
                                                        << "00:00:02,000" << QByteArray("just\r\n\r\ntext\r\n");
+    // The mark goes back in front of the first line; kept lines come back where they stood.
+    QTest::newRow("subMarkHeaderAndBlankLinesKept")
+        << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}23.976\n{100}{150}a\n\n{300}{350}c\n \n") << "1000"
+        << "2000" << QByteArray("\xEF\xBB\xBF{1}{1}23.976\r\n{1000}{1250}a\r\n\r\n{2000}{2250}c\r\n \r\n");
+    QTest::newRow("srtMarkOnTimingLine")
+        << "film.srt" << QByteArray("\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\n")
+        << "00:00:02,000"
+        << "00:00:06,000" << QByteArray("\xEF\xBB\xBF" "00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n");
 }
 
 void ConvertCommandTest::convertedLines()
@@ -146,6 +155,10 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing_data()
                                   << "00:00:20,000"
                                   << ""
                                   << "message: '' is not a valid integer value";
+    // A huge pasted value cannot freeze the box: its quoted text is cut short.
+    QTest::newRow("subHugeValue") << "film.sub" << QString(200000, '7') + "x"
+                                  << "10"
+                                  << "message: '" + QString(100, '7') + "...' is not a valid integer value";
 }
 
 void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing()
@@ -183,6 +196,9 @@ void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible_data()
                                          << "error: Floating point division by zero.";
     QTest::newRow("srtTimingLineFirst") << "film.srt" << QByteArray("00:00:05,000 --> 00:00:09,000\na\n")
                                         << "error: Invalid floating point operation.";
+    // The header is no subtitle, so one subtitle is left; the kept lines before it do not reach the pane.
+    QTest::newRow("subHeaderAndOneSubtitle") << "film.sub" << QByteArray("{1}{1}25\n\n{5}{9}a\n")
+                                             << "error: Invalid floating point operation.";
 }
 
 void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
@@ -286,13 +302,30 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
+// A file without a subtitle is loaded like an empty one: the pane shows its kept lines, and Convert waits for a
+// Load that succeeds.
+void ConvertCommandTest::keptLinesAloneComeBack()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    rig.Load(folder.Write("blank.sub", "\xEF\xBB\xBF{1}{1}25\n\n \t\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: List index out of bounds (0)"});
+    QCOMPARE(rig.Probe.FSubs().Count(), 3);
+    QCOMPARE(rig.Original(), Bytes("{1}{1}25\r\n\r\n \t\r\n"));
+    QVERIFY(!rig.Probe.btnConvert()->isEnabled());
+    rig.Convert("1", "1");
+    QCOMPARE(rig.Dialogs.Shown.size(), 1);
+    QCOMPARE(rig.Converted(), QString());
+}
+
 void ConvertCommandTest::otherExtensionDoesNothing()
 {
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
     // The format comes from the name in the open dialog, not from the extension Load kept.
-    rig.Load(folder.Write("film.SRT", "00:00:01,000 --> 00:00:02,000\na\n"));
+    rig.Load(folder.Write("film.txt", "00:00:01,000 --> 00:00:02,000\na\n"));
     QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
     rig.Convert("00:00:01,000", "00:00:02,000");

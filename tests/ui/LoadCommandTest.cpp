@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,6 +45,11 @@ private slots:
     void srtFailuresReportTheSystemCondition();
     void otherExtensionsEmptyEverythingAndReadNothing_data();
     void otherExtensionsEmptyEverythingAndReadNothing();
+    void anyCaseExtensionsLoad_data();
+    void anyCaseExtensionsLoad();
+    void rejectedLineIsSelected_data();
+    void rejectedLineIsSelected();
+    void hugeBadLineGivesAShortBox();
     void cancelChangesNothing();
     void windowStaysUsableAfterAFailure();
     void buttonStatesAfterALoad_data();
@@ -81,6 +88,27 @@ void LoadCommandTest::subFileFillsPaneListAndBoxes_data()
         << QByteArray("{-5}{0}x\n{700}{900}y\n{3}{4}z\n") << QByteArray("{-5}{0}x\r\n{700}{900}y\r\n{3}{4}z\r\n")
         << QStringList{"-5 0 x", "700 900 y", "3 4 z"} << "-5"
         << "3";
+    // A byte-order mark is set aside; blank lines and a first-line frame-rate header are kept lines, in no box.
+    QTest::newRow("byteOrderMarkSetAside") << QByteArray("\xEF\xBB\xBF{1}{2}a\n{3}{4}b\n")
+                                           << QByteArray("{1}{2}a\r\n{3}{4}b\r\n") << QStringList{"1 2 a", "3 4 b"}
+                                           << "1"
+                                           << "3";
+    QTest::newRow("lfCrGivesAKeptEmptyLine") << QByteArray("{1}{2}a\n\r{3}{4}b\n")
+                                             << QByteArray("{1}{2}a\r\n\r\n{3}{4}b\r\n")
+                                             << QStringList{"1 2 a", "0 0 ", "3 4 b"} << "1"
+                                             << "3";
+    QTest::newRow("twoFinalBreaksGiveAKeptLastLine") << QByteArray("{1}{2}a\n{3}{4}b\n \t\n\n")
+                                                     << QByteArray("{1}{2}a\r\n{3}{4}b\r\n \t\r\n\r\n")
+                                                     << QStringList{"1 2 a", "3 4 b", "0 0  \t", "0 0 "} << "1"
+                                                     << "3";
+    QTest::newRow("headerIsNoSubtitle") << QByteArray("{1}{1}23.976\r\n{100}{200}a\r\n{300}{400}b\r\n")
+                                        << QByteArray("{1}{1}23.976\r\n{100}{200}a\r\n{300}{400}b\r\n")
+                                        << QStringList{"0 0 {1}{1}23.976", "100 200 a", "300 400 b"} << "100"
+                                        << "300";
+    QTest::newRow("firstBoxIsTheSmallestStart") << QByteArray("{1}{1}25\n{700}{900}y\n{-5}{0}x\n{3}{4}z\n")
+                                                << QByteArray("{1}{1}25\r\n{700}{900}y\r\n{-5}{0}x\r\n{3}{4}z\r\n")
+                                                << QStringList{"0 0 {1}{1}25", "700 900 y", "-5 0 x", "3 4 z"} << "-5"
+                                                << "3";
     const QByteArray longText(4990, 'x');
     QTest::newRow("longLineGoesWhole") << "{1}{2}" + longText + "\n{3}{4}b\n"
                                        << "{1}{2}" + longText + "\r\n{3}{4}b\r\n"
@@ -130,15 +158,18 @@ void LoadCommandTest::subFailuresKeepCaptionsAndBoxes_data()
     QTest::newRow("malformedMiddleLine") << QByteArray("{1}{2}a\n{3}{x}b\n{5}{6}c\n")
                                          << "error: 'x' is not a valid integer value."
                                          << QByteArray("{1}{2}a\r\n{3}{x}b\r\n{5}{6}c\r\n") << 1 << false;
-    QTest::newRow("lfCrGivesAnEmptyLine") << QByteArray("{1}{2}a\n\r{3}{4}b\n")
-                                          << "error: '' is not a valid MicroDVD line."
-                                          << QByteArray("{1}{2}a\r\n\r\n{3}{4}b\r\n") << 1 << false;
-    QTest::newRow("byteOrderMarkIsText") << QByteArray("\xEF\xBB\xBF{1}{2}a\n")
-                                         << Bytes("error: '\xBB\xBF" "1' is not a valid integer value.")
-                                         << QByteArray("\xEF\xBB\xBF{1}{2}a\r\n") << 0 << false;
-    QTest::newRow("twoFinalBreaksGiveAnEmptyLastLine") << QByteArray("{1}{2}a\n\n")
-                                                       << "error: '' is not a valid MicroDVD line."
-                                                       << QByteArray("{1}{2}a\r\n\r\n") << 1 << false;
+    // A file without a subtitle fails as an empty one does, after its kept lines are read.
+    QTest::newRow("onlyBlankLines") << QByteArray("\n \n") << "error: List index out of bounds (0)"
+                                    << QByteArray("\r\n \r\n") << 2 << true;
+    QTest::newRow("headerAlone") << QByteArray("\xEF\xBB\xBF{1}{1}25\n") << "error: List index out of bounds (0)"
+                                 << QByteArray("{1}{1}25\r\n") << 1 << true;
+    QTest::newRow("formFeedIsNoBlank") << QByteArray("{1}{2}a\n\f\n") << "error: '\f' is not a valid MicroDVD line."
+                                       << QByteArray("{1}{2}a\r\n\f\r\n") << 1 << false;
+    QTest::newRow("utf32IsRefused") << QByteArray("\xFF\xFE\0\0{\0\0\0", 8) << "error: UTF-32 text is not supported."
+                                    << QByteArray() << 0 << false;
+    QTest::newRow("oddUtf16IsRefused") << QByteArray("\xFF\xFE{\0" "1", 5)
+                                       << "error: Invalid UTF-16 text: odd number of bytes." << QByteArray() << 0
+                                       << false;
 }
 
 void LoadCommandTest::subFailuresKeepCaptionsAndBoxes()
@@ -183,8 +214,10 @@ void LoadCommandTest::srtFileIsReadLineByLine_data()
                                            << QStringList{"0 0 a\x1A" "b"};
     QTest::newRow("nulReachesParserWhole") << QByteArray("ab\0c\nd\n", 7) << QByteArray("ab\r\nd")
                                            << QStringList{QString::fromLatin1("0 0 ab\0c", 8), "0 0 d"};
-    QTest::newRow("byteOrderMarkIsText") << QByteArray("\xEF\xBB\xBF" "1\n") << QByteArray("\xEF\xBB\xBF" "1\r\n")
-                                         << QStringList{Bytes("0 0 \xEF\xBB\xBF" "1")};
+    QTest::newRow("byteOrderMarkSetAside") << QByteArray("\xEF\xBB\xBF" "1\n") << QByteArray("1\r\n")
+                                           << QStringList{"0 0 1"};
+    QTest::newRow("utf16Decoded") << QByteArray("\xFF\xFE" "1\0\r\0\n\0\xE9\0\n\0", 12)
+                                  << QByteArray("1\r\n\xC3\xA9\r\n") << QStringList{"0 0 1", Bytes("0 0 \xC3\xA9")};
     const QByteArray longLine(10000, 'y');
     QTest::newRow("longLineReadWhole") << longLine << longLine + "\r\n" << QStringList{"0 0 " + QString(longLine)};
     QTest::newRow("emptyFile") << QByteArray("") << QByteArray("") << QStringList{};
@@ -319,8 +352,7 @@ void LoadCommandTest::srtFailuresReportTheSystemCondition()
 void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("upperCaseSub") << "film.SUB";
-    QTest::newRow("mixedCaseSrt") << "film.Srt";
+    QTest::newRow("nearMissSub") << "film.subs";
     QTest::newRow("noExtension") << "film";
     QTest::newRow("periodOnlyInFolder") << "old.sub/film";
 }
@@ -357,6 +389,95 @@ void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing()
     QVERIFY(fresh.Probe.btnConvert()->isEnabled());
     QCOMPARE(fresh.Probe.FFileExt(), std::string());
     QCOMPARE(fresh.Probe.Label1()->text(), InitialFirstCaption);
+}
+
+void LoadCommandTest::anyCaseExtensionsLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("firstCaption");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("upperCaseSub") << "FILM.SUB" << FrameFirstCaption << ".sub";
+    QTest::newRow("mixedCaseSub") << "film.Sub" << FrameFirstCaption << ".sub";
+    QTest::newRow("upperCaseSrt") << "MOVIE.SRT" << TimeFirstCaption << ".srt";
+    QTest::newRow("mixedCaseSrt") << "film.sRt" << TimeFirstCaption << ".srt";
+}
+
+void LoadCommandTest::anyCaseExtensionsLoad()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, firstCaption);
+    QFETCH(QString, ext);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    const bool sub = ext == ".sub";
+    rig.Load(folder.Write(name.toStdString(), sub ? "{10}{20}a\n{30}{40}b\n"
+                                                  : "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.Label1()->text(), firstCaption);
+    QCOMPARE(rig.Probe.FFileExt(), ext.toStdString());
+    QCOMPARE(rig.Probe.edtFirst()->text(), sub ? QStringLiteral("10") : QStringLiteral("00:00:01,000"));
+    // Convert takes the format from the same name.
+    rig.Convert(sub ? "100" : "00:00:02,000", sub ? "300" : "00:00:06,000");
+    QCOMPARE(rig.Converted(), sub ? QStringLiteral("{100}{200}a\r\n{300}{400}b\r\n")
+                                  : QStringLiteral("1\r\n00:00:02,000 --> 00:00:04,000\r\na\r\n2\r\n"
+                                                   "00:00:06,000 --> 00:00:08,000\r\nb\r\n"));
+}
+
+void LoadCommandTest::rejectedLineIsSelected_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("block"); // -1: nothing selected
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("subAfterKeptLines") << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}25\r\n\r\n{1}{2}a\r\n{x}{2}b\r\n{3}{4}c\r\n")
+                                       << "error: 'x' is not a valid integer value." << 3 << "{x}{2}b";
+    QTest::newRow("subLastLineWithoutBreak") << "film.sub" << QByteArray("{1}{2}a\rnone") << "error: 'none' is not a valid MicroDVD line."
+                                             << 1 << "none";
+    QTest::newRow("srtSeventhLine") << "film.srt"
+                                    << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                                                  "0:00:05,000 --> 00:00:06,000\nc\n")
+                                    << "error: '0:' is not a valid integer value." << 6 << "0:00:05,000 --> 00:00:06,000";
+    QTest::newRow("srtShownUpToItsNul") << "film.srt" << QByteArray("1\n00:0x:01,000 --> 00:00:0\0x\n", 29)
+                                        << "error: '0x' is not a valid integer value." << 1 << "00:0x:01,000 --> 00:00:0";
+    QTest::newRow("srtLineThePaneDoesNotShow") << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
+                                               << "error: '' is not a valid integer value." << -1 << "";
+}
+
+void LoadCommandTest::rejectedLineIsSelected()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    QFETCH(int, block);
+    QFETCH(QString, selected);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(), ToStd(file)));
+
+    // The box says exactly what it always said; the pane points at the line.
+    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+    QVERIFY(rig.Probe.Memo1().Shown());
+    const QTextCursor cursor = rig.Probe.Memo1().View()->textCursor();
+    QCOMPARE(cursor.hasSelection(), block >= 0);
+    if (block >= 0) {
+        QCOMPARE(cursor.block().blockNumber(), block);
+        QCOMPARE(cursor.selectedText(), selected);
+    }
+}
+
+// A huge bad line would give a message box as wide as the line; its quoted text is cut short.
+void LoadCommandTest::hugeBadLineGivesAShortBox()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    const std::string huge(1000000, 'y');
+    rig.Load(folder.Write("film.sub", "{1}{2}a\n" + huge + "\n"));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: '" + QString(100, 'y') + "...' is not a valid MicroDVD line."});
+    QCOMPARE(rig.Probe.Memo1().View()->textCursor().selectedText().size(), qsizetype(huge.size()));
 }
 
 void LoadCommandTest::cancelChangesNothing()

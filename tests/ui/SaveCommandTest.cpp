@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "files/Utf16.h"
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
@@ -52,6 +53,8 @@ private slots:
     void cancelWritesNothing();
     void saveDialogStartsBesideTheLoadedFile_data();
     void saveDialogStartsBesideTheLoadedFile();
+    void utf16FileIsSavedAsUtf16_data();
+    void utf16FileIsSavedAsUtf16();
     void wholeJobEndToEnd_data();
     void wholeJobEndToEnd();
 };
@@ -70,7 +73,9 @@ void SaveCommandTest::nameEndsWithTheLoadedExtension_data()
     QTest::newRow("folderAlsoSrt") << "x.srt/film2.srt"
                                    << "x.srt/film2.srt";
     QTest::newRow("upperCaseSrt") << "film2.SRT"
-                                  << "film2.SRT.srt";
+                                  << "film2.SRT";
+    QTest::newRow("mixedCaseSrt") << "film2.sRt"
+                                  << "film2.sRt";
     QTest::newRow("subExtension") << "film2.sub"
                                   << "film2.sub.srt";
 }
@@ -272,6 +277,67 @@ void SaveCommandTest::cancelWritesNothing()
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(FolderNames(folder), QStringList{"film.srt"});
     QCOMPARE(rig.Probe.SaveDialog1().FileName(), std::string());
+}
+
+void SaveCommandTest::utf16FileIsSavedAsUtf16_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QByteArray>("converted");
+
+    QTest::newRow("srtLittleEndianWithMark")
+        << "film.srt" << int(TTextEncoding::Utf16Le) << true
+        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
+                      "\xE6\x97\xA5\xE6\x9C\xAC\r\n")
+        << "00:00:02,000"
+        << "00:00:06,000"
+        << QByteArray("1\r\n00:00:02,000 --> 00:00:04,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\n"
+                      "\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+    QTest::newRow("subBigEndianWithoutMark") << "film.sub" << int(TTextEncoding::Utf16Be) << false
+                                             << QByteArray("{1}{1}25\r\n{10}{20}Gr\xC3\xBC\xC3\x9F" "e\r\n{30}{40}\xF0\x9F\x98\x80\r\n")
+                                             << "100"
+                                             << "300"
+                                             << QByteArray("{1}{1}25\r\n{100}{200}Gr\xC3\xBC\xC3\x9F" "e\r\n{300}{400}\xF0\x9F\x98\x80\r\n");
+}
+
+void SaveCommandTest::utf16FileIsSavedAsUtf16()
+{
+    QFETCH(QString, name);
+    QFETCH(int, encoding);
+    QFETCH(bool, mark);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QByteArray, converted);
+
+    const auto form = static_cast<TTextEncoding>(encoding);
+    const std::string markBytes = mark ? "\xEF\xBB\xBF" : "";
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write(name.toStdString(), EncodeUtf16(markBytes + file.toStdString(), form)));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    // The panes hold and show the text as UTF-8, without the mark.
+    QCOMPARE(rig.Original(), Bytes(file.toStdString()));
+    QCOMPARE(rig.Probe.Memo1().View()->toPlainText(), QString::fromUtf8(file).replace("\r\n", "\n"));
+
+    rig.Convert(first, last);
+    QCOMPARE(rig.Converted(), Bytes(markBytes + converted.toStdString()));
+    // Typed characters outside Latin-1 and outside the Basic Multilingual Plane are saved too.
+    QTextCursor cursor(rig.Probe.Memo2().View()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromUtf8("\xE2\x82\xAC \xC5\x93 \xF0\x9F\x8E\xAC"));
+    rig.Save(folder / "out");
+
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    const std::string saved = ReadFileBytes(folder / ("out" + name.mid(4)).toStdString());
+    const std::string expected =
+        EncodeUtf16(markBytes + converted.toStdString() + "\xE2\x82\xAC \xC5\x93 \xF0\x9F\x8E\xAC", form);
+    QCOMPARE(Bytes(saved), Bytes(expected));
+    QCOMPARE(saved.substr(0, 2) == "\xFF\xFE", mark);
 }
 
 void SaveCommandTest::wholeJobEndToEnd_data()

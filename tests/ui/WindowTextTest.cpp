@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
         {"EndsInControl", "stop\t", "stop\t"},
         {"EndsInHighByte", "caf\xE9", "caf\xE9."},
         {"Empty", "", ""},
+        {"LongQuotedTextShortened", "'" + std::string(150, 'x') + "' is not a valid MicroDVD line",
+         "'" + std::string(100, 'x') + "...' is not a valid MicroDVD line."},
     }),
     RowName);
 
