@@ -178,7 +178,7 @@ TResultWarnings RetimeFile(const TOptions& options)
             TConvertedPiece converted{{}, {}, TResultWarnings(options.Format, firstLine)};
             // The tool reads no regional settings: the number text form always uses ".".
             ConvertSubs(piece.Subs, options.Format, whole, first, last, ".",
-                        MarkFirstLine(mark, [&converted](const std::string& line) {
+                        MarkFirstLine(mark, [&converted](std::string_view line) {
                             converted.Lines.Add(line);
                             converted.Alone.AddLine(line);
                         }),

@@ -17,14 +17,23 @@ std::int32_t ValueFromText(TFormat format, std::string_view text);
 /// Notes every line in warnings when given. An arithmetic fault happens at the first record that is mapped, before
 /// any line is handed on.
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
-                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
+                 std::string_view decimalSeparator, const std::function<void(std::string_view)>& addLine,
                  TResultWarnings* warnings = nullptr);
 
 /// ConvertSubs with the reference range given, for a list that is one piece of a longer one.
 void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,
-                 std::string_view decimalSeparator, const std::function<void(const std::string&)>& addLine,
+                 std::string_view decimalSeparator, const std::function<void(std::string_view)>& addLine,
                  TResultWarnings* warnings = nullptr);
+
+/// The index of the record whose start the rule maps first: the first record of a SubRip list, the first that is
+/// no kept line in a MicroDVD list; -1 when there is none.
+int FirstMapped(const TSubList& subs, TFormat format);
 
 /// Maps the first record that ConvertSubs maps, so that a zero width fails here with the fault ConvertSubs would meet;
 /// gives false when the list has no such record (it is empty, or holds only kept lines).
 bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last);
+
+/// Appends the output line of the record at index to line: a re-timed line, or a kept or SubRip plain line as it is.
+/// The zero width must have been checked (CheckMapping); notes the line in warnings when given.
+void AppendOutputLine(std::string& line, const TSubList& subs, int index, TFormat format, const TRetimer& retimer,
+                      std::string_view decimalSeparator, TResultWarnings* warnings);

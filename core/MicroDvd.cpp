@@ -25,7 +25,7 @@ TSubLineParts SplitSubLine(std::string_view line)
     }
 
     TSubLineParts parts;
-    parts.Text = std::string(line.substr(p));
+    parts.Text = line.substr(p);
     // The head is as long as the part before the text, less four characters: "{", "}{" and "}".
     const std::size_t length = p > 3 ? p - 3 : 0;
     parts.Head.reserve(length);
@@ -44,11 +44,10 @@ void ParseSubLine(std::string_view line, TSubList& subs)
     std::string_view startText = blank == std::string_view::npos ? std::string_view() : head.substr(0, blank);
     std::string_view stopText = blank == std::string_view::npos ? head : head.substr(blank + 1);
 
-    auto sub = std::make_unique<TSub>();
-    sub->Start = TextToInt(startText);
-    sub->Stop = TextToInt(stopText);
-    sub->Text = std::move(parts.Text);
-    subs.Add(std::move(sub));
+    // The start is converted first, so that when both are invalid the message names the start.
+    const std::int32_t start = TextToInt(startText);
+    const std::int32_t stop = TextToInt(stopText);
+    subs.Add(start, stop, parts.Text);
 }
 
 bool IsBlankSubLine(std::string_view line)

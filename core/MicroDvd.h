@@ -7,9 +7,9 @@
 
 #include "core/SubList.h"
 
-/// The text after the second "}" and the timing head "start end".
+/// The text after the second "}", a view of the line, and the timing head "start end".
 struct TSubLineParts {
-    std::string Text;
+    std::string_view Text;
     std::string Head;
 };
 

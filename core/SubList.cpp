@@ -1,18 +1,51 @@
 #include "core/SubList.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "core/Error.h"
 
-#include <algorithm>
+namespace {
 
-void TSubList::Add(std::unique_ptr<TSub> sub)
+/// The arena's first block; later blocks grow from there.
+constexpr std::size_t FirstBlock = 16384;
+
+} // namespace
+
+TSubList::TSubList(TSubTexts texts)
+    : FTexts(texts), FArena(std::make_unique<std::pmr::monotonic_buffer_resource>(FirstBlock))
 {
-    FItems.push_back(std::move(sub));
+}
+
+TSubList::TSubList(TSubList&&) noexcept = default;
+TSubList& TSubList::operator=(TSubList&&) noexcept = default;
+TSubList::~TSubList() = default;
+
+std::string_view TSubList::Keep(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    char* copy = static_cast<char*>(FArena->allocate(bytes.size(), 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return {copy, bytes.size()};
+}
+
+std::string_view TSubList::Stored(std::string_view text)
+{
+    return FTexts == TSubTexts::Copied ? Keep(text) : text;
+}
+
+void TSubList::Add(std::int32_t start, std::int32_t stop, std::string_view text)
+{
+    void* place = FArena->allocate(sizeof(TSub), alignof(TSub));
+    FItems.push_back(new (place) TSub{start, stop, Stored(text)});
 }
 
 void TSubList::AddKept(std::string_view line)
 {
     FKept.push_back(Count());
-    Add(std::make_unique<TSub>(TSub{0, 0, std::string(line)}));
+    Add(0, 0, line);
 }
 
 bool TSubList::IsKept(int index) const noexcept
@@ -35,12 +68,9 @@ const TSub& TSubList::Items(int index) const
 
 void TSubList::ClearSubs() noexcept
 {
-    // Every record is released first, then the entries go; whatever fails on the way is dropped.
-    try {
-        for (auto& item : FItems) item.reset();
-        FItems.clear();
-    } catch (...) {
-        FItems.clear();
-    }
+    // The records and their texts go with the arena, in one step; then the entries go.
+    if (FArena)
+        FArena->release();
+    FItems.clear();
     FKept.clear();
 }

@@ -3,24 +3,39 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
 /// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip, 0 and 0 for a plain line) and
 /// the text bytes as read: after the second "}" (MicroDVD), the whole line, or for a SubRip timing line with a
-/// start above 0 what follows its end time code.
+/// start above 0 what follows its end time code. The bytes belong to the list that holds the record.
 struct TSub {
     std::int32_t Start = 0;
     std::int32_t Stop = 0;
-    std::string Text;
+    std::string_view Text;
 };
 
-/// The window's `FSubs`: records in file order, each separately allocated and owned by the list.
+/// Where the texts of a list's records live.
+enum class TSubTexts {
+    /// Each text is copied into the list's own storage when its record is added.
+    Copied,
+    /// Each text is a view of the line it came from; the caller keeps those lines for the life of the list.
+    Referred,
+};
+
+/// The window's `FSubs`: records in file order, each its own object, owned by the list. Records and copied texts
+/// are allocated from an arena of the list's, so that a million of them are made without a call to the heap each
+/// and released in one step.
 class TSubList {
 public:
-    /// Puts the record after the last one.
-    void Add(std::unique_ptr<TSub> sub);
+    explicit TSubList(TSubTexts texts = TSubTexts::Copied);
+    TSubList(TSubList&&) noexcept;
+    TSubList& operator=(TSubList&&) noexcept;
+    ~TSubList();
+
+    /// Puts a record after the last one.
+    void Add(std::int32_t start, std::int32_t stop, std::string_view text);
     /// Puts a kept line after the last record: a MicroDVD line that is no subtitle (a blank line, or the frame-rate
     /// header), with Start and Stop 0 and Text the whole line, written back as it is and in no reference range.
     void AddKept(std::string_view line);
@@ -33,8 +48,16 @@ public:
     /// Releases every record and leaves the list empty; never reports an error.
     void ClearSubs() noexcept;
 
+    /// A copy of bytes in the list's storage, which lasts as long as the list's records: for a line that has to be
+    /// made before its record refers to it.
+    std::string_view Keep(std::string_view bytes);
+
 private:
-    std::vector<std::unique_ptr<TSub>> FItems;
+    std::string_view Stored(std::string_view text);
+
+    TSubTexts FTexts;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> FArena;
+    std::vector<TSub*> FItems;
     // The indices of the kept lines, in order. Real files have a handful, so the records need no flag of their own.
     std::vector<int> FKept;
 };

@@ -28,17 +28,23 @@ struct TTimingTexts {
     std::string_view End;
 };
 
-TTimingTexts CutTiming(std::string_view line)
+/// The time codes around the arrow that starts at arrow.
+TTimingTexts CutTimingAt(std::string_view line, std::size_t arrow)
 {
-    std::size_t arrow = line.find("-->");
-    if (arrow == std::string_view::npos) {
-        throw TError("'" + std::string(line) + "' is not a valid SubRip timing line");
-    }
     // The character just before the arrow and the one just after it belong to neither time code.
     TTimingTexts texts;
     if (arrow > 0) texts.Start = line.substr(0, arrow - 1);
     texts.End = Field(line, arrow + 4, std::string_view::npos);
     return texts;
+}
+
+TTimingTexts CutTiming(std::string_view line)
+{
+    const std::size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos) {
+        throw TError("'" + std::string(line) + "' is not a valid SubRip timing line");
+    }
+    return CutTimingAt(line, arrow);
 }
 
 } // namespace
@@ -86,17 +92,16 @@ TSrtTiming SplitSrtTiming(std::string_view line)
 
 void ParseSrtLine(std::string_view line, TSubList& subs)
 {
-    auto sub = std::make_unique<TSub>();
-    if (line.find("-->") == std::string_view::npos) {
-        sub->Text = std::string(line);
-    } else {
-        TSrtTiming timing = SplitSrtTiming(line);
-        sub->Start = timing.Start;
-        sub->Stop = timing.Stop;
-        // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-        sub->Text = std::string(timing.Start > 0 ? Field(CutTiming(line).End, 12, std::string_view::npos) : line);
+    const std::size_t arrow = line.find("-->");
+    if (arrow == std::string_view::npos) {
+        subs.Add(0, 0, line);
+        return;
     }
-    subs.Add(std::move(sub));
+    const TTimingTexts texts = CutTimingAt(line, arrow);
+    const std::int32_t start = TimeToMs(texts.Start);
+    const std::int32_t stop = TimeToMs(texts.End);
+    // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
+    subs.Add(start, stop, start > 0 ? Field(texts.End, 12, std::string_view::npos) : line);
 }
 
 std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop)

@@ -19,17 +19,7 @@ void TPaneText::Clear()
 
 void TPaneText::AddLine(std::string_view line)
 {
-    const bool holdsNul = line.find('\0') != std::string_view::npos;
-    line = BeforeNul(line);
-    if (FText.empty() || FText.back() == '\n' || FText.back() == '\r') {
-        FText.append(line);
-        if (!holdsNul)
-            FText.append("\r\n");
-    } else {
-        // The text ends inside a line: the new line goes on a line of its own.
-        FText.append("\r\n");
-        FText.append(line);
-    }
+    AppendPaneLine(FText, EndsAtLineBreak(FText), [line](std::string& text) { text += line; });
 }
 
 void TPaneText::SetText(std::string_view text)

@@ -6,6 +6,29 @@
 #include <string_view>
 #include <vector>
 
+/// Whether the text ends where the next added line starts a line of its own: it is empty, or ends with CR or LF.
+inline bool EndsAtLineBreak(std::string_view text) noexcept
+{
+    return text.empty() || text.back() == '\n' || text.back() == '\r';
+}
+
+/// Appends a line to text by the add-line rule of TPaneText::AddLine, the line being made at the end of text by
+/// write(text), so that it is formatted in place and never copied. atBreak is EndsAtLineBreak of the text before.
+template <class TWrite>
+void AppendPaneLine(std::string& text, bool atBreak, TWrite&& write)
+{
+    // The text ends inside a line (only after a line that held NUL): the new line goes on a line of its own.
+    if (!atBreak)
+        text += "\r\n";
+    const std::size_t start = text.size();
+    write(text);
+    const std::size_t nul = std::string_view(text).find('\0', start);
+    if (nul != std::string_view::npos)
+        text.resize(nul);
+    else if (atBreak)
+        text += "\r\n";
+}
+
 /// A pane's text with CR LF line breaks; lines are counted and read without decoding anything.
 /// LF, CR LF and a lone CR each count as one line break, so text set from elsewhere reads the same way.
 class TPaneText {

@@ -20,4 +20,4 @@ struct TTextForm {
 
 /// addLine, given the mark in front of the first line when mark is set: the mark goes back where it came from, and
 /// a result without lines has none.
-std::function<void(const std::string&)> MarkFirstLine(bool mark, std::function<void(const std::string&)> addLine);
+std::function<void(std::string_view)> MarkFirstLine(bool mark, std::function<void(std::string_view)> addLine);

@@ -402,7 +402,7 @@ void TfrmMain::btnConvertClick()
     WithPaneHidden(Memo2, [&] {
         Memo2.Fill([&](TPaneText& converted) {
             ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        MarkFirstLine(FTextForm.Mark, [&](const std::string& line) { converted.AddLine(line); }),
+                        MarkFirstLine(FTextForm.Mark, [&](std::string_view line) { converted.AddLine(line); }),
                         &warnings);
         });
         btnSave->setEnabled(true);

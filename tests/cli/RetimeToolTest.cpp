@@ -686,7 +686,7 @@ TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
         LoadSrtFile(input.string(), original, subs, state);
         ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:05,000"),
                     ValueFromText(TFormat::SubRip, "01:30:00,000"), ".",
-                    MarkFirstLine(state.Form.Mark, [&](const std::string& line) { converted.AddLine(line); }));
+                    MarkFirstLine(state.Form.Mark, [&](std::string_view line) { converted.AddLine(line); }));
         const std::string saved = state.Form.Encoding == TTextEncoding::EightBit
                                       ? converted.Text()
                                       : EncodeUtf16(converted.Text(), state.Form.Encoding);
@@ -720,7 +720,7 @@ TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
     LoadSrtFile(input.string(), original, subs);
     TResultWarnings warnings(TFormat::SubRip);
     ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:-5,000"),
-                ValueFromText(TFormat::SubRip, "99:59:59,999"), ".", [](const std::string&) {}, &warnings);
+                ValueFromText(TFormat::SubRip, "99:59:59,999"), ".", [](std::string_view) {}, &warnings);
     std::string expected;
     for (const std::string& text : warnings.Texts())
         expected += "kalvero-retime: warning: " + text + "\n";

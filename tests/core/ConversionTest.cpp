@@ -34,7 +34,7 @@ TLines Convert(const TSubList& subs, TFormat format, const char* first, const ch
 {
     TLines out;
     ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
-                [&](const std::string& line) { out.push_back(line); });
+                [&](std::string_view line) { out.emplace_back(line); });
     return out;
 }
 
@@ -103,7 +103,7 @@ TEST(ConvertSubs, PassesDecimalSeparator)
 {
     TSubList subs = Load(TFormat::MicroDvd, {"{0}{1234567890}x", "{1}{1}y"});
     TLines out;
-    ConvertSubs(subs, TFormat::MicroDvd, 0, 1000000, ",", [&](const std::string& line) { out.push_back(line); });
+    ConvertSubs(subs, TFormat::MicroDvd, 0, 1000000, ",", [&](std::string_view line) { out.emplace_back(line); });
     EXPECT_EQ(out[0], "{0}{1,23456789E15}x");
 }
 
@@ -128,7 +128,7 @@ TEST_P(ConvertSubsFault, BeforeAnyLine)
 {
     TSubList subs = Load(GetParam().Format, GetParam().Lines);
     int lines = 0;
-    EXPECT_THAT([&] { ConvertSubs(subs, GetParam().Format, 0, 10, ".", [&](const std::string&) { ++lines; }); },
+    EXPECT_THAT([&] { ConvertSubs(subs, GetParam().Format, 0, 10, ".", [&](std::string_view) { ++lines; }); },
                 ThrowsMessage<TError>(StrEq(GetParam().Message)));
     EXPECT_EQ(lines, 0);
 }
@@ -163,7 +163,7 @@ TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
     subs.AddKept("");
     ParseSubLine("{100}{150}a", subs);
     int lines = 0;
-    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](const std::string&) { ++lines; }); },
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](std::string_view) { ++lines; }); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
     EXPECT_EQ(lines, 0);
     EXPECT_THAT([&] { CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 0, 10); },

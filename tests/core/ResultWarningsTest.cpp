@@ -43,7 +43,7 @@ TEST_P(ResultWarningsTest, CountsEachKindWithItsFirstLine)
     const TSubList subs = Load(row.Format, row.Lines);
     TResultWarnings warnings(row.Format);
     ConvertSubs(subs, row.Format, ValueFromText(row.Format, row.First), ValueFromText(row.Format, row.Last), ".",
-                [](const std::string&) {}, &warnings);
+                [](std::string_view) {}, &warnings);
     EXPECT_EQ(warnings.Texts(), row.Texts);
     EXPECT_EQ(warnings.Empty(), row.Texts.empty());
 }
@@ -96,7 +96,7 @@ TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
     const TLines lines{"{0}{-5}a", "{10}{20}b", "{20}{-30}c", "{30}{40}d"};
     const TSubList whole = Load(TFormat::MicroDvd, lines);
     TResultWarnings expected(TFormat::MicroDvd);
-    ConvertSubs(whole, TFormat::MicroDvd, 0, 30, ".", [](const std::string&) {}, &expected);
+    ConvertSubs(whole, TFormat::MicroDvd, 0, 30, ".", [](std::string_view) {}, &expected);
 
     const TRange range = ReferenceRange(whole, TFormat::MicroDvd);
     const TSubList front = Load(TFormat::MicroDvd, {lines[0], lines[1]});
@@ -104,8 +104,8 @@ TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
     TResultWarnings merged(TFormat::MicroDvd);
     TResultWarnings later(TFormat::MicroDvd, 3);
     // The later piece is converted first, as on another core.
-    ConvertSubs(back, TFormat::MicroDvd, range, 0, 30, ".", [](const std::string&) {}, &later);
-    ConvertSubs(front, TFormat::MicroDvd, range, 0, 30, ".", [](const std::string&) {}, &merged);
+    ConvertSubs(back, TFormat::MicroDvd, range, 0, 30, ".", [](std::string_view) {}, &later);
+    ConvertSubs(front, TFormat::MicroDvd, range, 0, 30, ".", [](std::string_view) {}, &merged);
     merged.Merge(later);
     EXPECT_EQ(merged.Texts(), expected.Texts());
     EXPECT_EQ(merged.Texts(), TLines{"2 new values are below zero, the first on line 1"});

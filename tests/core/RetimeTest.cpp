@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Retime, NewValueTable, testing::ValuesIn(roundRows), TC
 
 class ReferenceRangeOf : public testing::Test {
 protected:
-    void Add(std::int32_t start) { FSubs.Add(std::make_unique<TSub>(TSub{start, 0, ""})); }
+    void Add(std::int32_t start) { FSubs.Add(start, 0, ""); }
     TSubList FSubs;
 };
 

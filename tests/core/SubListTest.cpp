@@ -10,17 +10,12 @@ using testing::ThrowsMessage;
 
 namespace {
 
-std::unique_ptr<TSub> MakeSub(std::int32_t start, std::int32_t stop, std::string text)
-{
-    return std::make_unique<TSub>(TSub{start, stop, std::move(text)});
-}
-
 class SubList : public testing::Test {
 protected:
     SubList()
     {
-        FSubs.Add(MakeSub(1, 2, "a"));
-        FSubs.Add(MakeSub(3, 4, "b"));
+        FSubs.Add(1, 2, "a");
+        FSubs.Add(3, 4, "b");
     }
     TSubList FSubs;
 };
@@ -36,7 +31,7 @@ TEST_F(SubList, KeepsAppendOrder)
 TEST_F(SubList, RecordStaysInPlaceWhileListGrows)
 {
     const TSub* first = &FSubs.Items(0);
-    for (int i = 0; i < 1000; ++i) FSubs.Add(MakeSub(i, i, "x"));
+    for (int i = 0; i < 1000; ++i) FSubs.Add(i, i, "x");
     EXPECT_EQ(&FSubs.Items(0), first);
     EXPECT_EQ(first->Text, "a");
 }
@@ -53,14 +48,14 @@ TEST_F(SubList, ClearSubsEmptiesAndListTakesNewRecords)
     FSubs.ClearSubs();
     EXPECT_EQ(FSubs.Count(), 0);
     EXPECT_THAT([&] { FSubs.Items(0); }, ThrowsMessage<TError>(StrEq("List index out of bounds (0)")));
-    FSubs.Add(MakeSub(5, 6, "c"));
+    FSubs.Add(5, 6, "c");
     EXPECT_EQ(FSubs.Items(0).Text, "c");
 }
 
 TEST_F(SubList, KeptLinesAreKnownByIndexUntilCleared)
 {
     FSubs.AddKept("{1}{1}25");
-    FSubs.Add(MakeSub(5, 6, "c"));
+    FSubs.Add(5, 6, "c");
     FSubs.AddKept(" \t");
     ASSERT_EQ(FSubs.Count(), 5);
     EXPECT_EQ(FSubs.Items(2).Text, "{1}{1}25");
@@ -71,9 +66,9 @@ TEST_F(SubList, KeptLinesAreKnownByIndexUntilCleared)
         EXPECT_EQ(FSubs.IsKept(i), i == 2 || i == 4);
     }
     FSubs.ClearSubs();
-    FSubs.Add(MakeSub(7, 8, "d"));
-    FSubs.Add(MakeSub(9, 9, "e"));
-    FSubs.Add(MakeSub(9, 9, "f"));
+    FSubs.Add(7, 8, "d");
+    FSubs.Add(9, 9, "e");
+    FSubs.Add(9, 9, "f");
     EXPECT_FALSE(FSubs.IsKept(2));
 }
 

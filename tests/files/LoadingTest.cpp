@@ -37,7 +37,7 @@ std::vector<TRecord> Records(const TSubList& subs)
 {
     std::vector<TRecord> records;
     for (int i = 0; i < subs.Count(); ++i)
-        records.push_back({subs.Items(i).Start, subs.Items(i).Stop, subs.Items(i).Text, subs.IsKept(i)});
+        records.push_back({subs.Items(i).Start, subs.Items(i).Stop, std::string(subs.Items(i).Text), subs.IsKept(i)});
     return records;
 }
 

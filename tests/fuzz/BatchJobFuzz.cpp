@@ -42,7 +42,7 @@ std::vector<std::string> FileLines(TFormat format, const std::string& fileName, 
 bool IsWellFormed(TFormat format, const std::string& line, const TSub& sub)
 {
     if (format == TFormat::MicroDvd)
-        return line == "{" + std::to_string(sub.Start) + "}{" + std::to_string(sub.Stop) + "}" + sub.Text;
+        return line == "{" + std::to_string(sub.Start) + "}{" + std::to_string(sub.Stop) + "}" + std::string(sub.Text);
     return sub.Start > 0 && line.substr(0, 12) == MsToTime(sub.Start) && line.substr(12, 5) == " --> " &&
            line.substr(17, 12) == MsToTime(sub.Stop);
 }
@@ -60,7 +60,7 @@ std::string ReferenceOutputLine(TFormat format, const std::string& line, const T
     const std::int64_t newStop = newValue(sub.Stop);
     if (format == TFormat::MicroDvd)
         return "{" + ReferenceNumberToText(newStart, separator) + "}{" + ReferenceNumberToText(newStop, separator) +
-               "}" + sub.Text;
+               "}" + std::string(sub.Text);
     if (sub.Start <= 0)
         return line;
     // New values outside 32 bits are written whole, and whatever followed the end time code stays.
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TRange range = ReferenceRange(subs, format);
     const std::int64_t width = std::int64_t(range.Max) - range.Min;
     std::vector<std::string> out;
-    const auto addLine = [&](const std::string& line) { out.push_back(line); };
+    const auto addLine = [&](std::string_view line) { out.emplace_back(line); };
     const std::optional<std::string> error =
         Rejection([&] { ConvertSubs(subs, format, first, last, separator, addLine); });
     // A fault comes only from a zero width, and before any line is handed on, kept lines included.

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TRange own;
     while (!bytes.Rest().empty()) {
         const std::int32_t start = bytes.Int32();
-        subs.Add(std::make_unique<TSub>(TSub{start, 0, ""}));
+        subs.Add(start, 0, "");
         if (format == TFormat::SubRip && start <= 0)
             continue;
         if (start < own.Min)

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The line as a line of a file, after a record that a rejected line must leave alone.
     TSubList subs;
-    subs.Add(std::make_unique<TSub>(TSub{7, 9, "before"}));
+    subs.Add(7, 9, "before");
     const std::optional<std::string> error = Rejection([&] { ParseSrtLine(line, subs); });
     FUZZ_CHECK(subs.Items(0).Start == 7 && subs.Items(0).Stop == 9 && subs.Items(0).Text == "before");
 

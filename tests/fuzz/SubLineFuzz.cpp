@@ -26,7 +26,7 @@ std::optional<TSubLineParts> ReferenceSplit(std::string_view line)
         ++p;
     }
     TSubLineParts parts;
-    parts.Text = std::string(line.substr(p - 1));
+    parts.Text = line.substr(p - 1);
 
     std::string w(line);
     if (!w.empty())
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One record already in the list: a rejected line must leave it alone and add nothing.
     TSubList subs;
-    subs.Add(std::make_unique<TSub>(TSub{7, 9, "before"}));
+    subs.Add(7, 9, "before");
     const std::optional<std::string> error = Rejection([&] { ParseSubLine(line, subs); });
     FUZZ_CHECK(subs.Items(0).Start == 7 && subs.Items(0).Stop == 9 && subs.Items(0).Text == "before");
     if (!expected) {
