@@ -1,7 +1,9 @@
 #include "cli/BatchRetime.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "cli/LineOutput.h"
@@ -14,121 +16,190 @@
 #include "files/SubReader.h"
 #include "files/TextForm.h"
 
-// The file is cut into pieces of consecutive lines that are parsed, and later converted, on the processors this
-// process may use; a file of one piece is done on the calling thread alone.
-// Results are always taken back in file order, so the first failure in file order is the one reported, and the
-// output is written in order while later pieces are still being converted.
+// The whole text is held once and cut into pieces of about a megabyte at line breaks. Every piece is read twice, on
+// the processors this process may use: first for the reference range and the first failure, then again, once the
+// range of the whole file is known, for its output, which is formatted straight into one buffer per piece and
+// written in file order. Records live only while their piece is at work, so memory stays near the size of the text
+// however many lines it has. A file of one piece is done on the calling thread alone.
 
 namespace {
 
-constexpr std::size_t PieceLines = 32768;
+constexpr std::size_t PieceBytes = std::size_t(1) << 20;
+constexpr char CtrlZ = '\x1a';
 
-/// Consecutive lines: copies of them, their bytes one after another, or views of a text that outlives the piece.
-class TLinePiece {
-public:
-    /// The number of the piece's first line in the file, counted from 1.
-    std::uint64_t FirstLine = 1;
-
-    /// Keeps a copy of the line.
-    void Add(std::string_view line)
-    {
-        FBytes.append(line);
-        FEnds.push_back(FBytes.size());
-    }
-    /// Keeps only a view of the line.
-    void Refer(std::string_view line) { FViews.push_back(line); }
-    std::size_t Count() const noexcept { return FEnds.size() + FViews.size(); }
-    std::string_view Line(std::size_t i) const
-    {
-        if (!FViews.empty())
-            return FViews[i];
-        const std::size_t begin = i == 0 ? 0 : FEnds[i - 1];
-        return std::string_view(FBytes).substr(begin, FEnds[i] - begin);
-    }
-
-private:
-    std::string FBytes;
-    std::vector<std::size_t> FEnds;
-    std::vector<std::string_view> FViews;
+/// The text the lines are cut from, and how the file stores it.
+struct TInput {
+    /// MicroDVD: the text of the Original pane, with CR LF breaks only. SubRip: the file's bytes, CRs in place.
+    std::string Text;
+    TTextForm Form;
+    /// SubRip: what stopped the reading, met once the lines before it are read.
+    std::exception_ptr Fault;
 };
 
-/// The records of consecutive lines and their reference range.
-struct TParsedPiece {
-    TSubList Subs;
-    TRange Range;
-};
-
-TParsedPiece ParsePiece(TFormat format, const TLinePiece& lines)
+TInput ReadInput(const TOptions& options)
 {
-    TParsedPiece piece;
-    for (std::size_t i = 0; i < lines.Count(); ++i)
-        ParseFileLine(format, lines.Line(i), lines.FirstLine + i, piece.Subs);
-    piece.Range = ReferenceRange(piece.Subs, format);
-    return piece;
+    TInput input;
+    if (options.Format == TFormat::MicroDvd) {
+        TSubText file = ReadSubFile(options.Input);
+        input.Text = std::move(file.Text);
+        input.Form = file.Form;
+        return input;
+    }
+    TSrtText file = ReadSrtText(options.Input);
+    input.Text = std::move(file.Text);
+    input.Form = file.Form;
+    input.Fault = file.Fault;
+    // Line by line, the reading meets the fault inside the line it stands in, which is never read.
+    if (input.Fault) {
+        const std::size_t lastBreak = input.Text.rfind('\n');
+        input.Text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+    }
+    return input;
 }
 
-/// The output lines of consecutive records, the same lines added to a pane of their own, and their warnings.
-struct TConvertedPiece {
-    TLinePiece Lines;
-    TPaneText Alone;
-    TResultWarnings Warnings;
+/// A byte range of the text that begins where a line begins and ends after a LF, or at the end of the text.
+struct TPiece {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
 };
 
-/// The records of the file, piece by piece, read and parsed as the window's Load does; form tells how the file
-/// stores its text.
-std::vector<TParsedPiece> LoadPieces(TWorkers& workers, const TOptions& options, TTextForm& form)
+std::vector<TPiece> CutPieces(std::string_view text)
 {
-    // The text that Load puts into the Original pane, whose lines are the lines it parses; declared first, so that
-    // it outlasts every task that still refers to it.
-    std::string text;
-    std::vector<TParsedPiece> pieces;
-    TInOrder<TParsedPiece> parsing(workers, [&pieces](TParsedPiece piece) { pieces.push_back(std::move(piece)); });
-    const TFormat format = options.Format;
-    TLinePiece piece;
-    const auto startPiece = [&] {
-        const std::uint64_t next = piece.FirstLine + piece.Count();
-        parsing.Start([format, lines = std::move(piece)] { return ParsePiece(format, lines); });
-        piece = TLinePiece();
-        piece.FirstLine = next;
-    };
-
-    if (format == TFormat::MicroDvd) {
-        TSubText file = ReadSubFile(options.Input);
-        form = file.Form;
-        text = std::move(file.Text);
-        ForEachTextLine(text, [&](std::string_view line) {
-            piece.Refer(line);
-            if (piece.Count() == PieceLines)
-                startPiece();
-        });
-    } else {
-        try {
-            TSrtReader reader(options.Input);
-            form = reader.Form();
-            std::string line;
-            while (reader.ReadLine(line)) {
-                piece.Add(line);
-                if (piece.Count() == PieceLines)
-                    startPiece();
-            }
-            reader.Close();
-        } catch (const TError&) {
-            // Load would have stopped at a bad line before the reading failed; that line's failure comes first.
-            parsing.Finish();
-            throw;
+    std::vector<TPiece> pieces;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.size();
+        if (text.size() - begin > PieceBytes) {
+            const void* lf = std::memchr(text.data() + begin + PieceBytes, '\n', text.size() - begin - PieceBytes);
+            if (lf)
+                end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
         }
+        pieces.push_back({begin, end});
+        begin = end;
     }
-    if (piece.Count() > 0)
-        startPiece();
-    parsing.Finish();
     return pieces;
 }
 
+/// Hands each line of the piece to onLine in order, cut by the format's reading rules, and gives where the lines
+/// stopped: the end of the piece, or for SubRip the Ctrl+Z that ends the input at the start of a line. A SubRip line
+/// loses its CRs; one that held a CR before its end is made afresh in the storage of subs.
+template <class TOnLine>
+std::size_t ForEachPieceLine(TFormat format, std::string_view text, TPiece piece, TSubList& subs, TOnLine&& onLine)
+{
+    std::string bare;
+    for (std::size_t start = piece.Begin; start < piece.End;) {
+        if (format == TFormat::SubRip && text[start] == CtrlZ)
+            return start;
+        const void* found = std::memchr(text.data() + start, '\n', piece.End - start);
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : piece.End;
+        std::string_view line = text.substr(start, lf - start);
+        start = found ? lf + 1 : piece.End;
+        if (format == TFormat::MicroDvd) {
+            // The text breaks lines only with CR LF; the last line may have none.
+            if (found)
+                line.remove_suffix(1);
+        } else {
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.find('\r') != std::string_view::npos) {
+                bare.clear();
+                for (const char c : line)
+                    if (c != '\r')
+                        bare += c;
+                line = subs.Keep(bare);
+            }
+        }
+        onLine(line);
+    }
+    return piece.End;
+}
+
+/// What the first reading of a piece finds.
+struct TPieceFacts {
+    /// The lines read, up to where they stopped.
+    std::uint64_t Lines = 0;
+    std::size_t End = 0;
+    /// A Ctrl+Z at the start of a line ended the input in this piece.
+    bool Ended = false;
+    TRange Range;
+    /// The start of the record that the rule maps first, when the piece holds one.
+    std::optional<std::int32_t> FirstMappedStart;
+    /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
+    /// pieces before are counted.
+    std::optional<TError> Failure;
+    std::uint64_t FailedIndex = 0;
+};
+
+/// The number a line is parsed with: its own in the first piece; in a later piece one that is never 1, which only the
+/// header rule looks at, for the pieces before it are not counted yet.
+std::uint64_t ParseNumber(bool firstPiece, std::uint64_t index)
+{
+    return firstPiece ? index + 1 : index + 2;
+}
+
+TPieceFacts ReadPiece(TFormat format, std::string_view text, TPiece piece, bool firstPiece)
+{
+    TPieceFacts facts;
+    TSubList subs(TSubTexts::Referred);
+    try {
+        facts.End = ForEachPieceLine(format, text, piece, subs, [&](std::string_view line) {
+            ParseFileLine(format, line, ParseNumber(firstPiece, facts.Lines), subs);
+            ++facts.Lines;
+        });
+    } catch (const TError& rejected) {
+        facts.Failure = rejected;
+        facts.FailedIndex = facts.Lines;
+        return facts;
+    }
+    facts.Ended = facts.End < piece.End;
+    facts.Range = ReferenceRange(subs, format);
+    if (const int first = FirstMapped(subs, format); first >= 0)
+        facts.FirstMappedStart = subs.Items(first).Start;
+    return facts;
+}
+
+/// The output of a piece, formatted as the Converted pane takes it, and its warnings.
+struct TConvertedPiece {
+    std::string Text;
+    TResultWarnings Warnings;
+};
+
+/// What every piece of the conversion shares.
+struct TConversion {
+    TFormat Format;
+    std::string_view Text;
+    TRetimer Retimer;
+    bool Mark;
+};
+
+/// The piece read again and converted. seed is what the output held before, as far as the add-line rule looks:
+/// nothing, or a byte inside a line; it stays in front of the result.
+TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, bool firstPiece, std::uint64_t firstLine,
+                             std::string_view seed)
+{
+    TConvertedPiece converted{std::string(seed), TResultWarnings(job.Format, static_cast<int>(firstLine))};
+    converted.Text.reserve(seed.size() + (piece.End - piece.Begin) + (piece.End - piece.Begin) / 8 + 64);
+    TSubList subs(TSubTexts::Referred);
+    std::uint64_t index = 0;
+    ForEachPieceLine(job.Format, job.Text, piece, subs, [&](std::string_view line) {
+        ParseFileLine(job.Format, line, ParseNumber(firstPiece, index), subs);
+        const bool mark = job.Mark && firstPiece && index == 0;
+        AppendPaneLine(converted.Text, EndsAtLineBreak(converted.Text), [&](std::string& text) {
+            // The mark goes back in front of the first line.
+            if (mark)
+                text += Utf8Mark;
+            // The tool reads no regional settings: the number text form always uses ".".
+            AppendOutputLine(text, subs, static_cast<int>(index), job.Format, job.Retimer, ".", &converted.Warnings);
+        });
+        ++index;
+    });
+    return converted;
+}
+
 /// The reference range of the whole list: the smallest minimum and the largest maximum of its pieces.
-TRange WholeRange(const std::vector<TParsedPiece>& pieces)
+TRange WholeRange(const std::vector<TPieceFacts>& facts)
 {
     TRange whole;
-    for (const TParsedPiece& piece : pieces) {
+    for (const TPieceFacts& piece : facts) {
         whole.Min = std::min(whole.Min, piece.Range.Min);
         whole.Max = std::max(whole.Max, piece.Range.Max);
     }
@@ -139,55 +210,71 @@ TRange WholeRange(const std::vector<TParsedPiece>& pieces)
 
 TResultWarnings RetimeFile(const TOptions& options)
 {
+    const TFormat format = options.Format;
     TWorkers workers(WorkerLimit(UsableCpuCount()));
-    TTextForm form;
-    std::vector<TParsedPiece> pieces = LoadPieces(workers, options, form);
-    const std::int32_t first = ValueFromText(options.Format, options.First);
-    const std::int32_t last = ValueFromText(options.Format, options.Last);
+    const TInput input = ReadInput(options);
+    const std::string_view text = input.Text;
+    std::vector<TPiece> pieces = CutPieces(text);
 
+    std::vector<TPieceFacts> facts;
+    {
+        TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts piece) { facts.push_back(std::move(piece)); });
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            reading.Start([format, text, piece = pieces[i], first = i == 0] { return ReadPiece(format, text, piece, first); });
+        reading.Finish();
+    }
+    // In file order: the first rejected line is the failure, and a Ctrl+Z that ends the input ends the pieces.
+    std::vector<std::uint64_t> firstLines;
+    std::uint64_t line = 1;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        if (facts[i].Failure) {
+            TError failure = *facts[i].Failure;
+            failure.SetLine(line + facts[i].FailedIndex);
+            throw failure;
+        }
+        firstLines.push_back(line);
+        line += facts[i].Lines;
+        pieces[i].End = facts[i].End;
+        if (facts[i].Ended) {
+            pieces.resize(i + 1);
+            facts.resize(i + 1);
+            break;
+        }
+    }
+    if (input.Fault)
+        std::rethrow_exception(input.Fault);
+
+    const std::int32_t first = ValueFromText(format, options.First);
+    const std::int32_t last = ValueFromText(format, options.Last);
     // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
     // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
-    const TRange whole = WholeRange(pieces);
-    for (const TParsedPiece& piece : pieces) {
-        if (CheckMapping(piece.Subs, options.Format, whole, first, last))
+    const TRange whole = WholeRange(facts);
+    for (const TPieceFacts& piece : facts) {
+        if (piece.FirstMappedStart) {
+            MapValue(*piece.FirstMappedStart, whole, first, last);
             break;
+        }
     }
 
-    TLineOutput output(options.Output, form.Encoding);
-    TResultWarnings warnings(options.Format);
-    TInOrder<TConvertedPiece> converting(workers, [&output, &warnings](const TConvertedPiece& piece) {
-        warnings.Merge(piece.Warnings);
-        if (output.AtLineBreak()) {
-            output.AddText(piece.Alone.Text());
-            return;
+    const TConversion job{format, text, TRetimer(whole, first, last), input.Form.Mark};
+    TLineOutput output(options.Output, input.Form.Encoding);
+    TResultWarnings warnings(format);
+    std::size_t written = 0;
+    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece converted) {
+        const std::size_t i = written++;
+        if (!output.AtLineBreak()) {
+            // The output so far ends inside a line, after a line that held NUL: the piece is made again behind a
+            // byte inside a line, which is all that the add-line rule looks at.
+            converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], "x");
+            converted.Text.erase(0, 1);
         }
-        // The text so far ends inside a line, after a line that held NUL. The add-line rule looks only at the
-        // last byte, so a pane holding one such byte takes the lines exactly as the whole pane would.
-        TPaneText pane;
-        pane.SetText("x");
-        for (std::size_t i = 0; i < piece.Lines.Count(); ++i)
-            pane.AddLine(piece.Lines.Line(i));
-        output.AddText(std::string_view(pane.Text()).substr(1));
+        warnings.Merge(converted.Warnings);
+        output.AddText(converted.Text);
     });
-    int firstLine = 1;
-    for (TParsedPiece& piece : pieces) {
-        // The mark goes back in front of the first line of the first piece.
-        const bool mark = form.Mark && &piece == &pieces.front();
-        const int lines = piece.Subs.Count();
-        converting.Start([&piece, &options, first, last, whole, mark, firstLine] {
-            TConvertedPiece converted{{}, {}, TResultWarnings(options.Format, firstLine)};
-            // The tool reads no regional settings: the number text form always uses ".".
-            ConvertSubs(piece.Subs, options.Format, whole, first, last, ".",
-                        MarkFirstLine(mark, [&converted](std::string_view line) {
-                            converted.Lines.Add(line);
-                            converted.Alone.AddLine(line);
-                        }),
-                        &converted.Warnings);
-            // Released here, on all cores, rather than one by one at the end.
-            piece.Subs = TSubList();
-            return converted;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
+            return ConvertPiece(job, piece, first, firstLine, {});
         });
-        firstLine += lines;
     }
     converting.Finish();
     output.Commit();

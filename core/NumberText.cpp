@@ -1,6 +1,6 @@
 #include "core/NumberText.h"
 
-void AppendDecimal(std::string& text, std::int64_t value)
+void AppendDecimal(std::string& text, std::int64_t value, std::size_t width)
 {
     // Digits are made from the right into a buffer that holds the longest int64.
     char digits[20];
@@ -13,6 +13,9 @@ void AppendDecimal(std::string& text, std::int64_t value)
     } while (magnitude != 0);
     if (value < 0)
         *--p = '-';
+    const auto length = static_cast<std::size_t>(end - p);
+    if (length < width)
+        text.append(width - length, '0');
     text.append(p, end);
 }
 

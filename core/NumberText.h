@@ -11,5 +11,6 @@ std::string NumberToText(std::int64_t value, std::string_view decimalSeparator =
 /// NumberToText appended to text.
 void AppendNumberText(std::string& text, std::int64_t value, std::string_view decimalSeparator = ".");
 
-/// The decimal digits of value, with "-" when negative, appended to text: -678 -> "-678".
-void AppendDecimal(std::string& text, std::int64_t value);
+/// The decimal digits of value, with "-" when negative, appended to text with "0" in front until the whole is at
+/// least width characters long: (-678, 1) -> "-678", (5, 3) -> "005", (-1, 3) -> "0-1".
+void AppendDecimal(std::string& text, std::int64_t value, std::size_t width = 1);

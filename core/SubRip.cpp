@@ -12,16 +12,6 @@ std::string_view Field(std::string_view text, std::size_t pos, std::size_t count
     return pos < text.size() ? text.substr(pos, count) : std::string_view();
 }
 
-// Appends value in decimal, with "0" in front until it is at least width characters long: 5 -> "05", -5 -> "-5".
-void AppendPadded(std::string& text, std::int64_t value, std::size_t width)
-{
-    const std::size_t start = text.size();
-    AppendDecimal(text, value);
-    const std::size_t length = text.size() - start;
-    if (length < width)
-        text.insert(start, width - length, '0');
-}
-
 // The start and the end time code of a timing line, as the text around its first "-->".
 struct TTimingTexts {
     std::string_view Start;
@@ -72,13 +62,13 @@ void AppendMsToTime(std::string& text, std::int64_t ms)
     // Divisions truncate toward zero, so a negative count gives negative fields: -1 -> "00:00:00,0-1".
     const std::int64_t totalSeconds = ms / 1000;
     const std::int64_t totalMinutes = totalSeconds / 60;
-    AppendPadded(text, totalMinutes / 60, 2);
+    AppendDecimal(text, totalMinutes / 60, 2);
     text += ':';
-    AppendPadded(text, totalMinutes % 60, 2);
+    AppendDecimal(text, totalMinutes % 60, 2);
     text += ':';
-    AppendPadded(text, totalSeconds % 60, 2);
+    AppendDecimal(text, totalSeconds % 60, 2);
     text += ',';
-    AppendPadded(text, ms % 1000, 3);
+    AppendDecimal(text, ms % 1000, 3);
 }
 
 TSrtTiming SplitSrtTiming(std::string_view line)

@@ -212,3 +212,42 @@ void TSrtReader::Close()
     if (::close(fd) != 0 && errno != EINTR)
         throw TError(SrtErrorMessage(errno, FFileName));
 }
+
+TSrtText TSrtReader::ReadAll()
+{
+    TSrtText all;
+    all.Form = FForm;
+    all.Text.assign(FBuffer, FPos);
+    FBuffer.clear();
+    FPos = 0;
+    try {
+        if (FBadText)
+            std::rethrow_exception(std::exchange(FBadText, nullptr));
+        struct stat st {};
+        if (!FDecoder && ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
+            all.Text.reserve(static_cast<std::size_t>(st.st_size) + BufferSize);
+        while (!FEof) {
+            if (!FDecoder) {
+                FEof = ReadSome(all.Text) == 0;
+                continue;
+            }
+            FRaw.clear();
+            FEof = ReadSome(FRaw) == 0;
+            if (FEof)
+                FDecoder->Finish();
+            else
+                FDecoder->Convert(FRaw, all.Text);
+        }
+        Close();
+    } catch (const TError&) {
+        all.Fault = std::current_exception();
+    }
+    return all;
+}
+
+TSrtText ReadSrtText(const std::string& fileName)
+{
+    TSrtReader reader(fileName);
+    return reader.ReadAll();
+}
+

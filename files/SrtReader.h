@@ -8,6 +8,17 @@
 
 #include "files/TextForm.h"
 
+/// A whole ".srt" file, read at once for a caller that cuts its lines itself.
+struct TSrtText {
+    /// The text as UTF-8 (or 8-bit) bytes, CRs still in place, a leading byte-order mark set aside.
+    std::string Text;
+    /// How the file stores its text.
+    TTextForm Form;
+    /// What stopped the reading (the system, or bytes that are no UTF-16), or none. Text then ends where the fault
+    /// stands; reading line by line meets it once the lines before it are read.
+    std::exception_ptr Fault;
+};
+
 /// An open ".srt" file; lines end at LF, every CR is dropped, a Ctrl+Z at the start of a line ends the input.
 /// A Ctrl+Z later in a line and a NUL anywhere are ordinary bytes; a line has no length limit.
 /// A UTF-16 file is decoded to UTF-8 buffer by buffer, and a leading byte-order mark is set aside, before these rules apply.
@@ -31,6 +42,8 @@ public:
     bool ReadLine(std::string& line);
     /// Closes the file; safe to call twice. Fails like the constructor when the system fails to close it.
     void Close();
+    /// Everything not yet read, as one text, and the file closed; a failure on the way is kept in the result.
+    TSrtText ReadAll();
 
 private:
     /// True when a byte is waiting in the buffer, reading more when it is empty; false at the end of the file.
@@ -54,6 +67,9 @@ private:
     // Where the bytes stop being UTF-16: reported once the text before it has been read.
     std::exception_ptr FBadText;
 };
+
+/// Opens the file as TSrtReader does, and reads it whole with ReadAll.
+TSrtText ReadSrtText(const std::string& fileName);
 
 /// The message for a failed open, read or close of a ".srt" file, chosen by errno: ENOENT -> "File not found", or
 /// "Invalid filename" when the folder of fileName does not exist either; ENOTDIR -> "Invalid filename"; EMFILE, ENFILE ->
