@@ -286,7 +286,6 @@ TGroup NearTies()
             for (int64_t r = w / 2 - 2; r <= w / 2 + 2; ++r) {
                 // A few widths further on gives the same fraction, also outside the range of starts.
                 for (int64_t k : {int64_t(0), int64_t(-1), random.Between(1, 3)}) {
-                    s.Offset = 0;
                     int64_t offset = ((r % w + w) % w) * inverse % w + k * w;
                     if (offset < minInt || offset > maxInt) continue;
                     s.Offset = static_cast<int32_t>(offset);
@@ -326,10 +325,9 @@ TGroup QuotientMidpoints()
             // An odd part of the width below 2^12 repeats too few patterns of bits to reach every midpoint.
             for (;;) {
                 int32_t width = random.Spread(true, 12);
-                if ((width >> std::countr_zero(static_cast<uint32_t>(width))) >= (1 << 12) ||
-                    -(width >> std::countr_zero(static_cast<uint32_t>(width))) >= (1 << 12)) {
+                uint32_t magnitude = width < 0 ? 0 - static_cast<uint32_t>(width) : static_cast<uint32_t>(width);
+                if ((magnitude >> std::countr_zero(magnitude)) >= (1 << 12))
                     return TSteps{0, width, random.Spread(true), random.Spread(true)};
-                }
             }
         },
         [&](TSteps s) {
