@@ -3,8 +3,11 @@
 // Each step forms its exact result as a 128-bit integer times a power of two, rounds it to a
 // 64-bit significand (to nearest, ties to even), and where the rule stores a double rounds that
 // once more to 53 bits; the double is then assembled from its bits. So the results are those of
-// the x87 extended format with precision control at 64 bits on every compiler and processor, no
-// floating-point operation is executed, and neither the rounding mode nor the flags are touched.
+// the x87 extended format with precision control at 64 bits on every compiler and processor.
+// Only two floating-point operations run, both in ExtendedMulAdd: the comparison quotient == 0.0
+// of a finite double, and the conversion of the 32-bit addend to a double, which every 32-bit
+// integer fits exactly. Both are exact, so their results do not depend on the rounding mode, and
+// neither raises a flag.
 #pragma once
 
 #include <cstdint>
