@@ -778,6 +778,9 @@ int RunWithoutThreads(const fs::path& dir, const std::vector<std::string>& args)
 
 TEST_F(RetimeTool, WithoutThreadsGivesTheSameBytes)
 {
+#ifdef KALVERO_RETIME_EMULATED
+    GTEST_SKIP() << "the emulator that runs the tool needs threads of its own";
+#endif
     const fs::path input = FDir / "many.srt";
     WriteBytes(input, ManyBlocks(40000));
     const std::vector<std::string> args{"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()};

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,16 +156,31 @@ TEST_P(RetimeReference, EveryRowMatches)
         const std::string expected(rest);
         const auto [min, max, first, last, value] = in;
 
+        const auto faultText = [](const TError& error) {
+            return error.what() == std::string_view("Invalid floating point operation")   ? std::string("invalid")
+                   : error.what() == std::string_view("Floating point division by zero") ? std::string("zero-divide")
+                                                                                          : std::string(error.what());
+        };
         std::string got;
+        std::optional<std::int64_t> newValue;
         try {
             double mapped = MapValue(value, {min, max}, first, last);
-            got = ResultText(mapped, NewValue(mapped));
+            newValue = NewValue(mapped);
+            got = ResultText(mapped, *newValue);
         } catch (const TError& error) {
-            got = error.what() == std::string_view("Invalid floating point operation")   ? "invalid"
-                  : error.what() == std::string_view("Floating point division by zero") ? "zero-divide"
-                                                                                         : error.what();
+            got = faultText(error);
         }
         if (got != expected && ++mismatches <= 5) ADD_FAILURE() << line << ": got " << got;
+
+        // The retimer's short path gives the same new value, and the same fault.
+        try {
+            const std::int64_t retimed = TRetimer({min, max}, first, last).NewValueOf(value);
+            if (retimed != newValue && ++mismatches <= 5) ADD_FAILURE() << line << ": the retimer gives " << retimed;
+        } catch (const TError& error) {
+            if (newValue || faultText(error) != got) {
+                if (++mismatches <= 5) ADD_FAILURE() << line << ": the retimer fails with " << error.what();
+            }
+        }
 
         // Where the processor has the 64-bit significand, the table must also agree with it.
         std::int32_t width = Wrapped(std::int64_t(max) - min);

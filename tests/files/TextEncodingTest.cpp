@@ -8,7 +8,9 @@
 
 #include "core/Error.h"
 #include "files/CodePage.h"
+#ifdef KALVERO_CODE_PAGE_DETECTION
 #include "files/CodePageDetection.h"
+#endif
 #include "files/PaneEncoding.h"
 #include "files/Utf8.h"
 #include "tests/core/CaseName.h"
@@ -121,6 +123,8 @@ TEST(CodePage, UnstorableCharacterNamesLineAndCharacter)
                 ThrowsMessage<TError>(StrEq("Line 3 holds \"\xF0\x9F\x98\x80\" (U+1F600), which windows-1251 cannot store")));
 }
 
+// The guess of a code page is built with the window only.
+#ifdef KALVERO_CODE_PAGE_DETECTION
 struct TDetectRow {
     const char* Name;
     std::string Text;
@@ -153,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(CodePageDetection, CodePageDetectionTest,
         {"Empty", "", "windows-1252"},
     }),
     TCaseName());
+#endif
 
 struct TShownRow {
     const char* Name;
