@@ -1,5 +1,7 @@
 #include "core/MicroDvd.h"
 
+#include <optional>
+
 #include "core/Error.h"
 #include "core/IntText.h"
 #include "core/NumberText.h"
@@ -36,15 +38,49 @@ TSubLineParts SplitSubLine(std::string_view line)
     return parts;
 }
 
+namespace {
+
+/// The two frame texts and the text of a line of the usual shape "{S}{E}T", where S holds neither "{" nor a blank,
+/// read straight from the line: the cut of SplitSubLine then makes the head "S E", whose first blank is the one
+/// between them. Nothing for any other line.
+struct TUsualLine {
+    std::string_view Start;
+    std::string_view Stop;
+    std::string_view Text;
+};
+
+std::optional<TUsualLine> UsualLine(std::string_view line)
+{
+    if (line.size() < 2 || line[0] != '{')
+        return std::nullopt;
+    const std::size_t close = line.find('}', 1);
+    if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != '{')
+        return std::nullopt;
+    const std::string_view start = line.substr(1, close - 1);
+    if (start.find_first_of("{ ") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t second = line.find('}', close + 2);
+    if (second == std::string_view::npos)
+        return std::nullopt;
+    return TUsualLine{start, line.substr(close + 2, second - close - 2), line.substr(second + 1)};
+}
+
+} // namespace
+
 void ParseSubLine(std::string_view line, TSubList& subs)
 {
+    // The start is converted first, so that when both are invalid the message names the start.
+    if (const std::optional<TUsualLine> usual = UsualLine(line)) {
+        const std::int32_t start = TextToInt(usual->Start);
+        const std::int32_t stop = TextToInt(usual->Stop);
+        subs.Add(start, stop, usual->Text);
+        return;
+    }
     TSubLineParts parts = SplitSubLine(line);
     std::string_view head = parts.Head;
     std::size_t blank = head.find(' ');
     std::string_view startText = blank == std::string_view::npos ? std::string_view() : head.substr(0, blank);
     std::string_view stopText = blank == std::string_view::npos ? head : head.substr(blank + 1);
-
-    // The start is converted first, so that when both are invalid the message names the start.
     const std::int32_t start = TextToInt(startText);
     const std::int32_t stop = TextToInt(stopText);
     subs.Add(start, stop, parts.Text);

@@ -1,9 +1,13 @@
 #include "core/MicroDvd.h"
 
+#include <random>
+#include <string>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "core/IntText.h"
 #include "tests/core/CaseName.h"
 
 using testing::StrEq;
@@ -127,6 +131,43 @@ TEST_P(SubLineKind, BlankOrHeader)
 }
 
 INSTANTIATE_TEST_SUITE_P(MicroDvd, SubLineKind, testing::ValuesIn(lineKindRows), TCaseName());
+
+/// ParseSubLine reads lines of the usual shape straight from the line; on every line it must give what the cut of
+/// SplitSubLine gives: the same record, or the same message.
+TEST(ParseSubLine, UsualShapeReadsAsTheCutDoes)
+{
+    std::mt19937 random(20261224);
+    const std::string alphabet = "{{}}}0123 -x$";
+    const auto viaCut = [](std::string_view line) -> std::string {
+        try {
+            const TSubLineParts parts = SplitSubLine(line);
+            const std::string_view head = parts.Head;
+            const std::size_t blank = head.find(' ');
+            const std::int32_t start = TextToInt(blank == std::string_view::npos ? std::string_view() : head.substr(0, blank));
+            const std::int32_t stop = TextToInt(blank == std::string_view::npos ? head : head.substr(blank + 1));
+            return std::to_string(start) + " " + std::to_string(stop) + " " + std::string(parts.Text);
+        } catch (const TError& error) {
+            return error.what();
+        }
+    };
+    const auto parsed = [](std::string_view line) -> std::string {
+        TSubList subs;
+        try {
+            ParseSubLine(line, subs);
+            const TSub& sub = subs.Items(0);
+            return std::to_string(sub.Start) + " " + std::to_string(sub.Stop) + " " + std::string(sub.Text);
+        } catch (const TError& error) {
+            return error.what();
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string line;
+        const std::size_t length = random() % 12;
+        for (std::size_t k = 0; k < length; ++k)
+            line += alphabet[random() % alphabet.size()];
+        ASSERT_EQ(parsed(line), viaCut(line)) << "line '" << line << "'";
+    }
+}
 
 TEST(SubOutputLine, WritesBothValuesAndText)
 {
