@@ -140,6 +140,8 @@ TPieceFacts ReadPiece(TFormat format, std::string_view text, TPiece piece, bool 
 {
     TPieceFacts facts;
     TSubList subs(TSubTexts::Referred);
+    // Lines are rarely shorter than this.
+    subs.Reserve((piece.End - piece.Begin) / 16 + 1);
     try {
         facts.End = ForEachPieceLine(format, text, piece, subs, [&](std::string_view line) {
             ParseFileLine(format, line, ParseNumber(firstPiece, facts.Lines), subs);
@@ -173,12 +175,15 @@ struct TConversion {
 
 /// The piece read again and converted. seed is what the output held before, as far as the add-line rule looks:
 /// nothing, or a byte inside a line; it stays in front of the result.
-TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, bool firstPiece, std::uint64_t firstLine,
-                             std::string_view seed)
+TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, std::uint64_t lines, bool firstPiece,
+                             std::uint64_t firstLine, std::string_view seed)
 {
     TConvertedPiece converted{std::string(seed), TResultWarnings(job.Format, static_cast<int>(firstLine))};
     converted.Text.reserve(seed.size() + (piece.End - piece.Begin) + (piece.End - piece.Begin) / 8 + 64);
     TSubList subs(TSubTexts::Referred);
+    subs.Reserve(lines);
+    // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
+    const bool mayHoldNul = std::memchr(job.Text.data() + piece.Begin, '\0', piece.End - piece.Begin) != nullptr;
     std::uint64_t index = 0;
     ForEachPieceLine(job.Format, job.Text, piece, subs, [&](std::string_view line) {
         ParseFileLine(job.Format, line, ParseNumber(firstPiece, index), subs);
@@ -189,7 +194,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, bool firstPie
                 text += Utf8Mark;
             // The tool reads no regional settings: the number text form always uses ".".
             AppendOutputLine(text, subs, static_cast<int>(index), job.Format, job.Retimer, ".", &converted.Warnings);
-        });
+        }, mayHoldNul);
         ++index;
     });
     return converted;
@@ -265,15 +270,15 @@ TResultWarnings RetimeFile(const TOptions& options)
         if (!output.AtLineBreak()) {
             // The output so far ends inside a line, after a line that held NUL: the piece is made again behind a
             // byte inside a line, which is all that the add-line rule looks at.
-            converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], "x");
+            converted = ConvertPiece(job, pieces[i], facts[i].Lines, i == 0, firstLines[i], "x");
             converted.Text.erase(0, 1);
         }
         warnings.Merge(converted.Warnings);
         output.AddText(converted.Text);
     });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
-            return ConvertPiece(job, piece, first, firstLine, {});
+        converting.Start([&job, piece = pieces[i], lines = facts[i].Lines, first = i == 0, firstLine = firstLines[i]] {
+            return ConvertPiece(job, piece, lines, first, firstLine, {});
         });
     }
     converting.Finish();

@@ -25,6 +25,16 @@ int HexDigitValue(char c)
 
 std::int32_t TextToInt(std::string_view text)
 {
+    // Most texts are a few plain digits, which need none of the checks below.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t i = 0;
+        while (i < text.size() && IsDecimalDigit(text[i]))
+            value = value * 10 + (text[i++] - '0');
+        if (i == text.size())
+            return value;
+    }
+
     // Only the characters before the first NUL count, in the value and in the message: a NUL ends the text here.
     const char* p = text.data();
     const char* const end = p + text.size();

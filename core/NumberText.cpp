@@ -16,7 +16,7 @@ void AppendDecimal(std::string& text, std::int64_t value, std::size_t width)
     const auto length = static_cast<std::size_t>(end - p);
     if (length < width)
         text.append(width - length, '0');
-    text.append(p, end);
+    text.append(p, static_cast<std::size_t>(end - p));
 }
 
 std::string NumberToText(std::int64_t value, std::string_view decimalSeparator)

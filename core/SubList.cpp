@@ -36,6 +36,11 @@ std::string_view TSubList::Stored(std::string_view text)
     return FTexts == TSubTexts::Copied ? Keep(text) : text;
 }
 
+void TSubList::Reserve(std::size_t count)
+{
+    FItems.reserve(count);
+}
+
 void TSubList::Add(std::int32_t start, std::int32_t stop, std::string_view text)
 {
     void* place = FArena->allocate(sizeof(TSub), alignof(TSub));

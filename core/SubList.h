@@ -34,6 +34,8 @@ public:
     TSubList& operator=(TSubList&&) noexcept;
     ~TSubList();
 
+    /// Makes room for that many records in the list, so that it grows without moving its entries.
+    void Reserve(std::size_t count);
     /// Puts a record after the last one.
     void Add(std::int32_t start, std::int32_t stop, std::string_view text);
     /// Puts a kept line after the last record: a MicroDVD line that is no subtitle (a blank line, or the frame-rate

@@ -13,16 +13,17 @@ inline bool EndsAtLineBreak(std::string_view text) noexcept
 }
 
 /// Appends a line to text by the add-line rule of TPaneText::AddLine, the line being made at the end of text by
-/// write(text), so that it is formatted in place and never copied. atBreak is EndsAtLineBreak of the text before.
+/// write(text), so that it is formatted in place and never copied. atBreak is EndsAtLineBreak of the text before;
+/// mayHoldNul false spares the search for a NUL where the caller knows the line holds none.
 template <class TWrite>
-void AppendPaneLine(std::string& text, bool atBreak, TWrite&& write)
+void AppendPaneLine(std::string& text, bool atBreak, TWrite&& write, bool mayHoldNul = true)
 {
     // The text ends inside a line (only after a line that held NUL): the new line goes on a line of its own.
     if (!atBreak)
         text += "\r\n";
     const std::size_t start = text.size();
     write(text);
-    const std::size_t nul = std::string_view(text).find('\0', start);
+    const std::size_t nul = mayHoldNul ? std::string_view(text).find('\0', start) : std::string_view::npos;
     if (nul != std::string_view::npos)
         text.resize(nul);
     else if (atBreak)
