@@ -1,16 +1,20 @@
 #include "cli/BatchRetime.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <vector>
 
+#include "cli/FailureLine.h"
 #include "cli/LineOutput.h"
 #include "cli/Workers.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "files/Loading.h"
+#include "files/MappedFile.h"
 #include "files/PaneText.h"
 #include "files/SrtReader.h"
 #include "files/SubReader.h"
@@ -30,31 +34,62 @@ constexpr char CtrlZ = '\x1a';
 /// The text the lines are cut from, and how the file stores it.
 struct TInput {
     /// MicroDVD: the text of the Original pane, with CR LF breaks only. SubRip: the file's bytes, CRs in place.
-    std::string Text;
+    /// A view of the mapped file where that is the text itself, else of Made.
+    std::string_view Text;
+    std::optional<TMappedFile> Mapped;
+    std::string Made;
     TTextForm Form;
     /// SubRip: what stopped the reading, met once the lines before it are read.
     std::exception_ptr Fault;
 };
 
-TInput ReadInput(const TOptions& options)
+/// A regular file of 8-bit text is mapped, not read: its pages come straight from the system's cache, where reading
+/// would first fill as much fresh memory. Anything else is read by the reading rules' own readers.
+bool MapInput(const TOptions& options, TInput& input)
 {
-    TInput input;
+    input.Mapped = TMappedFile::Map(options.Input, options.Format == TFormat::MicroDvd ? MaxPaneText : SIZE_MAX);
+    if (!input.Mapped)
+        return false;
+    std::string_view bytes = input.Mapped->Bytes();
+    if (DetectEncoding(bytes.substr(0, 4)) != TTextEncoding::EightBit) {
+        input.Mapped.reset();
+        return false;
+    }
+    // The mark is set aside before the first line is read, and the result gets it back.
+    if (bytes.starts_with(Utf8Mark)) {
+        bytes.remove_prefix(Utf8Mark.size());
+        input.Form.Mark = true;
+    }
+    input.Text = options.Format == TFormat::MicroDvd ? SubTextOf(bytes, input.Made, MaxPaneText) : bytes;
+    // A file shortened by another program while it is read ends the tool as a failed read would.
+    TMappedFile::EndOnLostBytes(
+        FailureLine(options.Input, TError(options.Format == TFormat::MicroDvd ? "Cannot read file " + options.Input
+                                                                               : SrtErrorMessage(EIO, options.Input))) +
+        "\n");
+    return true;
+}
+
+void ReadInput(const TOptions& options, TInput& input)
+{
+    if (MapInput(options, input))
+        return;
     if (options.Format == TFormat::MicroDvd) {
         TSubText file = ReadSubFile(options.Input);
-        input.Text = std::move(file.Text);
+        input.Made = std::move(file.Text);
         input.Form = file.Form;
-        return input;
+        input.Text = input.Made;
+        return;
     }
     TSrtText file = ReadSrtText(options.Input);
-    input.Text = std::move(file.Text);
+    input.Made = std::move(file.Text);
     input.Form = file.Form;
     input.Fault = file.Fault;
     // Line by line, the reading meets the fault inside the line it stands in, which is never read.
     if (input.Fault) {
-        const std::size_t lastBreak = input.Text.rfind('\n');
-        input.Text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+        const std::size_t lastBreak = input.Made.rfind('\n');
+        input.Made.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
     }
-    return input;
+    input.Text = input.Made;
 }
 
 /// A byte range of the text that begins where a line begins and ends after a LF, or at the end of the text.
@@ -217,7 +252,8 @@ TResultWarnings RetimeFile(const TOptions& options)
 {
     const TFormat format = options.Format;
     TWorkers workers(WorkerLimit(UsableCpuCount()));
-    const TInput input = ReadInput(options);
+    TInput input;
+    ReadInput(options, input);
     const std::string_view text = input.Text;
     std::vector<TPiece> pieces = CutPieces(text);
 

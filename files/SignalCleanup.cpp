@@ -21,10 +21,7 @@ constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 extern "C" void RemoveAndEnd(int signal)
 {
-    for (int i = 0; i < SlotCount; ++i) {
-        if (Armed[i].load())
-            ::unlink(Names[i]);
-    }
+    RemoveWatchedFiles();
     // SA_RESETHAND has put the default action back, and SA_NODEFER lets the signal act at once.
     ::raise(signal);
 }
@@ -77,4 +74,12 @@ void TSignalCleanup::Forget() noexcept
     Armed[FSlot].store(false);
     Claimed[FSlot].store(false);
     FSlot = -1;
+}
+
+void RemoveWatchedFiles() noexcept
+{
+    for (int i = 0; i < SlotCount; ++i) {
+        if (Armed[i].load())
+            ::unlink(Names[i]);
+    }
 }

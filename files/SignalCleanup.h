@@ -23,3 +23,6 @@ public:
 private:
     int FSlot = -1;
 };
+
+/// Removes every watched temporary file now; safe to call from a signal handler that ends the process.
+void RemoveWatchedFiles() noexcept;

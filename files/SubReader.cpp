@@ -118,6 +118,20 @@ std::string NormalizeSubText(std::string_view bytes)
     return WithCrLfBreaks(bytes, bytes.size() + ShortBreaks(bytes));
 }
 
+std::string_view SubTextOf(std::string_view bytes, std::string& made, std::size_t maxText)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    // The breaks that grow are counted first, so that a text too long for the pane is refused before it is made;
+    // a file written with CR LF breaks is its own text.
+    const std::size_t growth = ShortBreaks(bytes);
+    if (bytes.size() + growth > maxText)
+        throw TError("Text exceeds memo capacity");
+    if (growth == 0)
+        return bytes;
+    made = WithCrLfBreaks(bytes, bytes.size() + growth);
+    return made;
+}
+
 TSubText ReadSubFile(const std::string& fileName, std::size_t maxText)
 {
     TSubText file;
@@ -130,14 +144,12 @@ TSubText ReadSubFile(const std::string& fileName, std::size_t maxText)
         text.erase(0, Utf8Mark.size());
         file.Form.Mark = true;
     }
-    text.resize(std::min(text.size(), text.find('\0')));
-    // The breaks that grow are counted first, so that a text too long for the pane is refused before it is made;
-    // a file written with CR LF breaks is its own text.
-    const std::size_t growth = ShortBreaks(text);
-    if (text.size() + growth > maxText)
-        throw TError("Text exceeds memo capacity");
-    if (growth > 0)
-        text = WithCrLfBreaks(text, text.size() + growth);
+    std::string made;
+    const std::string_view cut = SubTextOf(text, made, maxText);
+    if (cut.data() == text.data())
+        text.resize(cut.size());
+    else
+        text = std::move(made);
     file.Text = std::move(text);
     return file;
 }

@@ -25,6 +25,11 @@ struct TSubText {
 /// DecodeUtf16 do.
 TSubText ReadSubFile(const std::string& fileName, std::size_t maxText = MaxPaneText);
 
+/// The text that 8-bit (or decoded) bytes of a ".sub" file give, after any mark is set aside: cut before the first
+/// NUL, and with CR LF breaks; a view of bytes when they are that already, else a view of the text made in made.
+/// Fails with "Text exceeds memo capacity" when the text would be longer than maxText.
+std::string_view SubTextOf(std::string_view bytes, std::string& made, std::size_t maxText);
+
 /// The text of ReadSubFile.
 std::string ReadSubText(const std::string& fileName);
 

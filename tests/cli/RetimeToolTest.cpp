@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Conversion.h"
@@ -657,6 +658,29 @@ std::string ManyBlocks(int blocks)
         text += "\r\n";
     }
     return text;
+}
+
+// A regular file is mapped, anything else read: both give the same bytes, in both formats, over several pieces.
+TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
+{
+    const fs::path srt = FDir / "many.srt";
+    WriteBytes(srt, "\xEF\xBB\xBF" + ManyBlocks(30000));
+    std::string sub = "\xEF\xBB\xBF{1}{1}25\n";
+    for (int i = 0; i < 70000; ++i)
+        sub += "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) + "}line " + std::to_string(i) +
+               (i % 3 ? "\n" : "\r\n");
+    WriteBytes(FDir / "many.sub", sub);
+    for (const auto& [file, format, first, last] :
+         {std::tuple("many.srt", "srt", "00:00:05,000", "01:30:00,000"), std::tuple("many.sub", "sub", "100", "9000")}) {
+        SCOPED_TRACE(file);
+        const std::string input = (FDir / file).string();
+        const TRun mapped = Run({"--first", first, "--last", last, input});
+        ASSERT_EQ(mapped.ExitCode, 0) << mapped.Err;
+        const std::string piped = "cat '" + input + "' | '" KALVERO_RETIME "' --format " + format + " --first " + first +
+                                  " --last " + last + " /dev/stdin > '" + (FDir / "piped").string() + "'";
+        ASSERT_EQ(std::system(piped.c_str()), 0);
+        EXPECT_TRUE(ReadBytes(FDir / "piped") == mapped.Out) << "a pipe gives other bytes than the file";
+    }
 }
 
 TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
