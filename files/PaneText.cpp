@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "files/LineBreaks.h"
+#include "files/Utf8.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ void TPaneText::Clear()
 
 void TPaneText::AddLine(std::string_view line)
 {
+    FUtf8.reset();
     AppendPaneLine(FText, EndsAtLineBreak(FText), [line](std::string& text) { text += line; });
 }
 
 void TPaneText::SetText(std::string_view text)
 {
+    FUtf8.reset();
     FText.assign(BeforeNul(text));
     FStarts.assign(1, 0);
     FIndexed = 0;
@@ -31,6 +34,7 @@ void TPaneText::SetText(std::string_view text)
 
 void TPaneText::AdoptText(std::string&& text)
 {
+    FUtf8.reset();
     text.resize(BeforeNul(text).size());
     FText = std::move(text);
     FStarts.assign(1, 0);
@@ -77,4 +81,11 @@ std::string TPaneText::Line(int index) const
 const std::string& TPaneText::Text() const noexcept
 {
     return FText;
+}
+
+bool TPaneText::IsUtf8() const
+{
+    if (!FUtf8)
+        FUtf8 = IsValidUtf8(FText);
+    return *FUtf8;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     std::string Line(int index) const;
     /// Exactly the bytes the pane holds.
     const std::string& Text() const noexcept;
+    /// Whether the text is valid UTF-8; looked at once for each text, whoever asks.
+    bool IsUtf8() const;
 
 private:
     /// Brings the index of line starts up to the end of the text.
@@ -59,4 +62,6 @@ private:
     // Whether a byte breaks a line depends only on the byte before it, so indexing resumes where it stopped.
     mutable std::vector<std::size_t> FStarts{0};
     mutable std::size_t FIndexed = 0;
+    // IsUtf8 of the text, once known; any change forgets it.
+    mutable std::optional<bool> FUtf8;
 };

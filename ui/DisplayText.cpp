@@ -20,8 +20,13 @@ QString FromUtf8(std::string_view utf8)
 
 QString DisplayOf(std::string_view bytes, const std::string& codePage)
 {
+    return DisplayOf(bytes, codePage, IsValidUtf8(bytes));
+}
+
+QString DisplayOf(std::string_view bytes, const std::string& codePage, bool isUtf8)
+{
     // A UTF-8 text is shown without looking at its lines.
-    if (IsValidUtf8(bytes))
+    if (isUtf8)
         return FromUtf8(bytes);
     return FromUtf8(ShownText(bytes, codePage));
 }

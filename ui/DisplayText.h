@@ -9,5 +9,8 @@
 /// lines as UTF-8: "caf\xE9" in windows-1252 -> "café". A byte-order mark stays a character of the text.
 QString DisplayOf(std::string_view bytes, const std::string& codePage);
 
+/// DisplayOf for bytes whose UTF-8 validity is known already.
+QString DisplayOf(std::string_view bytes, const std::string& codePage, bool isUtf8);
+
 /// DisplayOf in the default code page, for captions and boxes.
 QString DisplayString(std::string_view bytes);

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "files/PaneEncoding.h"
-#include "files/Utf8.h"
 #include "ui/DisplayText.h"
 
 namespace {
@@ -147,16 +146,21 @@ const std::string& TPane::Text()
     return Model().Text();
 }
 
+bool TPane::IsUtf8()
+{
+    return Model().IsUtf8();
+}
+
 void TPane::SetCodePage(const std::string& codePage)
 {
     if (codePage == FCodePage)
         return;
     const std::string from = std::exchange(FCodePage, codePage);
     // A UTF-8 text shows no line in a code page, and a stale view is set when the pane is shown.
-    if (FViewStale || IsValidUtf8(FText.Text()))
+    if (FViewStale || FText.IsUtf8())
         return;
     if (!FEdited) {
-        SetViewText(DisplayOf(FText.Text(), FCodePage), true);
+        SetViewText(DisplayOf(FText.Text(), FCodePage, false), true);
         return;
     }
     const std::string shown = RetypedShown(FText.Text(), from, FCodePage, TypedText());
@@ -208,7 +212,7 @@ void TPane::Changed()
 void TPane::RefreshView()
 {
     // The view breaks lines at CR LF, a lone CR and a lone LF alike, as the text counts them.
-    SetViewText(DisplayOf(FText.Text(), FCodePage), false);
+    SetViewText(DisplayOf(FText.Text(), FCodePage, FText.IsUtf8()), false);
     FViewStale = false;
     FEdited = false;
 }

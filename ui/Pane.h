@@ -44,6 +44,8 @@ public:
     /// their bytes, typed ones are encoded by TypedBytes. Fails, keeping what was typed, when a typed character cannot
     /// be stored; so do LineCount, Line, AddLine and Fill, which read the text too.
     const std::string& Text();
+    /// Whether those bytes are valid UTF-8.
+    bool IsUtf8();
 
     /// The code page in which lines that are not UTF-8 are shown; changing it changes no byte, and typed lines stay
     /// as typed. The undo history then starts afresh.

@@ -27,7 +27,6 @@
 #include "files/CodePageDetection.h"
 #include "files/FileExt.h"
 #include "files/Loading.h"
-#include "files/Utf8.h"
 #include "ui/Button.h"
 #include "ui/ErrorText.h"
 #include "ui/UserDialogs.h"
@@ -327,10 +326,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
 
 void TfrmMain::FindCodePage()
 {
-    const std::string& text = Memo1.Text();
-    if (IsValidUtf8(text))
+    if (Memo1.IsUtf8())
         return;
-    const QString page = QString::fromStdString(DetectCodePage(text));
+    const QString page = QString::fromStdString(DetectCodePage(Memo1.Text()));
     // Set quietly: the panes follow here, once.
     const QSignalBlocker quiet(cmbEncoding);
     cmbEncoding->setCurrentText(page);
