@@ -1,4 +1,7 @@
 // Load and Convert through the window, headless, each against a bare QPlainTextEdit::setPlainText of the same text.
+//   kalvero-load-convert-bench [--subtitles N] [--runs N] [FILE...]
+// Without FILE it loads generated SubRip and MicroDVD files of N subtitles (100,000) and converts the SubRip one;
+// with FILE it loads each file given. Every step is the best of --runs runs (3).
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +16,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <getopt.h>
+
 #include "bench/SubGenerator.h"
 #include "ui/DisplayText.h"
 #include "ui/UMain.h"
@@ -20,8 +25,7 @@
 
 namespace {
 
-constexpr int Subtitles = 100000;
-constexpr int Runs = 3;
+int Runs = 3;
 
 /// Confirms every file dialog with one name and reports any box on stderr.
 class TBenchDialogs : public TUserDialogs {
@@ -90,14 +94,24 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return 1;
-    const std::filesystem::path folder = pattern;
-    const std::string srt = GenerateSrt(Subtitles);
-    const std::string sub = GenerateSub(Subtitles);
-    std::ofstream((folder / "bench.srt").string(), std::ios::binary) << srt;
-    std::ofstream((folder / "bench.sub").string(), std::ios::binary) << sub;
+    int subtitles = 100000;
+    const option options[] = {{"subtitles", required_argument, nullptr, 's'}, {"runs", required_argument, nullptr, 'r'},
+                              {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    for (int code; (code = getopt_long(argc, argv, "s:r:h", options, nullptr)) != -1;) {
+        if (code == 's' || code == 'r') {
+            const int value = std::atoi(optarg);
+            if (value < 1) {
+                std::fprintf(stderr, "kalvero-load-convert-bench: --%s needs a count of 1 or more\n",
+                             code == 's' ? "subtitles" : "runs");
+                return 2;
+            }
+            (code == 's' ? subtitles : Runs) = value;
+        } else {
+            std::fprintf(code == 'h' ? stdout : stderr,
+                         "Usage: kalvero-load-convert-bench [--subtitles N] [--runs N] [FILE...]\n");
+            return code == 'h' ? 0 : 2;
+        }
+    }
 
     TBenchDialogs dialogs;
     TfrmMain form(dialogs);
@@ -109,17 +123,39 @@ int main(int argc, char* argv[])
     bare.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bare.setUndoRedoEnabled(false);
     bare.setGeometry(Pane(form, true)->geometry());
+    const auto load = [&](const std::string& fileName) {
+        dialogs.FileName = fileName;
+        return Milliseconds([&] { Button(form, "1. Load (sub or srt)")->click(); });
+    };
 
-    std::printf("%d subtitles: SubRip %zu bytes, MicroDVD %zu bytes; best of %d runs\n", Subtitles, srt.size(),
+    if (optind < argc) {
+        std::printf("best of %d runs\n%-16s %10s %14s %8s\n", Runs, "file", "window ms", "setPlainText ms", "ratio");
+        for (int i = optind; i < argc; ++i) {
+            const double ours = load(std::filesystem::absolute(argv[i]).string());
+            // The bare pane gets the characters that the Original pane shows.
+            Row(std::filesystem::path(argv[i]).filename().c_str(), ours,
+                BareSetPlainText(bare, Pane(form, true)->toPlainText()));
+        }
+        return 0;
+    }
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path folder = pattern;
+    const std::string srt = GenerateSrt(subtitles);
+    const std::string sub = GenerateSub(subtitles);
+    std::ofstream((folder / "bench.srt").string(), std::ios::binary) << srt;
+    std::ofstream((folder / "bench.sub").string(), std::ios::binary) << sub;
+
+    std::printf("%d subtitles: SubRip %zu bytes, MicroDVD %zu bytes; best of %d runs\n", subtitles, srt.size(),
                 sub.size(), Runs);
     std::printf("%-16s %10s %14s %8s\n", "step", "window ms", "setPlainText ms", "ratio");
 
-    dialogs.FileName = (folder / "bench.sub").string();
-    const double loadSub = Milliseconds([&] { Button(form, "1. Load (sub or srt)")->click(); });
+    const double loadSub = load((folder / "bench.sub").string());
     Row("Load MicroDVD", loadSub, BareSetPlainText(bare, DisplayString(sub)));
 
-    dialogs.FileName = (folder / "bench.srt").string();
-    const double loadSrt = Milliseconds([&] { Button(form, "1. Load (sub or srt)")->click(); });
+    const double loadSrt = load((folder / "bench.srt").string());
     Row("Load SubRip", loadSrt, BareSetPlainText(bare, DisplayString(srt)));
 
     QLineEdit* first = nullptr;
