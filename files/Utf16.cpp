@@ -1,5 +1,7 @@
 #include "files/Utf16.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -49,21 +51,29 @@ void TUtf16Stream::Convert(std::string_view piece, std::string& out)
     }
     char* in = const_cast<char*>(piece.data());
     std::size_t inLeft = piece.size();
+    // A step of at most this many bytes, so that the room made for the output grows with what is converted.
+    constexpr std::size_t Step = std::size_t(1) << 20;
     while (inLeft > 0) {
+        std::size_t stepLeft = std::min(inLeft, Step);
+        const bool last = stepLeft == inLeft;
         // A UTF-16 unit becomes at most three UTF-8 bytes, and a UTF-8 byte at most two UTF-16 bytes.
         const std::size_t used = out.size();
-        out.resize(used + (FToUtf8 ? inLeft / 2 * 3 : inLeft * 2) + 4);
+        out.resize(used + (FToUtf8 ? stepLeft / 2 * 3 : stepLeft * 2) + 4);
         char* outAt = out.data() + used;
         std::size_t outLeft = out.size() - used;
         const char* before = in;
-        const std::size_t result = ::iconv(static_cast<iconv_t>(FIconv), &in, &inLeft, &outAt, &outLeft);
+        const std::size_t stepSize = stepLeft;
+        const std::size_t result = ::iconv(static_cast<iconv_t>(FIconv), &in, &stepLeft, &outAt, &outLeft);
         const int error = errno;
         out.resize(static_cast<std::size_t>(outAt - out.data()));
         FOffset += static_cast<std::size_t>(in - before);
+        inLeft -= stepSize - stepLeft;
         if (result != static_cast<std::size_t>(-1))
-            break;
+            continue;
         if (error == EINVAL) {
-            // The piece ends inside a character; the next piece finishes it.
+            // The step ends inside a character: the next step finishes it, or at the end the next piece does.
+            if (!last)
+                continue;
             FPending.assign(in, inLeft);
             break;
         }
