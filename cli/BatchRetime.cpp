@@ -29,6 +29,9 @@
 namespace {
 
 constexpr std::size_t PieceBytes = std::size_t(1) << 20;
+// A piece's records are made and let go this many at a time, so that a piece of very short lines (a megabyte of empty
+// lines is a million records) needs no more memory than any other.
+constexpr int BatchRecords = 8192;
 constexpr char CtrlZ = '\x1a';
 
 /// The text the lines are cut from, and how the file stores it.
@@ -175,22 +178,30 @@ TPieceFacts ReadPiece(TFormat format, std::string_view text, TPiece piece, bool 
 {
     TPieceFacts facts;
     TSubList subs(TSubTexts::Referred);
-    // Lines are rarely shorter than this.
-    subs.Reserve((piece.End - piece.Begin) / 16 + 1);
+    subs.Reserve(BatchRecords);
+    // The range and the record mapped first are taken from each batch of records before it goes.
+    const auto takeBatch = [&] {
+        const TRange range = ReferenceRange(subs, format);
+        facts.Range.Min = std::min(facts.Range.Min, range.Min);
+        facts.Range.Max = std::max(facts.Range.Max, range.Max);
+        if (const int first = FirstMapped(subs, format); first >= 0 && !facts.FirstMappedStart)
+            facts.FirstMappedStart = subs.Items(first).Start;
+        subs.ClearSubs();
+    };
     try {
         facts.End = ForEachPieceLine(format, text, piece, subs, [&](std::string_view line) {
             ParseFileLine(format, line, ParseNumber(firstPiece, facts.Lines), subs);
             ++facts.Lines;
+            if (subs.Count() == BatchRecords)
+                takeBatch();
         });
     } catch (const TError& rejected) {
         facts.Failure = rejected;
         facts.FailedIndex = facts.Lines;
         return facts;
     }
+    takeBatch();
     facts.Ended = facts.End < piece.End;
-    facts.Range = ReferenceRange(subs, format);
-    if (const int first = FirstMapped(subs, format); first >= 0)
-        facts.FirstMappedStart = subs.Items(first).Start;
     return facts;
 }
 
@@ -216,21 +227,26 @@ TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, std::uint64_t
     TConvertedPiece converted{std::string(seed), TResultWarnings(job.Format, static_cast<int>(firstLine))};
     converted.Text.reserve(seed.size() + (piece.End - piece.Begin) + (piece.End - piece.Begin) / 8 + 64);
     TSubList subs(TSubTexts::Referred);
-    subs.Reserve(lines);
+    subs.Reserve(std::min<std::uint64_t>(lines, BatchRecords));
     // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
     const bool mayHoldNul = std::memchr(job.Text.data() + piece.Begin, '\0', piece.End - piece.Begin) != nullptr;
     std::uint64_t index = 0;
     ForEachPieceLine(job.Format, job.Text, piece, subs, [&](std::string_view line) {
         ParseFileLine(job.Format, line, ParseNumber(firstPiece, index), subs);
+        const int record = subs.Count() - 1;
         const bool mark = job.Mark && firstPiece && index == 0;
         AppendPaneLine(converted.Text, EndsAtLineBreak(converted.Text), [&](std::string& text) {
             // The mark goes back in front of the first line.
             if (mark)
                 text += Utf8Mark;
             // The tool reads no regional settings: the number text form always uses ".".
-            AppendOutputLine(text, subs, static_cast<int>(index), job.Format, job.Retimer, ".", &converted.Warnings);
+            AppendOutputLine(text, subs.Items(record), subs.IsKept(record), job.Format, job.Retimer, ".",
+                             &converted.Warnings, static_cast<int>(index));
         }, mayHoldNul);
         ++index;
+        // The line's record, and a copy made of it, go with their batch once its output is made.
+        if (subs.Count() == BatchRecords)
+            subs.ClearSubs();
     });
     return converted;
 }

@@ -34,13 +34,12 @@ bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32
     return true;
 }
 
-void AppendOutputLine(std::string& line, const TSubList& subs, int index, TFormat format, const TRetimer& retimer,
-                      std::string_view decimalSeparator, TResultWarnings* warnings)
+void AppendOutputLine(std::string& line, const TSub& sub, bool kept, TFormat format, const TRetimer& retimer,
+                      std::string_view decimalSeparator, TResultWarnings* warnings, int index)
 {
-    const TSub& sub = subs.Items(index);
     // A kept line and a SubRip plain line are written back as they are, and the new values of a plain line are never
     // used. Mapping is pure and fails only on a zero width, which CheckMapping has met already, so they are not made.
-    if (subs.IsKept(index) || (format == TFormat::SubRip && sub.Start <= 0)) {
+    if (kept || (format == TFormat::SubRip && sub.Start <= 0)) {
         if (warnings)
             warnings->Note(index, sub, 0, 0);
         line += sub.Text;
@@ -66,7 +65,7 @@ void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_
     std::string line;
     for (int i = 0; i < subs.Count(); ++i) {
         line.clear();
-        AppendOutputLine(line, subs, i, format, retimer, decimalSeparator, warnings);
+        AppendOutputLine(line, subs.Items(i), subs.IsKept(i), format, retimer, decimalSeparator, warnings, i);
         addLine(line);
     }
 }

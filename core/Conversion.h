@@ -33,7 +33,7 @@ int FirstMapped(const TSubList& subs, TFormat format);
 /// gives false when the list has no such record (it is empty, or holds only kept lines).
 bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last);
 
-/// Appends the output line of the record at index to line: a re-timed line, or a kept or SubRip plain line as it is.
-/// The zero width must have been checked (CheckMapping); notes the line in warnings when given.
-void AppendOutputLine(std::string& line, const TSubList& subs, int index, TFormat format, const TRetimer& retimer,
-                      std::string_view decimalSeparator, TResultWarnings* warnings);
+/// Appends the output line of a record to line: a re-timed line, or a kept line (kept) or SubRip plain line as it is.
+/// The zero width must have been checked (CheckMapping); notes the line in warnings, when given, as the line at index.
+void AppendOutputLine(std::string& line, const TSub& sub, bool kept, TFormat format, const TRetimer& retimer,
+                      std::string_view decimalSeparator, TResultWarnings* warnings, int index);
