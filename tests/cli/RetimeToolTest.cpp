@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "core/Conversion.h"
+#include "core/SubRip.h"
 #include "files/Loading.h"
 #include "files/PaneText.h"
 #include "files/TextForm.h"
@@ -683,6 +685,62 @@ TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
     }
 }
 
+/// What the window's Load and Convert put into the Converted pane, and its Save writes, for the file.
+std::string WindowResult(TFormat format, const std::string& input, const std::string& first, const std::string& last)
+{
+    TPaneText original, converted;
+    TSubList subs;
+    TLoadState state;
+    if (format == TFormat::SubRip)
+        LoadSrtFile(input, original, subs, state);
+    else
+        LoadSubFile(input, original, subs, state);
+    ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
+                MarkFirstLine(state.Form.Mark, [&](std::string_view line) { converted.AddLine(line); }));
+    return state.Form.Encoding == TTextEncoding::EightBit ? converted.Text()
+                                                          : EncodeUtf16(converted.Text(), state.Form.Encoding);
+}
+
+// Files of several pieces whose oddities fall anywhere, piece starts included: every kind of line break, a CR
+// inside a line, NUL lines, blank lines and the header, and for SubRip a Ctrl+Z that ends the input in a later piece.
+TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
+{
+    std::mt19937 random(20261224);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const breaks[] = {"\r\n", "\n", "\r\n", "\n", "\r"};
+    for (int round = 0; round < 4; ++round) {
+        const TFormat format = round % 2 ? TFormat::SubRip : TFormat::MicroDvd;
+        SCOPED_TRACE(round);
+        std::string text = round >= 2 ? std::string(Utf8Mark) : std::string();
+        if (format == TFormat::MicroDvd)
+            text += "{1}{1}23.976\r\n";
+        for (int i = 0; text.size() < 3500000; ++i) {
+            std::string line;
+            const int kind = pick(40);
+            if (format == TFormat::SubRip) {
+                const int ms = 1000 + i * 37;
+                line = kind == 0 ? std::string("x\0y", 3) : kind == 1 ? "a\rb" : kind == 2 ? "" : kind == 3 ? "\0" :
+                       kind < 20 ? std::to_string(i) : MsToTime(ms) + " --> " + MsToTime(ms + 500) + (kind == 4 ? " X1:1" : "");
+            } else {
+                line = kind == 0 ? "" : kind == 1 ? " \t" : "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) +
+                       "}line " + std::to_string(i);
+            }
+            text += line;
+            text += format == TFormat::SubRip ? (pick(2) ? "\r\n" : "\n") : breaks[pick(5)];
+            if (format == TFormat::SubRip && round == 3 && text.size() > 2500000 && text.find('\x1a') == std::string::npos)
+                text += "\x1a" "after the end\n";
+        }
+        const std::string input = (FDir / (format == TFormat::SubRip ? "random.srt" : "random.sub")).string();
+        WriteBytes(input, text);
+        const std::string first = format == TFormat::SubRip ? "00:00:05,000" : "100";
+        const std::string last = format == TFormat::SubRip ? "01:30:00,000" : "900000";
+        const TRun run = Run({"--first", first, "--last", last, input});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::string saved = WindowResult(format, input, first, last);
+        EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's " << saved.size();
+    }
+}
+
 TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
 {
     const std::string text = ManyBlocks(40000);
@@ -703,17 +761,7 @@ TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
         const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
 
-        // What the window's Load and Convert put into the Converted pane, and its Save writes.
-        TPaneText original, converted;
-        TSubList subs;
-        TLoadState state;
-        LoadSrtFile(input.string(), original, subs, state);
-        ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:05,000"),
-                    ValueFromText(TFormat::SubRip, "01:30:00,000"), ".",
-                    MarkFirstLine(state.Form.Mark, [&](std::string_view line) { converted.AddLine(line); }));
-        const std::string saved = state.Form.Encoding == TTextEncoding::EightBit
-                                      ? converted.Text()
-                                      : EncodeUtf16(converted.Text(), state.Form.Encoding);
+        const std::string saved = WindowResult(TFormat::SubRip, input.string(), "00:00:05,000", "01:30:00,000");
         EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's "
                                       << saved.size();
     }
