@@ -712,6 +712,7 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
         const TFormat format = round % 2 ? TFormat::SubRip : TFormat::MicroDvd;
         SCOPED_TRACE(round);
         std::string text = round >= 2 ? std::string(Utf8Mark) : std::string();
+        bool ended = false;
         if (format == TFormat::MicroDvd)
             text += "{1}{1}23.976\r\n";
         for (int i = 0; text.size() < 3500000; ++i) {
@@ -727,8 +728,10 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
             }
             text += line;
             text += format == TFormat::SubRip ? (pick(2) ? "\r\n" : "\n") : breaks[pick(5)];
-            if (format == TFormat::SubRip && round == 3 && text.size() > 2500000 && text.find('\x1a') == std::string::npos)
+            if (format == TFormat::SubRip && round == 3 && text.size() > 2500000 && !ended) {
                 text += "\x1a" "after the end\n";
+                ended = true;
+            }
         }
         const std::string input = (FDir / (format == TFormat::SubRip ? "random.srt" : "random.sub")).string();
         WriteBytes(input, text);
