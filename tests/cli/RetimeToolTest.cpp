@@ -668,9 +668,10 @@ TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
     const fs::path srt = FDir / "many.srt";
     WriteBytes(srt, "\xEF\xBB\xBF" + ManyBlocks(30000));
     std::string sub = "\xEF\xBB\xBF{1}{1}25\n";
-    for (int i = 0; i < 70000; ++i)
-        sub += "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) + "}line " + std::to_string(i) +
-               (i % 3 ? "\n" : "\r\n");
+    for (int i = 0; i < 70000; ++i) {
+        sub.append("{").append(std::to_string(10 * i)).append("}{").append(std::to_string(10 * i + 5));
+        sub.append("}line ").append(std::to_string(i)).append(i % 3 ? "\n" : "\r\n");
+    }
     WriteBytes(FDir / "many.sub", sub);
     for (const auto& [file, format, first, last] :
          {std::tuple("many.srt", "srt", "00:00:05,000", "01:30:00,000"), std::tuple("many.sub", "sub", "100", "9000")}) {
@@ -716,17 +717,25 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
         if (format == TFormat::MicroDvd)
             text += "{1}{1}23.976\r\n";
         for (int i = 0; text.size() < 3500000; ++i) {
-            std::string line;
             const int kind = pick(40);
             if (format == TFormat::SubRip) {
                 const int ms = 1000 + i * 37;
-                line = kind == 0 ? std::string("x\0y", 3) : kind == 1 ? "a\rb" : kind == 2 ? "" : kind == 3 ? "\0" :
-                       kind < 20 ? std::to_string(i) : MsToTime(ms) + " --> " + MsToTime(ms + 500) + (kind == 4 ? " X1:1" : "");
-            } else {
-                line = kind == 0 ? "" : kind == 1 ? " \t" : "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) +
-                       "}line " + std::to_string(i);
+                if (kind == 0)
+                    text.append("x\0y", 3);
+                else if (kind == 1)
+                    text.append("a\rb");
+                else if (kind == 3)
+                    text.append(1, '\0');
+                else if (kind > 4 && kind < 20)
+                    text.append(std::to_string(i));
+                else if (kind == 4 || kind >= 20)
+                    text.append(MsToTime(ms)).append(" --> ").append(MsToTime(ms + 500)).append(kind == 4 ? " X1:1" : "");
+            } else if (kind == 1) {
+                text.append(" \t");
+            } else if (kind > 1) {
+                text.append("{").append(std::to_string(10 * i)).append("}{").append(std::to_string(10 * i + 5));
+                text.append("}line ").append(std::to_string(i));
             }
-            text += line;
             text += format == TFormat::SubRip ? (pick(2) ? "\r\n" : "\n") : breaks[pick(5)];
             if (format == TFormat::SubRip && round == 3 && text.size() > 2500000 && !ended) {
                 text += "\x1a" "after the end\n";
