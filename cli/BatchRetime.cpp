@@ -167,6 +167,13 @@ struct TPieceFacts {
     std::uint64_t FailedIndex = 0;
 };
 
+/// Widens range to take in other too: the smaller minimum and the larger maximum.
+void Widen(TRange& range, TRange other)
+{
+    range.Min = std::min(range.Min, other.Min);
+    range.Max = std::max(range.Max, other.Max);
+}
+
 /// The number a line is parsed with: its own in the first piece; in a later piece one that is never 1, which only the
 /// header rule looks at, for the pieces before it are not counted yet.
 std::uint64_t ParseNumber(bool firstPiece, std::uint64_t index)
@@ -181,9 +188,7 @@ TPieceFacts ReadPiece(TFormat format, std::string_view text, TPiece piece, bool 
     subs.Reserve(BatchRecords);
     // The range and the record mapped first are taken from each batch of records before it goes.
     const auto takeBatch = [&] {
-        const TRange range = ReferenceRange(subs, format);
-        facts.Range.Min = std::min(facts.Range.Min, range.Min);
-        facts.Range.Max = std::max(facts.Range.Max, range.Max);
+        Widen(facts.Range, ReferenceRange(subs, format));
         if (const int first = FirstMapped(subs, format); first >= 0 && !facts.FirstMappedStart)
             facts.FirstMappedStart = subs.Items(first).Start;
         subs.ClearSubs();
@@ -255,10 +260,8 @@ TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, std::uint64_t
 TRange WholeRange(const std::vector<TPieceFacts>& facts)
 {
     TRange whole;
-    for (const TPieceFacts& piece : facts) {
-        whole.Min = std::min(whole.Min, piece.Range.Min);
-        whole.Max = std::max(whole.Max, piece.Range.Max);
-    }
+    for (const TPieceFacts& piece : facts)
+        Widen(whole, piece.Range);
     return whole;
 }
 

@@ -160,12 +160,18 @@ void TSrtReader::CheckRest()
     if (FBadText)
         std::rethrow_exception(std::exchange(FBadText, nullptr));
     std::string ignored;
+    DecodeRest(ignored, false);
+}
+
+void TSrtReader::DecodeRest(std::string& out, bool keep)
+{
     for (;;) {
         FRaw.clear();
         if (ReadSome(FRaw) == 0)
             break;
-        ignored.clear();
-        FDecoder->Convert(FRaw, ignored);
+        if (!keep)
+            out.clear();
+        FDecoder->Convert(FRaw, out);
     }
     FDecoder->Finish();
 }
@@ -223,21 +229,16 @@ TSrtText TSrtReader::ReadAll()
     try {
         if (FBadText)
             std::rethrow_exception(std::exchange(FBadText, nullptr));
-        struct stat st {};
-        if (!FDecoder && ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
-            all.Text.reserve(static_cast<std::size_t>(st.st_size) + BufferSize);
-        while (!FEof) {
-            if (!FDecoder) {
-                FEof = ReadSome(all.Text) == 0;
-                continue;
+        if (FDecoder) {
+            DecodeRest(all.Text, true);
+        } else {
+            struct stat st {};
+            if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode))
+                all.Text.reserve(static_cast<std::size_t>(st.st_size) + BufferSize);
+            while (ReadSome(all.Text) > 0) {
             }
-            FRaw.clear();
-            FEof = ReadSome(FRaw) == 0;
-            if (FEof)
-                FDecoder->Finish();
-            else
-                FDecoder->Convert(FRaw, all.Text);
         }
+        FEof = true;
         Close();
     } catch (const TError&) {
         all.Fault = std::current_exception();

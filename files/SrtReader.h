@@ -54,6 +54,8 @@ private:
     void Decode();
     /// After a Ctrl+Z ends the input of a UTF-16 file: fails when the bytes after it are no UTF-16 text.
     void CheckRest();
+    /// Decodes what is left of a UTF-16 file onto out, or into out afresh at each read when keep is false.
+    void DecodeRest(std::string& out, bool keep);
 
     std::string FFileName;
     int FFd = -1;
