@@ -18,7 +18,7 @@ void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::
         return;
     }
     // The whole list is at hand, so what only the whole conversion shows is noted here, once its lines are made.
-    const TFoundRange found = FindRange(subs, format);
+    const TRangeFound found = FindReferenceRange(subs, format);
     ConvertSubs(subs, format, found.Range, first, last, decimalSeparator, addLine, warnings);
     warnings->NoteConversion(found, subs.Count(), first, last);
 }

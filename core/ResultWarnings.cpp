@@ -20,31 +20,7 @@ std::string Sentence(long long count, std::int64_t line, std::string_view one, s
            (count == 1 ? ", on line " : ", the first on line ") + std::to_string(line);
 }
 
-/// The index of the first record that qualifies for the range with the start value, -1 when none has it.
-std::int64_t FirstWithStart(const TSubList& subs, std::int32_t value)
-{
-    // A SubRip range holds starts above 0 only, so any record that has one of them qualifies; a kept MicroDVD line
-    // never does.
-    for (int i = 0; i < subs.Count(); ++i) {
-        if (subs.Items(i).Start == value && !subs.IsKept(i))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
-
-TFoundRange FindRange(const TSubList& subs, TFormat format)
-{
-    TFoundRange found;
-    found.Range = ReferenceRange(subs, format);
-    // A range of no record keeps both bounds where they began, which no record leaves as they are.
-    if (found.Range.Min == TRange().Min && found.Range.Max == TRange().Max)
-        return found;
-    found.MinIndex = FirstWithStart(subs, found.Range.Min);
-    found.MaxIndex = FirstWithStart(subs, found.Range.Max);
-    return found;
-}
 
 void TResultWarnings::TKind::Add(std::int64_t line, long long count)
 {
@@ -87,13 +63,13 @@ void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t fir
         FByStructure.Add(FFirstLine + firstIndex + read.FirstIndex, read.TimeCodes);
 }
 
-void TResultWarnings::NoteConversion(const TFoundRange& found, std::int64_t lines, std::int32_t first,
+void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first,
                                      std::int32_t last)
 {
     // An empty file comes back empty, which says so itself.
     if (lines == 0)
         return;
-    if (found.MinIndex < 0) {
+    if (found.Count == 0) {
         // Without a subtitle in the range the two values change nothing, so nothing else is worth a word.
         FNothingRetimed = true;
         return;
@@ -101,12 +77,11 @@ void TResultWarnings::NoteConversion(const TFoundRange& found, std::int64_t line
     FFirstAfterLast = first > last;
     FFirstEqualsLast = first == last;
     // Line k of n lies in the first half when 2k < n + 1 and in the second when 2k > n + 1; a middle line in neither.
-    const std::int64_t minLine = found.MinIndex + 1;
-    const std::int64_t maxLine = found.MaxIndex + 1;
-    if (2 * minLine > lines + 1)
-        FSmallestLate = FFirstLine + found.MinIndex;
-    if (2 * maxLine < lines + 1)
-        FLargestEarly = FFirstLine + found.MaxIndex;
+    // No record has the largest start when every start is -2147483648.
+    if (found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
+        FSmallestLate = FFirstLine + std::int64_t(found.MinIndex);
+    if (found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
+        FLargestEarly = FFirstLine + std::int64_t(found.MaxIndex);
 }
 
 void TResultWarnings::Merge(const TResultWarnings& later)

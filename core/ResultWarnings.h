@@ -9,17 +9,6 @@
 #include "core/Retime.h"
 #include "core/SubList.h"
 
-/// A reference range taken from the records, and where: the indices of the first record with the smallest start and
-/// of the first with the largest, -1 when no record qualifies.
-struct TFoundRange {
-    TRange Range;
-    std::int64_t MinIndex = -1;
-    std::int64_t MaxIndex = -1;
-};
-
-/// ReferenceRange with the records it comes from: {"{5}{6}a", "{1}{2}b", "{1}{3}c"} -> 1 at index 1, 5 at index 0.
-TFoundRange FindRange(const TSubList& subs, TFormat format);
-
 /// The warnings of one result, or of one piece of it. Kinds of the whole conversion: nothing was re-timed, the first
 /// value after or equal to the last, the smallest start in the second half of the file or the largest in its first.
 /// Kinds of lines, each with its count and first line: new values below zero, values that Load cannot read back
@@ -38,7 +27,7 @@ public:
     void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
     /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
     /// index 0) and the two values.
-    void NoteConversion(const TFoundRange& found, std::int64_t lines, std::int32_t first, std::int32_t last);
+    void NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first, std::int32_t last);
     /// Adds the warnings of a piece of the result that comes after this one.
     void Merge(const TResultWarnings& later);
     /// Whether the result holds nothing to warn about.

@@ -166,21 +166,6 @@ TEST(ResultWarnings, MicroDvdWithoutSubtitleRetimesNothing)
     EXPECT_TRUE(none.Empty());
 }
 
-TEST(ResultWarnings, FoundRangeNamesFirstRecordOfEachBound)
-{
-    TSubList subs;
-    subs.AddKept("");
-    for (const char* line : {"{5}{6}a", "{0}{2}b", "{0}{3}c", "{5}{7}d"})
-        ParseSubLine(line, subs);
-    const TFoundRange found = FindRange(subs, TFormat::MicroDvd);
-    EXPECT_EQ(found.Range.Min, 0);
-    EXPECT_EQ(found.Range.Max, 5);
-    // The kept line has a start of 0 too, but no part in the range.
-    EXPECT_EQ(found.MinIndex, 2);
-    EXPECT_EQ(found.MaxIndex, 1);
-    EXPECT_EQ(FindRange(TSubList(), TFormat::SubRip).MinIndex, -1);
-}
-
 TEST(ResultWarnings, PiecesNoteTheirTimeCodesReadByStructureButNothingOfTheWhole)
 {
     const TLines lines{"00:00:01,000 --> 00:00:02,000", "x", "1:00:00 --> 1:00:01", "0:00:05 --> 00:00:06,000"};
