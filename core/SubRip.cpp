@@ -1,5 +1,6 @@
 #include "core/SubRip.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Error.h"
@@ -35,9 +36,41 @@ std::int32_t FixedTimeToMs(std::string_view text)
     return static_cast<std::int32_t>(hours * 3600000 + minutes * 60000 + seconds * 1000 + millis);
 }
 
+/// Whether the fixed reading fails for certain, so that it need not be tried: a field is empty, or holds ":", "," or
+/// "." before any NUL (which ends a field's text), none of which the integer text conversion takes.
+bool FixedReadingFails(std::string_view text)
+{
+    static constexpr std::size_t Starts[] = {0, 3, 6, 9};
+    for (const std::size_t pos : Starts) {
+        if (pos >= text.size())
+            return true;
+        const std::size_t end = std::min(text.size(), pos + (pos == 9 ? 3 : 2));
+        for (std::size_t i = pos; i < end && text[i] != '\0'; ++i) {
+            if (text[i] == ':' || text[i] == ',' || text[i] == '.')
+                return true;
+        }
+    }
+    return false;
+}
+
 /// The fixed reading, or nothing where it fails.
 std::optional<std::int32_t> FixedTimeOrNone(std::string_view text)
 {
+    // Nearly every time code has plain digits in all its fields, which the integer text conversion would take as
+    // they are.
+    if (text.size() >= 12) {
+        const auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+        const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
+        const unsigned f1 = digit(9), f2 = digit(10), f3 = digit(11);
+        if ((h1 <= 9) & (h2 <= 9) & (m1 <= 9) & (m2 <= 9) & (s1 <= 9) & (s2 <= 9) & (f1 <= 9) & (f2 <= 9) &
+            (f3 <= 9)) {
+            return static_cast<std::int32_t>((h1 * 10 + h2) * 3600000 + (m1 * 10 + m2) * 60000 +
+                                             (s1 * 10 + s2) * 1000 + f1 * 100 + f2 * 10 + f3);
+        }
+    }
+    // Sloppy time codes mostly fail on a separator where a digit should be; those need no exception.
+    if (FixedReadingFails(text))
+        return std::nullopt;
     try {
         return FixedTimeToMs(text);
     } catch (const TError&) {
@@ -139,13 +172,10 @@ TTimingRead ReadTimingAt(std::string_view line, std::size_t arrow)
 
 TTimeCode ReadTimeCode(std::string_view text)
 {
-    try {
-        return {FixedTimeToMs(text), 12, false};
-    } catch (const TError&) {
-        if (const std::optional<TTimeCode> read = StructuralTimeCode(text))
-            return *read;
-        throw;
-    }
+    if (const std::optional<TTimeCode> read = TimeCodeOrNone(text))
+        return *read;
+    // Neither reading gives a value, so the fixed one fails here again, with the message that names its field.
+    return {FixedTimeToMs(text), 12, false};
 }
 
 std::int32_t TimeToMs(std::string_view text)
