@@ -8,6 +8,9 @@
 
 namespace {
 
+const QString AskWithoutSave =
+    QStringLiteral("ask without Save: The Converted pane holds typed changes that are not saved. Save them?");
+
 /// Types text at the end of a pane as the user would.
 void TypeInto(TPane& pane, const QString& text)
 {
@@ -31,7 +34,7 @@ private slots:
     void warningBoxNamesEachKind();
     void emptyListGivesEmptyPaneAndEnablesSave();
     void keptLinesAloneComeBack();
-    void otherExtensionDoesNothing();
+    void otherExtensionLeavesTheLoadedFile();
     void convertingAgainStartsFromTheLoadedValues();
 };
 
@@ -211,9 +214,10 @@ void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
     TWindowRig rig;
     rig.Load(folder.Write(name.toStdString(), file.toStdString()));
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert(name.endsWith(".sub") ? "1" : "00:00:01,000", name.endsWith(".sub") ? "9" : "00:00:09,000");
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+    QCOMPARE(rig.Dialogs.Shown, QStringList({AskWithoutSave, error}));
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());
     QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), QString());
@@ -295,8 +299,9 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert("00:00:01,000", "00:00:02,000");
-    QCOMPARE(rig.Dialogs.Shown.size(), 2);
+    QCOMPARE(rig.Dialogs.Shown.size(), 3);
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());
     QVERIFY(rig.Probe.btnSave()->isEnabled());
@@ -319,20 +324,17 @@ void ConvertCommandTest::keptLinesAloneComeBack()
     QCOMPARE(rig.Converted(), QString());
 }
 
-void ConvertCommandTest::otherExtensionDoesNothing()
+void ConvertCommandTest::otherExtensionLeavesTheLoadedFile()
 {
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
-    // The format comes from the name in the open dialog, not from the extension Load kept.
+    // A file that is not loaded leaves the dialog's choice as it was, so Convert still converts the loaded file.
     rig.Load(folder.Write("film.txt", "00:00:01,000 --> 00:00:02,000\na\n"));
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
-    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
-    rig.Convert("00:00:01,000", "00:00:02,000");
-
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QCOMPARE(rig.Converted(), QStringLiteral("typed"));
-    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"error: 'film.txt' is neither a .sub nor a .srt file."}));
+    rig.Convert("00:00:02,000", "00:00:04,000");
+    QCOMPARE(rig.Converted(), QStringLiteral("00:00:02,000 --> 00:00:03,000\r\na\r\n00:00:04,000 --> 00:00:05,000\r\nb\r\n"));
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
 void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
@@ -343,12 +345,14 @@ void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
     rig.Convert("1000", "2000");
     const QString once = rig.Converted();
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert("1000", "2000");
     QCOMPARE(rig.Converted(), once);
 
+    // A result that was never edited is made again without a question.
     rig.Convert("100", "300");
     QCOMPARE(rig.Converted(), QStringLiteral("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"ask: The Converted pane holds typed changes that are not saved. Save them?"}));
 }
 
 QTEST_MAIN(ConvertCommandTest)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,14 @@ public:
     QStringList Opened;
     /// The folder and the filter entry each file dialog started from, as "folder|entry".
     QStringList Started;
+    /// The answers of the next questions about typed work; Cancel when none is left.
+    std::deque<TSaveAnswer> SaveAnswers;
+    /// Every stage and share the progress dialog showed, as "Reading film.srt 0%" ("?" for a share not known).
+    QStringList Progress;
+    /// Run each time the progress dialog is brought up to date, as the user's doing while the window works.
+    std::function<void()> WhileBusy;
+    /// How long work runs before the progress dialog shows; at once unless a test says otherwise.
+    int Delay = 0;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -63,6 +72,23 @@ public:
     }
     void ShowError(const std::string& text) override { Shown << "error: " + Bytes(text); }
     void ShowWarning(const std::string& text) override { Shown << "warning: " + QString::fromUtf8(text); }
+    TSaveAnswer AskToSave(const std::string& question, bool canSave) override
+    {
+        Shown << QStringLiteral("ask%1: ").arg(canSave ? "" : " without Save") + QString::fromUtf8(question);
+        if (SaveAnswers.empty())
+            return TSaveAnswer::Cancel;
+        const TSaveAnswer answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
+    void ShowProgress(const std::string& stage, int percent) override
+    {
+        Progress << QString::fromUtf8(stage) + " " + (percent < 0 ? QStringLiteral("?") : QString::number(percent) + "%");
+        if (WhileBusy)
+            WhileBusy();
+    }
+    void CloseProgress() override {}
+    int ProgressDelay() const override { return Delay; }
 };
 
 /// Read access to the window's members.
@@ -93,6 +119,7 @@ public:
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }
     const std::string& DecimalSeparator() const { return F.FDecimalSeparator; }
+    bool MayEndSession() { return F.MayEndSession(); }
 
 private:
     TfrmMain& F;

@@ -17,7 +17,7 @@ private slots:
     void tabVisitsControlsInDesignOrder();
     void enterPressesOnlyTheFocusedButton();
     void enterInConvertedPaneBreaksTheLine();
-    void closingIsNeverRefused();
+    void closingWithoutTypedWorkAsksNothing();
     void paneOperations_data();
     void paneOperations();
     void hiddenPaneViewFollowsOnlyWhenShown();
@@ -111,8 +111,9 @@ void WindowTest::placesEveryControlAtDesignScale()
     QVERIFY(p.lblEncoding()->geometry().top() >= p.lblHelp()->geometry().bottom());
     // The picture area, which draws nothing, lies below the drop-down and takes none of its clicks.
     QCOMPARE(p.GroupBox1()->childAt(p.cmbEncoding()->geometry().center()), p.cmbEncoding());
-    QCOMPARE(p.cmbEncoding()->currentText(), QStringLiteral("windows-1252"));
-    QCOMPARE(p.cmbEncoding()->count(), 24);
+    // Nothing is loaded, so the drop-down has nothing to tell and takes no input.
+    QCOMPARE(p.cmbEncoding()->count(), 0);
+    QVERIFY(!p.cmbEncoding()->isEnabled());
     const Qt::WindowFlags flags = rig.Form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
@@ -132,12 +133,12 @@ void WindowTest::tabVisitsControlsInDesignOrder()
         }
         return visited;
     };
-    // Disabled buttons are passed over; the drop-down comes after the panes.
-    QCOMPARE(visit(6), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(),
-                                        p.cmbEncoding(), p.btnLoad()}));
+    // Disabled controls are passed over; the drop-down comes after the panes.
+    QCOMPARE(visit(5), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(), p.btnLoad()}));
 
     p.btnConvert()->setEnabled(true);
     p.btnSave()->setEnabled(true);
+    p.cmbEncoding()->setEnabled(true);
     const QList<QWidget*> all = visit(8);
     QCOMPARE(all, QList<QWidget*>({p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(), p.Memo2().View(),
                                    p.Memo1().View(), p.cmbEncoding(), p.btnLoad()}));
@@ -155,7 +156,7 @@ void WindowTest::enterPressesOnlyTheFocusedButton()
     TfrmMainProbe& p = rig.Probe;
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
-    // No default button: Enter and Esc in an edit box press nothing.
+    // No default button: Enter and Esc in an edit box press nothing else than Convert, which is disabled here.
     p.edtFirst()->setFocus();
     QTest::keyClick(p.edtFirst(), Qt::Key_Return);
     QTest::keyClick(p.edtFirst(), Qt::Key_Escape);
@@ -185,11 +186,12 @@ void WindowTest::enterInConvertedPaneBreaksTheLine()
     QCOMPARE(rig.Probe.Memo2().LineCount(), 2);
 }
 
-void WindowTest::closingIsNeverRefused()
+void WindowTest::closingWithoutTypedWorkAsksNothing()
 {
     TWindowRig rig;
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    // Text that a command put into the pane is no typed work.
     rig.Probe.Memo2().AddLine("unsaved");
     QVERIFY(rig.Form.close());
     QVERIFY(rig.Form.isHidden());
