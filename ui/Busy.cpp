@@ -151,4 +151,5 @@ void TBusy::Aside(const std::string& stage, std::int64_t total,
     FPainted.restart();
     if (failure)
         std::rethrow_exception(failure);
+    Report(stage, total, total);
 }

@@ -1,4 +1,5 @@
 // "2. Convert" through the window: the re-timed lines, rejected values and arithmetic faults.
+#include <QApplication>
 #include <QTest>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -28,6 +29,8 @@ private slots:
     void convertedLines();
     void rejectedValueShowsPlainMessageAndChangesNothing_data();
     void rejectedValueShowsPlainMessageAndChangesNothing();
+    void rejectedValueBoxTakesTheFocus_data();
+    void rejectedValueBoxTakesTheFocus();
     void zeroWidthShowsErrorWithEmptyPaneVisible_data();
     void zeroWidthShowsErrorWithEmptyPaneVisible();
     void warningBoxNamesEachKind_data();
@@ -183,6 +186,48 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing()
     QCOMPARE(rig.Converted(), QStringLiteral("typed"));
     QVERIFY(rig.Probe.Memo2().Shown());
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
+}
+
+void ConvertCommandTest::rejectedValueBoxTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("firstLetters") << "abc"
+                                  << "00:00:04,000"
+                                  << "first";
+    QTest::newRow("lastEmpty") << "00:00:01,000"
+                               << ""
+                               << "last";
+    QTest::newRow("lastWithoutMilliseconds") << "00:00:01,000"
+                                             << "00:00:05"
+                                             << "last";
+    QTest::newRow("bothBadFirstNamed") << ""
+                                       << "x"
+                                       << "first";
+}
+
+void ConvertCommandTest::rejectedValueBoxTakesTheFocus()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, box);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    rig.Probe.btnConvert()->setFocus();
+    QLineEdit* rejected = box == "first" ? rig.Probe.edtFirst() : rig.Probe.edtLast();
+    rig.Convert(first, last);
+    // The focus moves after the box: while it shows, the focus is where the user left it.
+    QCOMPARE(rig.Dialogs.FocusAtBox, rig.Probe.btnConvert());
+    QCOMPARE(rig.Dialogs.Shown.size(), 1);
+    QVERIFY(rig.Dialogs.Shown[0].startsWith("message: '"));
+    QCOMPARE(QApplication::focusWidget(), rejected);
+    QCOMPARE(rejected->selectedText(), rejected->text());
+    QCOMPARE(rig.Converted(), QString());
 }
 
 void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible_data()

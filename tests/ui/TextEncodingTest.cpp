@@ -176,8 +176,12 @@ void TextEncodingTest::unstorableCharacterRefusesTheSave()
     rig.Dialogs.Files.clear();
     QCOMPARE(Bytes(ReadFileBytes(target)), QStringLiteral("old\r\n"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
-    // The typed text stays for the user to mend.
-    QVERIFY(rig.Probe.Memo2().View()->toPlainText().contains(QString::fromUtf8("jaźń. ж")));
+    // The typed text stays for the user to mend, and the pane has gone to its line and selected it.
+    QPlainTextEdit* memo2 = rig.Probe.Memo2().View();
+    QVERIFY(memo2->toPlainText().contains(QString::fromUtf8("jaźń. ж")));
+    QCOMPARE(memo2->textCursor().blockNumber(), 7);
+    QCOMPARE(memo2->textCursor().selectedText(), memo2->document()->findBlockByNumber(7).text());
+    QVERIFY(memo2->textCursor().selectedText().endsWith(QString::fromUtf8(" ж")));
 }
 
 void TextEncodingTest::encodingDropDownChangesOnlyWhatIsShown()

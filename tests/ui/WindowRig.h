@@ -1,6 +1,7 @@
 // A fresh window over scripted dialogs, with read access to its members, for the window tests.
 #pragma once
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -44,6 +45,8 @@ public:
     std::function<void()> WhileBusy;
     /// How long work runs before the progress dialog shows; at once unless a test says otherwise.
     int Delay = 0;
+    /// The control that had the focus when the last plain message box was shown.
+    QWidget* FocusAtBox = nullptr;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -60,7 +63,11 @@ public:
         dialog.SetFileName(*answer);
         return true;
     }
-    void ShowMessage(const std::string& text) override { Shown << "message: " + Bytes(text); }
+    void ShowMessage(const std::string& text) override
+    {
+        Shown << "message: " + Bytes(text);
+        FocusAtBox = QApplication::focusWidget();
+    }
     bool Confirm(const std::string& question) override
     {
         Shown << "confirm: " + Bytes(question);

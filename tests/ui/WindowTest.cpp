@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <memory>
 
+#include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
 class WindowTest : public QObject {
@@ -17,6 +18,7 @@ private slots:
     void tabVisitsControlsInDesignOrder();
     void enterPressesOnlyTheFocusedButton();
     void enterInConvertedPaneBreaksTheLine();
+    void keyboardShortcutsRunTheCommands();
     void closingWithoutTypedWorkAsksNothing();
     void paneOperations_data();
     void paneOperations();
@@ -184,6 +186,51 @@ void WindowTest::enterInConvertedPaneBreaksTheLine()
     QTest::keyClicks(memo2, QStringLiteral("c"));
     QCOMPARE(rig.Converted(), QStringLiteral("ab\r\nc"));
     QCOMPARE(rig.Probe.Memo2().LineCount(), 2);
+}
+
+void WindowTest::keyboardShortcutsRunTheCommands()
+{
+    TTempFolder folder;
+    const std::string film = folder.Write("film.sub", "{10}{20}a\n{30}{40}b\n");
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    // Ctrl+S and Enter wait for what they run to be enabled.
+    QTest::keyClick(p.edtFirst(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(p.edtFirst(), Qt::Key_Return);
+    QCOMPARE(rig.Dialogs.Opened, QStringList());
+
+    // Ctrl+O runs Load, from any control.
+    rig.Dialogs.Files.push_back(film);
+    QTest::keyClick(p.Memo1().View(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(rig.Dialogs.Opened.size(), 1);
+    QCOMPARE(rig.Original(), QStringLiteral("{10}{20}a\r\n{30}{40}b\r\n"));
+
+    // Enter in either value box runs Convert.
+    p.edtLast()->setFocus();
+    p.edtLast()->setText(QStringLiteral("50"));
+    QTest::keyClick(p.edtLast(), Qt::Key_Return);
+    QCOMPARE(rig.Converted(), QStringLiteral("{10}{30}a\r\n{50}{70}b\r\n"));
+    p.edtFirst()->setText(QStringLiteral("20"));
+    QTest::keyClick(p.edtFirst(), Qt::Key_Enter);
+    QCOMPARE(rig.Converted(), QStringLiteral("{20}{35}a\r\n{50}{65}b\r\n"));
+
+    // Ctrl+S runs Save once Convert has enabled it.
+    rig.Dialogs.Files.push_back(folder / "out");
+    QTest::keyClick(p.Memo2().View(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Bytes(ReadFileBytes(folder / "out.sub")), QStringLiteral("{20}{35}a\r\n{50}{65}b\r\n"));
+
+    // Ctrl+Q closes, through the question about typed work.
+    p.Memo2().View()->setFocus();
+    QTest::keyClicks(p.Memo2().View(), QStringLiteral("x"));
+    QTest::keyClick(p.Memo2().View(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(rig.Form.isVisible());
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
+    QTest::keyClick(p.btnLoad(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(rig.Form.isHidden());
+    QCOMPARE(rig.Dialogs.Shown, QStringList(2, "ask: The Converted pane holds typed changes that are not saved. Save them?"));
+    QCOMPARE(p.btnLoad()->text(), QStringLiteral("1. Load (sub or srt)"));
 }
 
 void WindowTest::closingWithoutTypedWorkAsksNothing()
