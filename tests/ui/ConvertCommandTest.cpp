@@ -12,14 +12,6 @@ namespace {
 const QString AskWithoutSave =
     QStringLiteral("ask without Save: The Converted pane holds typed changes that are not saved. Save them?");
 
-/// Types text at the end of a pane as the user would.
-void TypeInto(TPane& pane, const QString& text)
-{
-    QTextCursor cursor(pane.View()->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-}
-
 } // namespace
 
 class ConvertCommandTest : public QObject {

@@ -12,14 +12,6 @@ const QString Ask = QStringLiteral("ask: The Converted pane holds typed changes 
 const std::string Film = "{10}{20}a\n{30}{40}b\n";
 const QString Converted = QStringLiteral("{100}{110}a\r\n{120}{130}b\r\n");
 
-/// Types text at the end of a pane as the user would.
-void TypeInto(TPane& pane, const QString& text)
-{
-    QTextCursor cursor(pane.View()->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-}
-
 /// A window with film.sub loaded and converted, shown.
 void Converted100To120(TWindowRig& rig, const TTempFolder& folder)
 {

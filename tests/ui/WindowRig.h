@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextCursor>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -22,6 +23,14 @@
 inline QString Bytes(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+/// Types text at the end of a pane as the user would.
+inline void TypeInto(TPane& pane, const QString& text)
+{
+    QTextCursor cursor(pane.View()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
 }
 
 /// The user's part, played from a script: a queue of answers and a log of what was shown.
