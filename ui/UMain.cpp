@@ -440,8 +440,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
 
 void TfrmMain::FindCodePage()
 {
-    ShowTextKind();
-    if (TextKindOf(FTextForm, Memo1.Text()) != TTextKind::CodePage)
+    const TTextKind kind = TextKindOf(FTextForm, Memo1.Text());
+    ShowTextKind(kind);
+    if (kind != TTextKind::CodePage)
         return;
     const std::string page = DetectCodePage(Memo1.Text());
     ShowCodePage(page);
@@ -450,11 +451,10 @@ void TfrmMain::FindCodePage()
     Memo2.SetCodePage(page);
 }
 
-void TfrmMain::ShowTextKind()
+void TfrmMain::ShowTextKind(TTextKind kind)
 {
     const QSignalBlocker quiet(cmbEncoding);
     cmbEncoding->clear();
-    const TTextKind kind = TextKindOf(FTextForm, Memo1.Text());
     // A text that offers no code page shows one fixed entry; the panes keep theirs, which shows nothing here.
     if (kind != TTextKind::CodePage) {
         cmbEncoding->addItem(QString::fromStdString(FixedEncodingEntry(kind)),

@@ -7,6 +7,7 @@
 
 #include "core/SubList.h"
 #include "files/Loading.h"
+#include "files/PaneEncoding.h"
 #include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
@@ -74,8 +75,9 @@ private:
     /// After a Load: the code page of the Original pane's lines that are not UTF-8, shown in both panes.
     /// A UTF-8 text is not looked at and keeps the code page as it is.
     void FindCodePage();
-    /// The "Text encoding" drop-down for the loaded text: fixed for UTF-8, UTF-16 and ASCII, else the code pages.
-    void ShowTextKind();
+    /// The "Text encoding" drop-down for the kind of the loaded text: one fixed entry for UTF-8, UTF-16 and ASCII,
+    /// else the code pages.
+    void ShowTextKind(TTextKind kind);
     /// Shows the code page in the drop-down, quietly.
     void ShowCodePage(const std::string& codePage);
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
