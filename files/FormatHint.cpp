@@ -1,6 +1,5 @@
 #include "files/FormatHint.h"
 
-#include "core/Error.h"
 #include "core/SubRip.h"
 #include "files/TextForm.h"
 
@@ -99,4 +98,16 @@ std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor)
         return hintFor == THintFor::BatchTool ? "(the file looks like SubRip: try --format srt)"
                                               : "(the file looks like SubRip)";
     return "";
+}
+
+TError WithFormatHint(const TError& failure, TFormat format, std::string_view head, THintFor hintFor)
+{
+    if (!failure.Line())
+        return failure;
+    const std::string hint = FormatHint(format, head, hintFor);
+    if (hint.empty())
+        return failure;
+    TError hinted(std::string(failure.what()) + " " + hint);
+    hinted.SetLine(*failure.Line());
+    return hinted;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Error.h"
 #include "core/Retime.h"
 
 /// Whose message the hint ends: the batch tool names its option, the window, which has none, does not.
@@ -15,3 +16,8 @@ enum class THintFor { BatchTool, Window };
 /// starts with "[INFORMATION]" or "00:00:00.00,00:00:00.00", "(the file looks like SubViewer)"; a ".srt" that starts
 /// with "WEBVTT", "(the file looks like WebVTT)".
 std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor);
+
+/// The failure with the hint after its message, in the same line, when it names a rejected line of the file and
+/// FormatHint has one: "'1' is not a valid MicroDVD line (the file looks like SubRip: try --format srt)". Any other
+/// failure comes back as it is.
+TError WithFormatHint(const TError& failure, TFormat format, std::string_view head, THintFor hintFor);

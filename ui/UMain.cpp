@@ -35,6 +35,7 @@
 #include "files/CodePage.h"
 #include "files/CodePageDetection.h"
 #include "files/FileExt.h"
+#include "files/FormatHint.h"
 #include "files/Loading.h"
 #include "files/PaneEncoding.h"
 #include "ui/Busy.h"
@@ -394,11 +395,12 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
                 FTextForm = loaded.Form;
                 FindCodePage();
             });
-    } catch (...) {
-        // The Original pane, shown again by now, points at the line that stopped the load.
+    } catch (const TError& failure) {
+        // The Original pane, shown again by now, points at the line that stopped the load (only a TError stops it at
+        // a line), and a file of another kind says what it looks like.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
-        throw;
+        throw WithFormatHint(failure, *format, Memo1.Text(), THintFor::Window);
     }
 }
 
