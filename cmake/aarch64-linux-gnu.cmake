@@ -2,7 +2,7 @@
 # The programs built run under qemu-user with the cross libc as their root; a build that needs more on the command
 # line of qemu (scripts/cross-test adds glibc's arm64 converters) sets CMAKE_CROSSCOMPILING_EMULATOR itself.
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-# Libraries built for aarch64 outside the sysroot (GoogleTest) are found through CMAKE_PREFIX_PATH or <Package>_DIR.
+# A library built for aarch64 outside the sysroot is named by its <Package>_DIR (scripts/cross-test sets GTest_DIR).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
