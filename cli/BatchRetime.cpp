@@ -15,7 +15,7 @@
 #include "core/Error.h"
 #include "files/Loading.h"
 #include "files/MappedFile.h"
-#include "files/PaneText.h"
+#include "files/OutputText.h"
 #include "files/SrtReader.h"
 #include "files/SubReader.h"
 #include "files/TextForm.h"
@@ -240,7 +240,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, TPiece piece, std::uint64_t
         ParseFileLine(job.Format, line, ParseNumber(firstPiece, index), subs);
         const int record = subs.Count() - 1;
         const bool mark = job.Mark && firstPiece && index == 0;
-        AppendPaneLine(converted.Text, EndsAtLineBreak(converted.Text), [&](std::string& text) {
+        AppendOutputTextLine(converted.Text, AtOutputTextLineStart(converted.Text), [&](std::string& text) {
             // The mark goes back in front of the first line.
             if (mark)
                 text += Utf8Mark;

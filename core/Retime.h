@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
+#include "core/Format.h"
 #include "core/SubList.h"
-
-enum class TFormat { MicroDvd, SubRip };
 
 /// The smallest and the largest start of the qualifying records (every record but kept lines, or for SubRip those with Start > 0).
 struct TRange {

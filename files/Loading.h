@@ -1,4 +1,4 @@
-// What Load does with a chosen file: lines into the Original pane text and records into the list.
+// What Load does with a chosen file: the text of the Original pane, and records into the list.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Retime.h"
+#include "core/Format.h"
 #include "core/SubList.h"
-#include "files/PaneText.h"
 #include "files/TextForm.h"
 
 /// What Load learns of a file besides its lines and records; filled in as Load goes, so it holds after a failure too.
@@ -21,15 +20,15 @@ struct TLoadState {
 
 /// MicroDVD: the file's text replaces the pane text, then every pane line goes whole (not cut at 4096 characters)
 /// to ParseFileLine; the first failure propagates and the lines after it are not parsed.
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state);
+void LoadSubFile(const std::string& fileName, std::string& original, TSubList& subs, TLoadState& state);
 
 /// SubRip: every line is added to the pane text and then handed to ParseFileLine; the file is closed on every way out,
 /// and the failure that ended reading (open, read or a rejected line) is the one that propagates.
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state);
+void LoadSrtFile(const std::string& fileName, std::string& original, TSubList& subs, TLoadState& state);
 
 /// LoadSubFile and LoadSrtFile for a caller that needs nothing but the pane text and the records.
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs);
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs);
+void LoadSubFile(const std::string& fileName, std::string& original, TSubList& subs);
+void LoadSrtFile(const std::string& fileName, std::string& original, TSubList& subs);
 
 /// Appends the record of the file's line that has this number, counted from 1 as the reading rules cut the file.
 /// In a MicroDVD file a blank line, and the frame-rate header as line 1, are kept lines: no subtitle, written back as

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/CodePage.h"
-#include "files/PaneText.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/PaneText.h"
 
 class QPlainTextEdit;
 class QWidget;

@@ -23,8 +23,8 @@
 #include "core/Error.h"
 #include "core/SubRip.h"
 #include "files/AtomicSave.h"
-#include "files/CodePage.h"
-#include "files/CodePageDetection.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/CodePageDetection.h"
 #include "files/FileExt.h"
 #include "files/Loading.h"
 #include "ui/Button.h"
@@ -298,7 +298,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
 {
     if (format == TFormat::MicroDvd) {
         FFileExt = ".sub";
-        Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs, loaded); });
+        Memo1.Fill([&](TPaneText& original) {
+            original.Make([&](std::string& text) { LoadSubFile(fileName, text, *FSubs, loaded); });
+        });
         SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
         SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
         // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
@@ -311,7 +313,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
         edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
     } else if (format == TFormat::SubRip) {
         FFileExt = ".srt";
-        Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs, loaded); });
+        Memo1.Fill([&](TPaneText& original) {
+            original.Make([&](std::string& text) { LoadSrtFile(fileName, text, *FSubs, loaded); });
+        });
         SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
         SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
         // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.

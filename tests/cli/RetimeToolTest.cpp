@@ -21,7 +21,7 @@
 #include "core/Conversion.h"
 #include "core/SubRip.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
+#include "files/OutputText.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
 
@@ -689,7 +689,7 @@ TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
 /// What the window's Load and Convert put into the Converted pane, and its Save writes, for the file.
 std::string WindowResult(TFormat format, const std::string& input, const std::string& first, const std::string& last)
 {
-    TPaneText original, converted;
+    std::string original, converted;
     TSubList subs;
     TLoadState state;
     if (format == TFormat::SubRip)
@@ -697,9 +697,8 @@ std::string WindowResult(TFormat format, const std::string& input, const std::st
     else
         LoadSubFile(input, original, subs, state);
     ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
-                MarkFirstLine(state.Form.Mark, [&](std::string_view line) { converted.AddLine(line); }));
-    return state.Form.Encoding == TTextEncoding::EightBit ? converted.Text()
-                                                          : EncodeUtf16(converted.Text(), state.Form.Encoding);
+                MarkFirstLine(state.Form.Mark, [&](std::string_view line) { AddOutputTextLine(converted, line); }));
+    return state.Form.Encoding == TTextEncoding::EightBit ? converted : EncodeUtf16(converted, state.Form.Encoding);
 }
 
 // Files of several pieces whose oddities fall anywhere, piece starts included: every kind of line break, a CR
@@ -799,7 +798,7 @@ TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
                           input.string()});
     EXPECT_EQ(run.ExitCode, 0);
 
-    TPaneText original;
+    std::string original;
     TSubList subs;
     LoadSrtFile(input.string(), original, subs);
     TResultWarnings warnings(TFormat::SubRip);

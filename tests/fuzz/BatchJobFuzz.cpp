@@ -15,20 +15,19 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/References.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
 #include "files/SrtReader.h"
+#include "files/SubReader.h"
 
 namespace {
 
 bool FitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 /// The lines as the reading rules hand them to the parser.
-std::vector<std::string> FileLines(TFormat format, const std::string& fileName, const TPaneText& original)
+std::vector<std::string> FileLines(TFormat format, const std::string& fileName, const std::string& original)
 {
     std::vector<std::string> lines;
     if (format == TFormat::MicroDvd) {
-        for (int i = 0; i < original.LineCount(); ++i)
-            lines.push_back(original.Line(i));
+        ForEachTextLine(original, [&](std::string_view line) { lines.emplace_back(line); });
         return lines;
     }
     TSrtReader reader(fileName);
@@ -86,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TFuzzFile file(bytes.Rest());
 
-    TPaneText original;
+    std::string original;
     TSubList subs;
     std::int32_t first = 0, last = 0;
     // Reading, parsing and the two values may each end the job with its one error.

@@ -10,7 +10,6 @@
 #include "core/SubRip.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
 #include "files/SrtReader.h"
 #include "tests/fuzz/References.h"
 
@@ -96,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Load: each line goes to the pane, then to ParseSrtLine; the first rejected line ends it, and the failure names
     // that line. Without one, the fault of the text, if any, ends it.
-    TPaneText pane;
+    std::string pane;
     TSubList subs;
     std::optional<std::string> error;
     std::optional<std::uint64_t> errorLine;
@@ -116,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string shown;
     for (int i = 0; i < one.Count() + (rejected ? 1 : 0); ++i)
         ReferenceAddLine(shown, expected[i]);
-    FUZZ_CHECK(pane.Text() == shown);
+    FUZZ_CHECK(pane == shown);
     return 0;
 }

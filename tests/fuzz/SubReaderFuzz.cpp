@@ -10,7 +10,6 @@
 #include "core/SubList.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
 #include "files/SubReader.h"
 #include "files/Utf16.h"
 #include "tests/fuzz/References.h"
@@ -80,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFuzzFile file(bytes);
     if (decoded.Error) {
         FUZZ_CHECK(Rejection([&] { ReadSubText(file.Name()); }) == decoded.Error);
-        TPaneText pane;
+        std::string pane;
         TSubList subs;
         FUZZ_CHECK(Rejection([&] { LoadSubFile(file.Name(), pane, subs); }) == decoded.Error);
-        FUZZ_CHECK(pane.Text().empty() && subs.Count() == 0);
+        FUZZ_CHECK(pane.empty() && subs.Count() == 0);
         return 0;
     }
     const TSubLines expected = ReferenceSubLines(decoded.Text);
@@ -118,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Load: the pane shows the whole text; blank lines and a first-line header are kept, every other line is parsed,
     // and the records are those of the lines before the first rejected one, whose failure names its line.
-    TPaneText pane;
+    std::string pane;
     TSubList subs;
     TLoadState state;
     std::optional<TFailure> failure;
@@ -127,10 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const TError& e) {
         failure = TFailure{e.what(), e.Line()};
     }
-    FUZZ_CHECK(pane.Text() == expectedText);
-    FUZZ_CHECK(pane.LineCount() == static_cast<int>(expected.Lines.size()));
-    for (std::size_t i = 0; i < expected.Lines.size(); ++i)
-        FUZZ_CHECK(pane.Line(static_cast<int>(i)) == expected.Lines[i]);
+    FUZZ_CHECK(pane == expectedText);
 
     TSubList one;
     std::optional<TFailure> expectedFailure;
