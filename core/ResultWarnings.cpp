@@ -14,7 +14,7 @@ bool FitsIn32Bits(std::int64_t value)
 }
 
 /// "1 new value is below zero, on line 5" or "3 new values are below zero, the first on line 5".
-std::string Sentence(long long count, int line, std::string_view one, std::string_view many)
+std::string Sentence(long long count, std::uint64_t line, std::string_view one, std::string_view many)
 {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many) +
            (count == 1 ? ", on line " : ", the first on line ") + std::to_string(line);
@@ -22,7 +22,7 @@ std::string Sentence(long long count, int line, std::string_view one, std::strin
 
 } // namespace
 
-void TResultWarnings::TKind::Add(int line)
+void TResultWarnings::TKind::Add(std::uint64_t line)
 {
     if (Count++ == 0)
         FirstLine = line;
@@ -35,9 +35,9 @@ void TResultWarnings::TKind::Merge(const TKind& later)
     Count += later.Count;
 }
 
-void TResultWarnings::Note(int index, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
+void TResultWarnings::Note(std::uint64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    const int line = FFirstLine + index;
+    const std::uint64_t line = FFirstLine + index;
     if (FFormat == TFormat::SubRip && sub.Start <= 0) {
         // A timing line that is not re-timed keeps itself whole; any other plain line holds no arrow.
         if (sub.Text.find("-->") != std::string::npos)

@@ -14,11 +14,11 @@
 class TResultWarnings {
 public:
     /// The warnings of output lines numbered from firstLine on.
-    explicit TResultWarnings(TFormat format, int firstLine = 1) : FFormat(format), FFirstLine(firstLine) {}
+    explicit TResultWarnings(TFormat format, std::uint64_t firstLine = 1) : FFormat(format), FFirstLine(firstLine) {}
 
     /// Notes the output line of the record at index (counted from 0 in its piece) with the record's new values;
     /// the new values of a SubRip plain line are never written and are not looked at.
-    void Note(int index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
+    void Note(std::uint64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
     /// Adds the warnings of a piece of the result that comes after this one.
     void Merge(const TResultWarnings& later);
     /// Whether the result holds nothing to warn about.
@@ -30,13 +30,13 @@ public:
 private:
     struct TKind {
         long long Count = 0;
-        int FirstLine = 0;
-        void Add(int line);
+        std::uint64_t FirstLine = 0;
+        void Add(std::uint64_t line);
         void Merge(const TKind& later);
     };
 
     TFormat FFormat;
-    int FFirstLine;
+    std::uint64_t FFirstLine;
     TKind FBelowZero;
     TKind FUnreadable;
     TKind FKeptTiming;

@@ -299,7 +299,7 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
     if (format == TFormat::MicroDvd) {
         FFileExt = ".sub";
         Memo1.Fill([&](TPaneText& original) {
-            original.Make([&](std::string& text) { LoadSubFile(fileName, text, *FSubs, loaded); });
+            original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::MicroDvd, text, *FSubs, loaded); });
         });
         SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
         SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
@@ -314,7 +314,7 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
     } else if (format == TFormat::SubRip) {
         FFileExt = ".srt";
         Memo1.Fill([&](TPaneText& original) {
-            original.Make([&](std::string& text) { LoadSrtFile(fileName, text, *FSubs, loaded); });
+            original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::SubRip, text, *FSubs, loaded); });
         });
         SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
         SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
@@ -404,7 +404,7 @@ void TfrmMain::btnConvertClick()
     WithPaneHidden(Memo2, [&] {
         Memo2.Fill([&](TPaneText& converted) {
             ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        MarkFirstLine(FTextForm.Mark, [&](std::string_view line) { converted.AddLine(line); }),
+                        [&](std::string_view line) { converted.AddLine(line); },
                         &warnings);
         });
         btnSave->setEnabled(true);
@@ -431,9 +431,7 @@ void TfrmMain::btnSaveClick()
     }
     if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
         return;
-    // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
-    if (FTextForm.Encoding == TTextEncoding::EightBit)
-        SaveFileAtomically(fileName, text);
-    else
-        SaveFileAtomically(fileName, EncodeUtf16(text, FTextForm.Encoding));
+    // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order; the file's mark goes
+    // back in front.
+    SaveFileAtomically(fileName, ResultBytes(FTextForm, text));
 }

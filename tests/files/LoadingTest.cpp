@@ -49,6 +49,26 @@ std::size_t OpenDescriptors()
                                                   std::filesystem::directory_iterator()));
 }
 
+void LoadSubFile(const std::string& name, std::string& original, TSubList& subs, TLoadState& state)
+{
+    LoadSubtitles(name, TFormat::MicroDvd, original, subs, state);
+}
+
+void LoadSubFile(const std::string& name, std::string& original, TSubList& subs)
+{
+    LoadSubtitles(name, TFormat::MicroDvd, original, subs);
+}
+
+void LoadSrtFile(const std::string& name, std::string& original, TSubList& subs, TLoadState& state)
+{
+    LoadSubtitles(name, TFormat::SubRip, original, subs, state);
+}
+
+void LoadSrtFile(const std::string& name, std::string& original, TSubList& subs)
+{
+    LoadSubtitles(name, TFormat::SubRip, original, subs);
+}
+
 /// A fresh folder, an empty pane text and an empty list for each test.
 class LoadTest : public testing::Test {
 protected:
