@@ -15,6 +15,7 @@
 #include "core/SubRip.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/References.h"
+#include "tests/fuzz/SrtTimingReference.h"
 #include "files/FileLines.h"
 #include "files/InputText.h"
 #include "files/Loading.h"
@@ -62,8 +63,7 @@ std::string ReferenceOutputLine(TFormat format, const std::string& line, const T
     if (sub.Start <= 0)
         return line;
     // New values outside 32 bits are written whole, and whatever followed the end time code stays.
-    const std::size_t endAt = line.find("-->") + 4;
-    const std::string tail = endAt + 12 < line.size() ? line.substr(endAt + 12) : "";
+    const std::string tail(ReferenceSrtTiming(line, line.find("-->")).Tail());
     return ReferenceMsToTime(newStart) + " --> " + ReferenceMsToTime(newStop) + tail;
 }
 
