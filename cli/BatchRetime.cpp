@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/FailureLine.h"
@@ -11,6 +12,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "files/FileLines.h"
+#include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
@@ -34,7 +36,8 @@ struct TPieceFacts {
     /// Where the lines stopped: the end of the piece, or a Ctrl+Z that ends the input.
     std::size_t End = 0;
     bool Ended = false;
-    TRange Range;
+    /// The range of the piece, its records counted from the piece's first line.
+    TRangeFound Found;
     /// The start of the record that the rule maps first, when the piece holds one.
     std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
@@ -43,13 +46,6 @@ struct TPieceFacts {
     std::uint64_t FailedIndex = 0;
 };
 
-/// Widens range to take in other too: the smaller minimum and the larger maximum.
-void Widen(TRange& range, TRange other)
-{
-    range.Min = std::min(range.Min, other.Min);
-    range.Max = std::max(range.Max, other.Max);
-}
-
 TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
 {
     TPieceFacts facts;
@@ -57,7 +53,9 @@ TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
     subs.Reserve(BatchRecords);
     // The range and the record mapped first are taken from each batch of records before it goes.
     const auto takeBatch = [&] {
-        Widen(facts.Range, ReferenceRange(subs, format));
+        // Every line is one record, so the batch's first record is the line that many lines back.
+        WidenRangeFound(facts.Found, FindReferenceRange(subs, format),
+                        static_cast<std::int64_t>(facts.Lines) - subs.Count());
         if (const int first = FirstMapped(subs, format); first >= 0 && !facts.FirstMappedStart)
             facts.FirstMappedStart = subs.Items(first).Start;
         subs.ClearSubs();
@@ -118,9 +116,12 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, std
         }, mayHoldNul);
         ++index;
         // The line's record, and a copy made of it, go with their batch once its output is made.
-        if (subs.Count() == BatchRecords)
+        if (subs.Count() == BatchRecords) {
+            converted.Warnings.NoteReadByStructure(subs, static_cast<std::int64_t>(index) - subs.Count());
             subs.ClearSubs();
+        }
     });
+    converted.Warnings.NoteReadByStructure(subs, static_cast<std::int64_t>(index) - subs.Count());
     if (!text.empty())
         converted.AtLineStart = AtOutputTextLineStart(text);
     // The text of decoded UTF-16 and of digits is UTF-8, encoded back here on the piece's own thread.
@@ -160,7 +161,11 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         if (facts[i].Failure) {
             TError failure = *facts[i].Failure;
             failure.SetLine(line + facts[i].FailedIndex);
-            throw failure;
+            // A file of another kind says what it looks like.
+            std::string head;
+            for (std::size_t k = 0; k < pieces.size() && head.size() < FormatHintHead; ++k)
+                head.append(pieces[k].substr(0, FormatHintHead - head.size()));
+            throw WithFormatHint(failure, format, head, THintFor::BatchTool);
         }
         firstLines.push_back(line);
         line += facts[i].Lines;
@@ -177,9 +182,10 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     const std::int32_t last = ValueFromText(format, options.Last);
     // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
     // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
-    TRange whole;
-    for (const TPieceFacts& piece : facts)
-        Widen(whole, piece.Range);
+    TRangeFound found;
+    for (std::size_t i = 0; i < facts.size(); ++i)
+        WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
+    const TRange whole = found.Range;
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);
@@ -206,6 +212,8 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         });
     }
     converting.Finish();
+    // What only the whole conversion shows, of all the lines read.
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

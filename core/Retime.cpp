@@ -48,6 +48,21 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
     return found;
 }
 
+void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset)
+{
+    if (later.MinIndex >= 0 &&
+        (later.Range.Min < found.Range.Min || (found.MinIndex < 0 && later.Range.Min == found.Range.Min))) {
+        found.Range.Min = later.Range.Min;
+        found.MinIndex = offset + later.MinIndex;
+    }
+    if (later.MaxIndex >= 0 &&
+        (later.Range.Max > found.Range.Max || (found.MaxIndex < 0 && later.Range.Max == found.Range.Max))) {
+        found.Range.Max = later.Range.Max;
+        found.MaxIndex = offset + later.MaxIndex;
+    }
+    found.Count += later.Count;
+}
+
 TRange AnchoredRange(TRange found, TAnchors anchors)
 {
     return {anchors.First.value_or(found.Min), anchors.Last.value_or(found.Max)};

@@ -23,13 +23,18 @@ TRange ReferenceRange(const TSubList& subs, TFormat format);
 /// and of the first with the largest (-1 when no qualifying record has that start), and how many records qualify.
 struct TRangeFound {
     TRange Range;
-    int MinIndex = -1;
-    int MaxIndex = -1;
-    int Count = 0;
+    // 64-bit, so that the pieces of a file of any length widen into one range found (the batch tool).
+    std::int64_t MinIndex = -1;
+    std::int64_t MaxIndex = -1;
+    std::int64_t Count = 0;
 };
 
 /// ReferenceRange with the records it comes from: starts 30, 10, 50, 10 -> 10 at index 1, 50 at index 2, 4 records.
 TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
+
+/// Widens found to take in the range found in a later part of the same list, whose first record has index offset,
+/// as FindReferenceRange over the whole list would: an equal start of a later part never displaces an earlier record.
+void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset);
 
 /// The values the user names as the ones that go to the first and to the last value; either may be absent.
 struct TAnchors {

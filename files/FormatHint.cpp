@@ -81,6 +81,7 @@ bool IsSubViewerTiming(std::string_view line)
 
 std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor)
 {
+    head = head.substr(0, FormatHintHead);
     if (head.starts_with(Utf8Mark))
         head.remove_prefix(Utf8Mark.size());
     if (format == TFormat::SubRip) {

@@ -14,6 +14,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/SubRip.h"
+#include "files/FormatHint.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
 #include "files/TextForm.h"
@@ -49,8 +50,8 @@ TJobResult RunJob(TOptions options, const TBatchShape& shape)
 TJobResult WindowJob(const TOptions& options)
 {
     TJobResult result;
+    std::string original;
     try {
-        std::string original;
         TSubList subs;
         TLoadState state;
         LoadSubtitles(options.Input, options.Format, original, subs, state);
@@ -63,7 +64,8 @@ TJobResult WindowJob(const TOptions& options)
         result.Output = ResultBytes(state.Form, converted);
         result.Warnings = warnings.Texts();
     } catch (const TError& failure) {
-        result.Failure = FailureLine(options.Input, failure);
+        // The batch tool's hint, from what the Original pane holds.
+        result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, original, THintFor::BatchTool));
     }
     return result;
 }
