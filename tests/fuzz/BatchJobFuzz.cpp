@@ -148,8 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++number;
                 TSubList subs;
                 if (const auto rejected = Rejection([&] { ParseSrtLine(line, subs); })) {
+                    // A text that starts with the WebVTT signature, alone or before a blank or a line break, says so.
+                    const std::string_view text(decoded.Text);
+                    const bool webVtt = text.starts_with("WEBVTT") &&
+                                        (text.size() == 6 || std::string_view(" \t\r\n").find(text[6]) != std::string_view::npos);
                     expected = "kalvero-retime: " + EscapeControls(options.Input) + ":" + std::to_string(number) + ": " +
-                               OneLineMessage(*rejected);
+                               OneLineMessage(*rejected) + (webVtt ? " (the file looks like WebVTT)" : "");
                     break;
                 }
             }
