@@ -162,10 +162,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
             TError failure = *facts[i].Failure;
             failure.SetLine(line + facts[i].FailedIndex);
             // A file of another kind says what it looks like.
-            std::string head;
-            for (std::size_t k = 0; k < pieces.size() && head.size() < FormatHintHead; ++k)
-                head.append(pieces[k].substr(0, FormatHintHead - head.size()));
-            throw WithFormatHint(failure, format, head, THintFor::BatchTool);
+            throw WithFormatHint(failure, format, HeadOfText(input.Pieces()), THintFor::BatchTool);
         }
         firstLines.push_back(line);
         line += facts[i].Lines;

@@ -79,6 +79,14 @@ bool IsSubViewerTiming(std::string_view line)
 
 } // namespace
 
+std::string HeadOfText(const std::vector<std::string_view>& pieces)
+{
+    std::string head;
+    for (std::size_t i = 0; i < pieces.size() && head.size() < FormatHintHead; ++i)
+        head.append(pieces[i].substr(0, FormatHintHead - head.size()));
+    return head;
+}
+
 std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor)
 {
     head = head.substr(0, FormatHintHead);

@@ -4,12 +4,17 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/Retime.h"
 
 /// How many bytes at the start of a file the hint looks at.
 inline constexpr std::size_t FormatHintHead = 4096;
+
+/// The text FormatHint looks at: the first FormatHintHead bytes of a text given in pieces, as the reading rules see
+/// it, so that both programs judge the same bytes however they cut the text.
+std::string HeadOfText(const std::vector<std::string_view>& pieces);
 
 /// Whose message the hint ends: the batch tool names its option, the window, which has none, does not.
 enum class THintFor { BatchTool, Window };

@@ -400,7 +400,7 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
         // a line), and a file of another kind says what it looks like.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
-        throw WithFormatHint(failure, *format, Memo1.Text(), THintFor::Window);
+        throw WithFormatHint(failure, *format, loaded.Head, THintFor::Window);
     }
 }
 

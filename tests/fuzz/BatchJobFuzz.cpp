@@ -50,10 +50,10 @@ TJobResult RunJob(TOptions options, const TBatchShape& shape)
 TJobResult WindowJob(const TOptions& options)
 {
     TJobResult result;
-    std::string original;
+    TLoadState state;
     try {
+        std::string original;
         TSubList subs;
-        TLoadState state;
         LoadSubtitles(options.Input, options.Format, original, subs, state);
         const std::int32_t first = ValueFromText(options.Format, options.First);
         const std::int32_t last = ValueFromText(options.Format, options.Last);
@@ -64,8 +64,8 @@ TJobResult WindowJob(const TOptions& options)
         result.Output = ResultBytes(state.Form, converted);
         result.Warnings = warnings.Texts();
     } catch (const TError& failure) {
-        // The batch tool's hint, from what the Original pane holds.
-        result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, original, THintFor::BatchTool));
+        // The batch tool's hint, from the start of the text the load read.
+        result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, state.Head, THintFor::BatchTool));
     }
     return result;
 }
