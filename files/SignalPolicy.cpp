@@ -1,8 +1,41 @@
 #include "files/SignalPolicy.h"
 
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
+
 #include "files/SignalCleanup.h"
 
 namespace {
+
+// What the handler for lost bytes writes; set before the handler is put in place, and replaced only between two files.
+std::atomic<const std::string*> LostBytesMessage{nullptr};
+// Set by the first thread that meets lost bytes; any other one waits for it to end the process.
+std::atomic<bool> EndingForLostBytes{false};
+
+extern "C" void EndForLostBytes(int)
+{
+    if (EndingForLostBytes.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
+    if (const std::string* message = LostBytesMessage.load()) {
+        // Standard error may be a pipe that takes a long message in several parts.
+        const char* bytes = message->data();
+        std::size_t left = message->size();
+        while (left > 0) {
+            const ssize_t n = ::write(STDERR_FILENO, bytes, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    RemoveWatchedFiles();
+    ::_exit(1);
+}
 
 extern "C" void RemoveAndEnd(int signal)
 {
@@ -55,4 +88,13 @@ void SetSignalPolicy(TProgram program)
         Ignore(SIGPIPE);
     else
         EndAfterCleanup(SIGPIPE);
+}
+
+void EndOnLostBytes(const std::string& message)
+{
+    delete LostBytesMessage.exchange(new std::string(message));
+    struct sigaction action {};
+    action.sa_handler = EndForLostBytes;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 
 /// The signals that end a program as they always would, once the watched temporary files are removed.
 inline constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
@@ -21,3 +22,9 @@ void SetSignalPolicy(TProgram program);
 /// and SIGXFSZ is ignored, each while still at its default. The save sets it itself, so that a program that never
 /// called SetSignalPolicy still leaves no temporary file behind.
 void TakeOverEndingSignals();
+
+/// From now on SIGBUS, which reading a mapped file's bytes raises once another program has cut the file short, ends
+/// the process: the whole message goes to standard error once, whichever thread meets the loss first, the watched
+/// temporary files are removed, and the exit status is 1. Set before the first byte of a mapping is touched; a
+/// later call, between two files, puts another message in place.
+void EndOnLostBytes(const std::string& message);

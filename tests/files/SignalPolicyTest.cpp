@@ -3,14 +3,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files/MappedFile.h"
 #include "files/SignalCleanup.h"
 #include "tests/files/TempFolder.h"
 
@@ -81,6 +86,44 @@ TEST(SignalPolicy, LeavesIgnoredSignalsIgnored)
         });
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
     }
+}
+
+// Pins the fault where a message of more than 4096 bytes was cut there without a word.
+TEST(SignalPolicy, BytesLostToAShortenedFileEndTheProcessWithTheWholeMessage)
+{
+    TTempFolder folder;
+    const std::string input = folder.Write("film.sub", std::string(3 * 4096, 'x'));
+    const std::string temporary = folder.Write(".kalvero-test.tmp", "partial");
+    const std::string err = folder / "stderr";
+    const std::string message = "kalvero-retime: File " + std::string(5000, 'a') + ".sub changed while it was read\n";
+    const int status = InChild([&] {
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errFd, STDERR_FILENO);
+        TSignalCleanup cleanup;
+        cleanup.Watch(temporary);
+        EndOnLostBytes(message);
+        const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        std::optional<TMappedFile> mapped = TMappedFile::Map(fd, 3 * 4096);
+        if (!mapped)
+            std::_Exit(90);
+        // Another program cuts the file short; the bytes beyond its new end are gone.
+        if (::truncate(input.c_str(), 0) != 0)
+            std::_Exit(91);
+        // Several threads meet the loss at once; one message is written all the same.
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 4; ++i)
+            readers.emplace_back([&] {
+                volatile char lost = mapped->Bytes()[2 * 4096];
+                (void)lost;
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        std::_Exit(92);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(ReadFileBytes(err) == message) << ReadFileBytes(err).size() << " bytes instead of " << message.size();
+    EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 } // namespace
