@@ -28,7 +28,8 @@ struct TReading {
     std::size_t PieceBytes = SIZE_MAX;
     /// The threads that decode and prepare the pieces; none, and the calling thread does it all.
     TWorkers* Workers = nullptr;
-    /// A regular file is mapped rather than read; the caller has said what lost bytes do (EndOnLostBytes of the signal policy).
+    /// A regular file is mapped rather than read; the caller has said what lost bytes do (EndOnLostBytes, in the
+    /// signal policy).
     bool Map = false;
     /// MicroDVD: the longest text, and the largest file, that is read.
     std::size_t MaxText = MaxPaneText;
