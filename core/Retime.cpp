@@ -1,5 +1,8 @@
 #include "core/Retime.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "core/Error.h"
 #include "core/Extended.h"
 
@@ -20,15 +23,34 @@ std::uint64_t Magnitude(std::int64_t value)
 
 TRange ReferenceRange(const TSubList& subs, TFormat format)
 {
-    TRange range;
+    return FindReferenceRange(subs, format).Range;
+}
+
+TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
+{
+    TRangeFound found;
     for (int i = 0; i < subs.Count(); ++i) {
         std::int32_t start = subs.Items(i).Start;
         // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
         if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
-        if (start < range.Min) range.Min = start;
-        if (start > range.Max) range.Max = start;
+        ++found.Count;
+        // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
+        // every start is -2147483648 no record has the start M.
+        if (start < found.Range.Min || (found.MinIndex < 0 && start == found.Range.Min)) {
+            found.Range.Min = start;
+            found.MinIndex = i;
+        }
+        if (start > found.Range.Max || (found.MaxIndex < 0 && start == found.Range.Max)) {
+            found.Range.Max = start;
+            found.MaxIndex = i;
+        }
     }
-    return range;
+    return found;
+}
+
+TRange AnchoredRange(TRange found, TAnchors anchors)
+{
+    return {anchors.First.value_or(found.Min), anchors.Last.value_or(found.Max)};
 }
 
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last)
@@ -87,3 +109,35 @@ std::int64_t TRetimer::NewValueOf(std::int32_t value) const
     return NewValue(MapValue(value, FRange, FFirst, FLast));
 }
 
+
+TRetimeLine RetimeLineOf(TRange range, std::int32_t first, std::int32_t last)
+{
+    const std::int32_t width = WrappedDifference(range.Max, range.Min);
+    if (width == 0)
+        throw TError("Invalid floating point operation");
+    const double factor = double(WrappedDifference(last, first)) / width;
+    return {factor, first - range.Min * factor};
+}
+
+namespace {
+
+// The value with a fixed number of decimals, whatever the locale: (1.0427084, 6) -> "1.042708".
+std::string FixedText(double value, int decimals)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+} // namespace
+
+std::string RetimeLineText(TRetimeLine line, TFormat format)
+{
+    const bool seconds = format == TFormat::SubRip;
+    double offset = seconds ? line.Offset / 1000 : line.Offset;
+    // Below half a unit of the last decimal the offset shows as zero, and then with a plus.
+    if (std::abs(offset) < 0.0005)
+        offset = 0;
+    std::string text = "×" + FixedText(line.Factor, 6) + ", " + (offset < 0 ? "" : "+") + FixedText(offset, 3);
+    return text + (seconds ? " s" : " frames");
+}

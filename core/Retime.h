@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/SubList.h"
 
 enum class TFormat { MicroDvd, SubRip };
 
-/// The smallest and the largest start of the qualifying records (every record but kept lines, or for SubRip those with Start > 0).
+/// The values that the rule takes to the first and to the last value: the smallest and the largest start of the
+/// qualifying records (every record but kept lines, or for SubRip those with Start > 0), or the anchors given instead.
+/// Min may lie above Max when anchors are given.
 struct TRange {
     std::int32_t Min = 2147483647;
     std::int32_t Max = -2147483647;
@@ -15,6 +19,28 @@ struct TRange {
 
 /// m and M over the qualifying records; m = 2147483647 and M = -2147483647 when none qualifies.
 TRange ReferenceRange(const TSubList& subs, TFormat format);
+
+/// The reference range and where it comes from: the index of the first qualifying record with the smallest start
+/// and of the first with the largest (-1 when no qualifying record has that start), and how many records qualify.
+struct TRangeFound {
+    TRange Range;
+    int MinIndex = -1;
+    int MaxIndex = -1;
+    int Count = 0;
+};
+
+/// ReferenceRange with the records it comes from: starts 30, 10, 50, 10 -> 10 at index 1, 50 at index 2, 4 records.
+TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
+
+/// The values the user names as the ones that go to the first and to the last value; either may be absent.
+struct TAnchors {
+    std::optional<std::int32_t> First;
+    std::optional<std::int32_t> Last;
+};
+
+/// The range with each anchor given in place of its end: ({100, 300}, first anchor 150) -> {150, 300}.
+/// Every value then goes through the same straight line and the same steps; equal ends are a zero width.
+TRange AnchoredRange(TRange found, TAnchors anchors);
 
 /// (v - m) / (M - m) * (L - F) + F with 32-bit wrapping differences and 64-bit-significand steps, as a double.
 /// A zero width fails with "Invalid floating point operation" (v = m too) or "Floating point division by zero".
@@ -43,3 +69,17 @@ private:
     std::uint64_t FResultLimit;
 };
 
+
+/// The straight line that the range and the two values draw: value -> value * Factor + Offset.
+struct TRetimeLine {
+    double Factor = 1;
+    double Offset = 0;
+};
+
+/// Factor (L - F) / (M - m) and the offset F - m * factor, with wrapping differences as in the rule:
+/// ({18000, 7384000}, 20000, 7680000) -> 1.039913..., 1281.57...; a zero width fails as MapValue does for v = m.
+TRetimeLine RetimeLineOf(TRange range, std::int32_t first, std::int32_t last);
+
+/// The line for the user, the offset in seconds for SubRip and in frames for MicroDVD:
+/// "×1.042708, +0.480 s", "×0.959041, -12.000 frames"; an offset that shows as zero is "+0.000".
+std::string RetimeLineText(TRetimeLine line, TFormat format);

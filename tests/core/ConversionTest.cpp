@@ -30,11 +30,11 @@ TSubList Load(TFormat format, const TLines& lines)
     return subs;
 }
 
-TLines Convert(const TSubList& subs, TFormat format, const char* first, const char* last)
+TLines Convert(const TSubList& subs, TFormat format, const char* first, const char* last, TAnchors anchors = {})
 {
     TLines out;
-    ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
-                [&](std::string_view line) { out.emplace_back(line); });
+    ConvertSubs(subs, format, AnchoredRange(ReferenceRange(subs, format), anchors), ValueFromText(format, first),
+                ValueFromText(format, last), ".", [&](std::string_view line) { out.emplace_back(line); });
     return out;
 }
 
@@ -45,6 +45,8 @@ struct TListRow {
     const char* First;
     const char* Last;
     TLines Converted;
+    /// The values that go to First and Last in place of the smallest and the largest start.
+    TAnchors Anchors = {};
 };
 
 const TListRow listRows[] = {
@@ -77,6 +79,20 @@ const TListRow listRows[] = {
      {"00:00:01,000 --> 00:00:02,000 X1:100 X2:200", "00:00:03,000 --> 00:00:04,000\r"}, "00:00:02,000",
      "00:00:06,000", {"00:00:02,000 --> 00:00:04,000 X1:100 X2:200", "00:00:06,000 --> 00:00:08,000\r"}},
     {"EmptyList", TFormat::MicroDvd, {}, "1", "2", {}},
+    // A credit at half a second and an advertisement after the film: the two spoken lines are the anchors.
+    {"SubRipAnchorsOnSpokenLines", TFormat::SubRip,
+     {"1", "00:00:00,500 --> 00:00:03,000", "Downloaded from", "", "2", "00:00:18,000 --> 00:00:20,000", "Hello", "",
+      "3", "02:03:04,000 --> 02:03:06,500", "Bye", "", "4", "02:10:00,000 --> 02:10:05,000", "Advert"},
+     "00:00:20,000", "02:08:00,000",
+     {"1", "00:00:01,802 --> 00:00:04,401", "Downloaded from", "", "2", "00:00:20,000 --> 00:00:22,080", "Hello", "",
+      "3", "02:08:00,000 --> 02:08:02,600", "Bye", "", "4", "02:15:12,604 --> 02:15:17,803", "Advert"},
+     {18000, 7384000}},
+    {"MicroDvdFirstAnchorAlone", TFormat::MicroDvd, {"{5}{9}credit", "{100}{150}a", "{300}{350}b"}, "1000", "2000",
+     {"{525}{545}credit", "{1000}{1250}a", "{2000}{2250}b"}, {100, std::nullopt}},
+    {"MicroDvdReversedAnchors", TFormat::MicroDvd, {"{100}{150}a", "{300}{350}b"}, "1000", "2000",
+     {"{2000}{1750}a", "{1000}{750}b"}, {300, 100}},
+    // One subtitle has no width of its own, the anchors give it one.
+    {"MicroDvdOneLineBetweenAnchors", TFormat::MicroDvd, {"{5}{9}a"}, "0", "20", {"{10}{18}a"}, {0, 10}},
 };
 
 class ConvertSubsList : public testing::TestWithParam<TListRow> {};
@@ -85,9 +101,9 @@ TEST_P(ConvertSubsList, GivesLines)
 {
     const TListRow& row = GetParam();
     TSubList subs = Load(row.Format, row.Lines);
-    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last), row.Converted);
+    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last, row.Anchors), row.Converted);
     // The records stay as loaded, so the same values give the same lines again.
-    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last), row.Converted);
+    EXPECT_EQ(Convert(subs, row.Format, row.First, row.Last, row.Anchors), row.Converted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversion, ConvertSubsList, testing::ValuesIn(listRows), TCaseName());
@@ -168,6 +184,20 @@ TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
     EXPECT_EQ(lines, 0);
     EXPECT_THAT([&] { CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 0, 10); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+}
+
+TEST(ConvertSubs, EqualAnchorsFailBeforeAnyLine)
+{
+    // The first record's start lies off the common anchor: a division by zero, now in a MicroDVD list too.
+    TSubList subs = Load(TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"});
+    int lines = 0;
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {200, 200}),
+                                  0, 10, ".", [&](std::string_view) { ++lines; }); },
+                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {100, 100}),
+                                  0, 10, ".", [&](std::string_view) { ++lines; }); },
+                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_EQ(lines, 0);
 }
 
 TEST(ValueFromText, ReadsByFormat)

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <random>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -168,6 +170,44 @@ TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
     EXPECT_EQ(range.Max, 7384000);
 }
 
+TEST_F(ReferenceRangeOf, FoundNamesTheFirstRecordOfEachEndAndCountsTheQualifying)
+{
+    for (std::int32_t start : {30, 10, 50, 10, 50}) Add(start);
+    FSubs.AddKept("");
+    TRangeFound found = FindReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(found.Range.Min, 10);
+    EXPECT_EQ(found.Range.Max, 50);
+    EXPECT_EQ(found.MinIndex, 1);
+    EXPECT_EQ(found.MaxIndex, 2);
+    EXPECT_EQ(found.Count, 5);
+}
+
+TEST_F(ReferenceRangeOf, FoundSkipsSubRipPlainLines)
+{
+    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);
+    TRangeFound found = FindReferenceRange(FSubs, TFormat::SubRip);
+    EXPECT_EQ(found.MinIndex, 3);
+    EXPECT_EQ(found.MaxIndex, 1);
+    EXPECT_EQ(found.Count, 2);
+    EXPECT_EQ(FindReferenceRange(TSubList(), TFormat::SubRip).MinIndex, -1);
+}
+
+TEST_F(ReferenceRangeOf, FoundNamesStartsEqualToWhereTheEndsBegin)
+{
+    Add(2147483647);
+    Add(-2147483647);
+    TRangeFound found = FindReferenceRange(FSubs, TFormat::MicroDvd);
+    EXPECT_EQ(found.MinIndex, 1);
+    EXPECT_EQ(found.MaxIndex, 0);
+    // Starts of -2147483648 only: M stays -2147483647, which no record has.
+    TSubList smallest;
+    smallest.Add(-2147483647 - 1, 0, "");
+    found = FindReferenceRange(smallest, TFormat::MicroDvd);
+    EXPECT_EQ(found.MinIndex, 0);
+    EXPECT_EQ(found.MaxIndex, -1);
+    EXPECT_EQ(found.Count, 1);
+}
+
 TEST_F(ReferenceRangeOf, SmallestStartsStillGiveWidthOne)
 {
     Add(-2147483647 - 1);
@@ -175,6 +215,81 @@ TEST_F(ReferenceRangeOf, SmallestStartsStillGiveWidthOne)
     TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
     EXPECT_EQ(range.Min, -2147483647 - 1);
     EXPECT_EQ(range.Max, -2147483647);
+}
+
+// The rule's rows again, with m and M given as anchors to a list whose own starts lie elsewhere: the same values.
+TEST_P(MapValueTable, AnchorsInPlaceOfTheRangeGiveTheSameValues)
+{
+    const TMapRow& row = GetParam();
+    TSubList subs;
+    subs.Add(row.Value, row.Value, "");
+    subs.Add(std::int32_t(row.Value ^ 1), 0, "");
+    const TRange range = AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {row.Min, row.Max});
+    EXPECT_EQ(range.Min, row.Min);
+    EXPECT_EQ(range.Max, row.Max);
+    EXPECT_EQ(MapValue(row.Value, range, row.First, row.Last), row.Mapped);
+    EXPECT_EQ(TRetimer(range, row.First, row.Last).NewValueOf(row.Value), row.New);
+}
+
+struct TAnchorRow {
+    const char* Name;
+    TRange Found;
+    TAnchors Anchors;
+    std::int32_t First, Last;
+    std::vector<std::pair<std::int32_t, std::int64_t>> Values;
+};
+
+const TAnchorRow anchorRows[] = {
+    // An early credit at 5 and a late advertisement at 900 around the spoken lines from 100 to 300.
+    {"BothAnchors", {5, 900}, {100, 300}, 1000, 2000, {{100, 1000}, {150, 1250}, {300, 2000}, {350, 2250}}},
+    {"OutsideTheAnchorsInProportion", {5, 900}, {100, 300}, 1000, 2000, {{5, 525}, {0, 500}, {900, 5000}}},
+    {"FirstAnchorAlone", {100, 300}, {150, std::nullopt}, 1000, 2000, {{150, 1000}, {300, 2000}, {100, 667}}},
+    {"LastAnchorAlone", {100, 300}, {std::nullopt, 200}, 1000, 2000, {{100, 1000}, {200, 2000}, {300, 3000}}},
+    {"NoAnchorIsTheFoundRange", {100, 300}, {}, 1000, 2000, {{100, 1000}, {300, 2000}, {150, 1250}}},
+    // A first anchor above the last one runs the line the other way.
+    {"ReversedAnchors", {100, 300}, {300, 100}, 1000, 2000, {{300, 1000}, {100, 2000}, {200, 1500}, {400, 500}}},
+    {"ReversedAnchorsTieToEven", {0, 4}, {4, 0}, 10, 12, {{3, 10}, {1, 12}}},
+    // Anchors beyond the file's range: 0 -> 0 and 1001 -> 960 is 23.976 to 25 frames a second on SubRip times.
+    {"FrameRateChange", {18000, 7384000}, {0, 1001}, 0, 960, {{18000, 17263}, {7384000, 7081558}, {500, 480}}},
+};
+
+class AnchoredRangeTable : public testing::TestWithParam<TAnchorRow> {};
+
+TEST_P(AnchoredRangeTable, MapsAnchorsToTheValues)
+{
+    const TAnchorRow& row = GetParam();
+    const TRange range = AnchoredRange(row.Found, row.Anchors);
+    const TRetimer retimer(range, row.First, row.Last);
+    for (const auto& [value, expected] : row.Values) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(NewValue(MapValue(value, range, row.First, row.Last)), expected);
+        EXPECT_EQ(retimer.NewValueOf(value), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Retime, AnchoredRangeTable, testing::ValuesIn(anchorRows), TCaseName());
+
+TEST(AnchoredRange, EqualAnchorsFailAsAZeroWidth)
+{
+    // Also on a list whose own starts would give a width: the anchors decide.
+    const TRange range = AnchoredRange({100, 300}, {200, 200});
+    EXPECT_THAT([&] { MapValue(200, range, 0, 10); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT([&] { MapValue(100, range, 0, 10); }, ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+    EXPECT_THAT([&] { TRetimer(range, 0, 10).NewValueOf(100); },
+                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+    // One anchor equal to the other end of the found range is a zero width too.
+    EXPECT_THAT([] { MapValue(300, AnchoredRange({100, 300}, {300, std::nullopt}), 0, 10); },
+                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+}
+
+TEST(AnchoredRange, GivesAWidthToAListOfOneStart)
+{
+    // A single subtitle cannot be re-timed by its own range, but between two anchors it can.
+    TSubList subs;
+    subs.Add(5, 9, "a");
+    const TRange range = AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {0, 10});
+    EXPECT_EQ(TRetimer(range, 0, 20).NewValueOf(5), 10);
+    EXPECT_EQ(TRetimer(range, 0, 20).NewValueOf(9), 18);
 }
 
 TEST_P(MapValueTable, RetimerGivesTheSameNewValue)
@@ -247,6 +362,42 @@ TEST(Retimer, AgreesWithTheRulesSteps)
         }
     }
     EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
+struct TLineRow {
+    const char* Name;
+    TRange Range;
+    std::int32_t First, Last;
+    TFormat Format;
+    const char* Text;
+};
+
+const TLineRow lineRows[] = {
+    {"SubRipSecondsOffset", {18000, 7384000}, 20000, 7680000, TFormat::SubRip, "×1.039913, +1.282 s"},
+    {"FrameRateChangeHasNoOffset", {0, 1001}, 0, 960, TFormat::SubRip, "×0.959041, +0.000 s"},
+    {"MicroDvdFrames", {100, 300}, 1000, 2000, TFormat::MicroDvd, "×5.000000, +500.000 frames"},
+    {"NegativeOffset", {1000, 2000}, 0, 2000, TFormat::MicroDvd, "×2.000000, -2000.000 frames"},
+    {"ReversedLine", {100, 300}, 2000, 1000, TFormat::MicroDvd, "×-5.000000, +2500.000 frames"},
+    // An offset of -0.003 ms shows as zero, with its plus.
+    {"TinyNegativeOffsetIsZero", {3, 1003}, 3, 1004, TFormat::SubRip, "×1.001000, +0.000 s"},
+};
+
+class RetimeLineTable : public testing::TestWithParam<TLineRow> {};
+
+TEST_P(RetimeLineTable, ShowsFactorAndOffset)
+{
+    const TLineRow& row = GetParam();
+    EXPECT_EQ(RetimeLineText(RetimeLineOf(row.Range, row.First, row.Last), row.Format), row.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retime, RetimeLineTable, testing::ValuesIn(lineRows), TCaseName());
+
+TEST(RetimeLine, OffsetIsWhereZeroGoes)
+{
+    const TRetimeLine line = RetimeLineOf({18000, 7384000}, 20000, 7680000);
+    EXPECT_NEAR(line.Offset, MapValue(0, {18000, 7384000}, 20000, 7680000), 1e-6);
+    EXPECT_NEAR(line.Factor * 7384000 + line.Offset, 7680000, 1e-6);
+    EXPECT_THAT([] { RetimeLineOf({5, 5}, 0, 10); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
 } // namespace
