@@ -710,6 +710,14 @@ void TfrmMain::btnConvertClick()
                                                       done.fetch_add(1, std::memory_order_relaxed);
                                                   }),
                                     &warnings);
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
+                        // largest start.
+                        TRangeFound noted = found;
+                        if (FFirstAnchor)
+                            noted.MinIndex = -1;
+                        if (FLastAnchor)
+                            noted.MaxIndex = -1;
+                        warnings.NoteConversion(noted, FSubs->Count(), first, last);
                     });
                 });
                 btnSave->setEnabled(true);

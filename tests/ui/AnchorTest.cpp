@@ -42,6 +42,7 @@ class AnchorTest : public QObject {
 private slots:
     void anchorsChosenInTheMenuAreConverted();
     void menuOffersOnlySubtitleLines();
+    void chosenAnchorIsNoStrayStart();
     void readoutShowsTheLineAndTheFrameRatePair_data();
     void readoutShowsTheLineAndTheFrameRatePair();
 };
@@ -113,6 +114,24 @@ void AnchorTest::menuOffersOnlySubtitleLines()
     // The pane's own entries stay.
     const std::unique_ptr<QMenu> menu(rig.Probe.OriginalMenu(1));
     QVERIFY(menu->actions().first()->text().remove('&').startsWith("Copy"));
+}
+
+void AnchorTest::chosenAnchorIsNoStrayStart()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    // An advertisement at 0.5 s appended at the end has the smallest start.
+    rig.Load(folder.Write("film.srt", "1\n00:00:18,000 --> 00:00:20,000\na\n\n2\n00:50:00,000 --> 00:50:02,000\nb\n\n"
+                                      "3\n01:40:00,000 --> 01:40:03,000\nc\n\n4\n00:00:00,500 --> 00:00:02,000\nad\n"));
+    rig.Convert("00:00:01,000", "01:40:00,000");
+    QCOMPARE(rig.Dialogs.Shown.size(), 1);
+    QVERIFY2(rig.Dialogs.Shown[0].contains("the smallest start, on line 14"), qPrintable(rig.Dialogs.Shown[0]));
+    // Chosen as the first subtitle, the real first line is the anchor, and the advertisement no longer is.
+    rig.Dialogs.Shown.clear();
+    QVERIFY(Choose(rig, 1, First));
+    rig.Convert("00:00:19,000", "01:40:00,000");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QVERIFY(rig.Converted().startsWith("1\r\n00:00:19,000 --> 00:00:21,000\r\n"));
 }
 
 void AnchorTest::readoutShowsTheLineAndTheFrameRatePair_data()
