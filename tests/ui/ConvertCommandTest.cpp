@@ -191,9 +191,9 @@ void ConvertCommandTest::rejectedValueBoxTakesTheFocus_data()
     QTest::newRow("lastEmpty") << "00:00:01,000"
                                << ""
                                << "last";
-    QTest::newRow("lastThreeDigitSeconds") << "00:00:01,000"
-                                           << "00:00:013,567"
-                                           << "last";
+    QTest::newRow("lastWithTrailingLetter") << "00:00:01,000"
+                                            << "00:00:05x"
+                                            << "last";
     QTest::newRow("bothBadFirstNamed") << ""
                                        << "x"
                                        << "first";
