@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Retime.h"
+#include "core/Format.h"
 
 /// What the command line asks for.
 enum class TAction { Retime, Help, Version };

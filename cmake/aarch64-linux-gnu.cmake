@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit ARM Linux with Debian's cross compilers (g++-aarch64-linux-gnu, libc6-arm64-cross).
 # The programs built run under qemu-user with the cross libc as their root; a build that needs more on the command
-# line of qemu (scripts/cross-test adds glibc's arm64 converters) sets CMAKE_CROSSCOMPILING_EMULATOR itself.
+# line of qemu sets CMAKE_CROSSCOMPILING_EMULATOR itself.
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 # A library built for aarch64 outside the sysroot is named by its <Package>_DIR (scripts/cross-test sets GTest_DIR).
 set(CMAKE_SYSTEM_NAME Linux)
