@@ -44,7 +44,8 @@ public:
     /// are read again from their bytes; one that cannot be is asked about first.
     void cmbEncodingChange();
     /// The Original pane's context menu for a line, counted from 0: the pane's own entries, then "Use as first
-    /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start".
+    /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start". The
+    /// caller owns it; the pane's handler shows it at the click.
     QMenu* OriginalMenu(int line);
     /// Takes the start of the record as the first or the last anchor; its box shows that start.
     void UseAsAnchor(bool first, int record);
