@@ -22,13 +22,19 @@ TRange ReferenceRange(const TSubList& subs, TFormat format)
 {
     TRange range;
     for (int i = 0; i < subs.Count(); ++i) {
-        std::int32_t start = subs.Items(i).Start;
-        // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
-        if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
-        if (start < range.Min) range.Min = start;
-        if (start > range.Max) range.Max = start;
+        // A kept MicroDVD line is no subtitle.
+        if (!subs.IsKept(i))
+            WidenRange(range, subs.Items(i), format);
     }
     return range;
+}
+
+void WidenRange(TRange& range, const TSub& sub, TFormat format)
+{
+    if (format == TFormat::SubRip && sub.Start <= 0)
+        return;
+    if (sub.Start < range.Min) range.Min = sub.Start;
+    if (sub.Start > range.Max) range.Max = sub.Start;
 }
 
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last)

@@ -80,18 +80,22 @@ TSrtTiming SplitSrtTiming(std::string_view line)
     return timing;
 }
 
-void ParseSrtLine(std::string_view line, TSubList& subs)
+TSub SrtLineRecord(std::string_view line)
 {
     const std::size_t arrow = line.find("-->");
-    if (arrow == std::string_view::npos) {
-        subs.Add(0, 0, line);
-        return;
-    }
+    if (arrow == std::string_view::npos)
+        return {0, 0, line};
     const TTimingTexts texts = CutTimingAt(line, arrow);
     const std::int32_t start = TimeToMs(texts.Start);
     const std::int32_t stop = TimeToMs(texts.End);
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    subs.Add(start, stop, start > 0 ? Field(texts.End, 12, std::string_view::npos) : line);
+    return {start, stop, start > 0 ? Field(texts.End, 12, std::string_view::npos) : line};
+}
+
+void ParseSrtLine(std::string_view line, TSubList& subs)
+{
+    const TSub record = SrtLineRecord(line);
+    subs.Add(record.Start, record.Stop, record.Text);
 }
 
 std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t newStop)

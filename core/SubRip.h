@@ -27,9 +27,12 @@ struct TSrtTiming {
 /// A line without "-->" fails with "'%s' is not a valid SubRip timing line".
 TSrtTiming SplitSrtTiming(std::string_view line);
 
-/// Appends one record for the line: a timing line when it contains "-->", else a plain line; fails and appends nothing on a bad time code.
-/// Text is the whole line, except for a timing line with a start above 0: what follows its end time code,
-/// "00:00:01,000 --> 00:00:02,000 X1:100" -> " X1:100".
+/// The record of the line, its text a view of the line: a timing line when it contains "-->", else a plain line
+/// (0, 0); fails on a bad time code. Text is the whole line, except for a timing line with a start above 0: what
+/// follows its end time code, "00:00:01,000 --> 00:00:02,000 X1:100" -> 1000, 2000, " X1:100".
+TSub SrtLineRecord(std::string_view line);
+
+/// Appends one record for the line (SrtLineRecord); fails and appends nothing on a bad time code.
 void ParseSrtLine(std::string_view line, TSubList& subs);
 
 /// The output line of a record: Start > 0 gives MsToTime(newStart) + " --> " + MsToTime(newStop) + Text, any other record its Text.
