@@ -128,7 +128,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
 
     std::vector<TPieceFacts> facts;
     {
-        TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts piece) { facts.push_back(std::move(piece)); });
+        TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts& piece) { facts.push_back(std::move(piece)); });
         for (std::size_t i = 0; i < pieces.size(); ++i)
             reading.Start([format, piece = pieces[i], first = i == 0] { return ReadPiece(format, piece, first); });
         reading.Finish();
@@ -174,14 +174,16 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     TLineOutput output(options.Output, input.Form());
     TResultWarnings warnings(format);
     std::size_t written = 0;
-    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece converted) {
-        const std::size_t i = written++;
+    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again.
+    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
+        const std::size_t i = written;
         if (!output.AtLineStart()) {
             // The output so far ends inside a line, after a line that held NUL: the piece is made again behind it.
             converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], false);
         }
-        warnings.Merge(converted.Warnings);
         output.Add(converted.Bytes, converted.AtLineStart);
+        warnings.Merge(converted.Warnings);
+        ++written;
     });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
