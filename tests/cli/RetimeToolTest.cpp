@@ -901,6 +901,17 @@ TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
     EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
 }
 
+/// In a child: becomes the tool with these arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KALVERO_RETIME, argv.data());
+    ::_exit(98);
+}
+
 /// The exit code of the tool run with its address space limited to limitKiB (ulimit -v), on the first processor of
 /// the set only (taskset -c 0) or on all of them, its output in output and its errors in FDir/stderr.
 int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor)
@@ -925,12 +936,7 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
         const rlimit space{limitKiB * 1024, limitKiB * 1024};
         if (::setrlimit(RLIMIT_AS, &space) != 0)
             ::_exit(98);
-        std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(KALVERO_RETIME, argv.data());
-        ::_exit(98);
+        ExecTool(args);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -1043,12 +1049,7 @@ public:
             const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (err < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0)
                 ::_exit(98);
-            std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KALVERO_RETIME, argv.data());
-            ::_exit(98);
+            ExecTool(args);
         }
         ::close(fds[1]);
     }
