@@ -1,11 +1,9 @@
 // kalvero-retime: the window's Load, Convert and Save in one command, for scripts and whole seasons of episodes.
-#include <csignal>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <iostream>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -13,22 +11,27 @@
 #include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
+#include "files/LastCatch.h"
+#include "files/SignalPolicy.h"
 
 #ifndef KALVERO_VERSION
 #define KALVERO_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
 #ifdef __GLIBC__
     // A million records are made on all cores at once: growing the heap in large steps, and never giving it
     // back before the end, spares the threads from queueing for the address space.
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A piece's output buffer is taken from the heap and given back to it, not mapped afresh each time, so that its
+    // pages are not cleared by the system again for every piece.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-    // A file size limit (ulimit -f) fails the write with "Stream write error" instead of ending the tool
-    // without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    SetSignalPolicy(TProgram::BatchTool);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     TOptions options;
     try {
@@ -56,9 +59,14 @@ int main(int argc, char** argv)
     } catch (const TError& e) {
         std::cerr << FailureLine(options.Input, e) << '\n';
         return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "kalvero-retime: Out of memory\n";
-        return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Anything else, such as a failed allocation, ends the tool with one line and status 1, FILE untouched.
+    return RunCatchingAll("kalvero-retime", [&] { return Run(argc, argv); });
 }

@@ -30,22 +30,30 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
 {
     TRangeFound found;
     for (int i = 0; i < subs.Count(); ++i) {
-        std::int32_t start = subs.Items(i).Start;
-        // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
-        if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
-        ++found.Count;
-        // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
-        // every start is -2147483648 no record has the start M.
-        if (start < found.Range.Min || (found.MinIndex < 0 && start == found.Range.Min)) {
-            found.Range.Min = start;
-            found.MinIndex = i;
-        }
-        if (start > found.Range.Max || (found.MaxIndex < 0 && start == found.Range.Max)) {
-            found.Range.Max = start;
-            found.MaxIndex = i;
-        }
+        // A kept MicroDVD line is no subtitle.
+        if (!subs.IsKept(i))
+            WidenRangeFound(found, subs.Items(i), format, i);
     }
     return found;
+}
+
+void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index)
+{
+    const std::int32_t start = sub.Start;
+    // In a SubRip list a start of 0 or less marks a plain line.
+    if (format == TFormat::SubRip && start <= 0)
+        return;
+    ++found.Count;
+    // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
+    // every start is -2147483648 no record has the start M.
+    if (start < found.Range.Min || (found.MinIndex < 0 && start == found.Range.Min)) {
+        found.Range.Min = start;
+        found.MinIndex = index;
+    }
+    if (start > found.Range.Max || (found.MaxIndex < 0 && start == found.Range.Max)) {
+        found.Range.Max = start;
+        found.MaxIndex = index;
+    }
 }
 
 void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset)

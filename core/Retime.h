@@ -36,6 +36,10 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
 /// as FindReferenceRange over the whole list would: an equal start of a later part never displaces an earlier record.
 void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset);
 
+/// Widens found to take in one more record, at index, that is no kept line, when it qualifies: every MicroDVD one, a
+/// SubRip one with Start > 0 (a start of 0 or less marks a plain line); the rule of FindReferenceRange.
+void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index);
+
 /// The values the user names as the ones that go to the first and to the last value; either may be absent.
 struct TAnchors {
     std::optional<std::int32_t> First;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +105,9 @@ std::vector<std::pair<std::size_t, std::size_t>> CutPieces(std::string_view byte
     return pieces;
 }
 
-/// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them.
+/// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them. Work that
+/// memory ran out for while the others were at work is done again afterwards, one at a time on the caller, once the
+/// threads, and their stacks, are gone; the job goes on without them.
 template <class TWork>
 void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
 {
@@ -119,8 +122,18 @@ void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
         done.push_back(workers->Run([&work, i] { work(i); }));
     for (std::future<void>& one : done)
         one.wait();
-    for (std::future<void>& one : done)
-        one.get();
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            done[i].get();
+        } catch (const std::bad_alloc&) {
+            again.push_back(i);
+        }
+    }
+    if (!again.empty())
+        workers->Shrink(0);
+    for (const std::size_t i : again)
+        work(i);
 }
 
 /// How many line breaks of the text are a LF or a lone CR, each one byte shorter than the CR LF it becomes.
@@ -200,60 +213,50 @@ TInputText::TInputText(const std::string& fileName, TFormat format, const TReadi
     const auto readFailure = [&](int error) {
         return TError(sub ? "Cannot read file " + fileName : SrtErrorMessage(error, fileName));
     };
-    do
-        FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    while (FFd < 0 && errno == EINTR);
-    if (FFd < 0)
+    FFd = TFileDescriptor::Open(fileName, O_RDONLY | O_CLOEXEC);
+    if (!FFd)
         throw openFailure(errno);
-    try {
-        struct stat st {};
-        if (::fstat(FFd, &st) != 0)
-            throw readFailure(errno);
-        // A folder opens for reading, but it is no file to load.
-        if (S_ISDIR(st.st_mode))
-            throw openFailure(EISDIR);
-        FRegular = S_ISREG(st.st_mode);
-        FSize = st.st_size;
-        FModified = ModifiedNs(st);
-        if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+    struct stat st {};
+    if (::fstat(FFd.Get(), &st) != 0)
+        throw readFailure(errno);
+    // A folder opens for reading, but it is no file to load.
+    if (S_ISDIR(st.st_mode))
+        throw openFailure(EISDIR);
+    FRegular = S_ISREG(st.st_mode);
+    FSize = st.st_size;
+    FModified = ModifiedNs(st);
+    if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+        throw TError("Text exceeds memo capacity");
+
+    std::string_view bytes;
+    std::optional<TError> readFault;
+    if (reading.Map && FRegular && st.st_size > 0)
+        FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
+    if (FMapped) {
+        bytes = FMapped->Bytes();
+    } else {
+        const int error = ReadAll(FFd.Get(), FRegular ? static_cast<std::size_t>(st.st_size) : 0,
+                                  sub ? reading.MaxText : SIZE_MAX, FRead);
+        if (sub && FRead.size() > reading.MaxText)
             throw TError("Text exceeds memo capacity");
-
-        std::string_view bytes;
-        std::optional<TError> readFault;
-        if (reading.Map && FRegular && st.st_size > 0)
-            FMapped = TMappedFile::Map(FFd, static_cast<std::size_t>(st.st_size));
-        if (FMapped) {
-            bytes = FMapped->Bytes();
-        } else {
-            const int error =
-                ReadAll(FFd, FRegular ? static_cast<std::size_t>(st.st_size) : 0, sub ? reading.MaxText : SIZE_MAX, FRead);
-            if (sub && FRead.size() > reading.MaxText)
-                throw TError("Text exceeds memo capacity");
-            if (error != 0 && sub)
-                throw readFailure(error);
-            if (error != 0)
-                readFault = TError(SrtErrorMessage(error, fileName));
-            bytes = FRead;
-        }
-
-        FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
-        // The mark is set aside before the first line is read, and the result gets it back.
-        const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
-                                         ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
-                                         : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
-        FForm.Mark = markSize > 0;
-        FFault = std::move(readFault);
-        Prepare(format, bytes.substr(markSize), markSize, reading);
-    } catch (...) {
-        ::close(FFd);
-        throw;
+        if (error != 0 && sub)
+            throw readFailure(error);
+        if (error != 0)
+            readFault = TError(SrtErrorMessage(error, fileName));
+        bytes = FRead;
     }
+
+    FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
+    // The mark is set aside before the first line is read, and the result gets it back.
+    const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
+                                     ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
+                                     : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
+    FForm.Mark = markSize > 0;
+    FFault = std::move(readFault);
+    Prepare(format, bytes.substr(markSize), markSize, reading);
 }
 
-TInputText::~TInputText()
-{
-    ::close(FFd);
-}
+TInputText::~TInputText() = default;
 
 void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading)
 {
@@ -267,6 +270,7 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     // MicroDVD: whether the piece held a NUL, which ends the text.
     std::vector<char> endsText(count, 0);
     ForEachIndex(reading.Workers, count, [&](std::size_t i) {
+        std::string().swap(FMade[i]);
         std::string_view text = bytes.substr(cuts[i].first, cuts[i].second - cuts[i].first);
         if (utf16) {
             // A read that failed may have stopped inside a character; that is no fault of the text.
@@ -336,6 +340,6 @@ void TInputText::ThrowFault() const
 void TInputText::CheckUnchanged() const
 {
     struct stat st {};
-    if (FRegular && (::fstat(FFd, &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
+    if (FRegular && (::fstat(FFd.Get(), &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
         throw ChangedWhileRead(FFileName);
 }
