@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/FailureLine.h"
@@ -11,6 +12,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "files/FileLines.h"
+#include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
@@ -32,7 +34,8 @@ struct TPieceFacts {
     /// Where the lines stopped: the end of the piece, or a Ctrl+Z that ends the input.
     std::size_t End = 0;
     bool Ended = false;
-    TRange Range;
+    /// The range of the piece, its records counted from the piece's first line.
+    TRangeFound Found;
     /// The start of the record that the rule maps first, when the piece holds one: the first that is no kept line.
     std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
@@ -41,20 +44,13 @@ struct TPieceFacts {
     std::uint64_t FailedIndex = 0;
 };
 
-/// Widens range to take in other too: the smaller minimum and the larger maximum.
-void Widen(TRange& range, TRange other)
-{
-    range.Min = std::min(range.Min, other.Min);
-    range.Max = std::max(range.Max, other.Max);
-}
-
 TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
 {
     TPieceFacts facts;
     try {
         facts.End = ForEachFileLine(format, piece, [&](std::string_view line) {
             if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0)) {
-                WidenRange(facts.Range, *record, format);
+                WidenRangeFound(facts.Found, *record, format, static_cast<std::int64_t>(facts.Lines));
                 if (!facts.FirstMappedStart)
                     facts.FirstMappedStart = record->Start;
             }
@@ -96,7 +92,10 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
     const bool mayHoldNul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
     std::uint64_t index = 0;
     ForEachFileLine(job.Format, piece, [&](std::string_view line) {
-        const std::optional<TSub> record = FileLineRecord(job.Format, line, firstPiece && index == 0);
+        int readByStructure = 0;
+        const std::optional<TSub> record = FileLineRecord(job.Format, line, firstPiece && index == 0, &readByStructure);
+        if (readByStructure > 0)
+            converted.Warnings.NoteReadByStructure(static_cast<std::int64_t>(index), readByStructure);
         const bool atStart = text.empty() ? converted.AtLineStart : AtOutputTextLineStart(text);
         AppendOutputTextLine(text, atStart, [&](std::string& out) {
             // The tool reads no regional settings: the number text form always uses ".".
@@ -144,7 +143,8 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         if (facts[i].Failure) {
             TError failure = *facts[i].Failure;
             failure.SetLine(line + facts[i].FailedIndex);
-            throw failure;
+            // A file of another kind says what it looks like.
+            throw WithFormatHint(failure, format, HeadOfText(input.Pieces()), THintFor::BatchTool);
         }
         firstLines.push_back(line);
         line += facts[i].Lines;
@@ -161,9 +161,10 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     const std::int32_t last = ValueFromText(format, options.Last);
     // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
     // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
-    TRange whole;
-    for (const TPieceFacts& piece : facts)
-        Widen(whole, piece.Range);
+    TRangeFound found;
+    for (std::size_t i = 0; i < facts.size(); ++i)
+        WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
+    const TRange whole = found.Range;
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);
@@ -192,6 +193,8 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         });
     }
     converting.Finish();
+    // What only the whole conversion shows, of all the lines read.
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

@@ -25,6 +25,8 @@ public:
     void Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
     /// Notes the time codes of a list read by their structure, the list's first record at index firstIndex.
     void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
+    /// Notes that many time codes of the line at index read by their structure.
+    void NoteReadByStructure(std::int64_t index, int timeCodes);
     /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
     /// index 0) and the two values.
     void NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first, std::int32_t last);
