@@ -304,11 +304,13 @@ TResultWarnings RetimeFile(const TOptions& options)
     if (input.Fault)
         std::rethrow_exception(input.Fault);
 
-    const std::int32_t first = ValueFromText(format, options.First);
-    const std::int32_t last = ValueFromText(format, options.Last);
-    // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
-    // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
-    const TRange whole = WholeRange(facts);
+    const TRetimeValues values = RetimeValuesOf(options, format);
+    const std::int32_t first = values.First;
+    const std::int32_t last = values.Last;
+    // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
+    // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
+    // anything is written.
+    const TRange whole = AnchoredRange(WholeRange(facts), values.Anchors);
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);

@@ -6,10 +6,12 @@
 #endif
 #include <iostream>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/BatchRetime.h"
+#include "cli/DryRun.h"
 #include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
@@ -49,16 +51,33 @@ int main(int argc, char** argv)
         return std::cout ? 0 : 1;
     }
 
-    try {
-        // The result is written all the same; what the window's box would say goes to standard error.
-        for (const std::string& warning : RetimeFile(options).Texts())
-            std::cerr << "kalvero-retime: warning: " << warning << '\n';
-    } catch (const TError& e) {
-        std::cerr << FailureLine(options.Input, e) << '\n';
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "kalvero-retime: Out of memory\n";
-        return 1;
+    // Each INPUT on its own: a failure is reported and the others are still done. With several, every line names
+    // the file it is about.
+    const bool several = options.Inputs.size() > 1;
+    bool failed = false;
+    for (const TInputFile& input : options.Inputs) {
+        const TOptions one = ForInput(options, input);
+        const std::string about = several ? EscapeControls(one.Input) + ": " : std::string();
+        try {
+            if (one.DryRun) {
+                std::cout << DryRunReport(one) << std::flush;
+                continue;
+            }
+            // The result is written all the same; what the window's box would say goes to standard error.
+            for (const std::string& warning : RetimeFile(one).Texts())
+                std::cerr << "kalvero-retime: " << about << "warning: " << warning << '\n';
+        } catch (const TError& e) {
+            // A failure without a line of the file names the file when there are several.
+            std::cerr << (several && !e.Line() ? "kalvero-retime: " + about + OneLineMessage(e.what())
+                                               : FailureLine(one.Input, e))
+                      << '\n';
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            std::cerr << "kalvero-retime: " << about << "Out of memory\n";
+            failed = true;
+        }
     }
-    return 0;
+    if (!std::cout)
+        return 1;
+    return failed ? 1 : 0;
 }

@@ -214,6 +214,18 @@ const std::vector<std::string> OwnSrtValues = {"--first", "00:00:01,000", "--las
 // Its timing line with a start of 0 comes back as it was, and is named as such.
 const std::string OwnSrtWarning = "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 6\n";
 
+// A credit at half a second and an advertisement after the film around two known spoken lines.
+const std::string CreditedSrt = "1\r\n00:00:00,500 --> 00:00:03,000\r\nDownloaded from\r\n\r\n"
+                                "2\r\n00:00:18,000 --> 00:00:20,000\r\nHello\r\n\r\n"
+                                "3\r\n02:03:04,000 --> 02:03:06,500\r\nBye\r\n\r\n"
+                                "4\r\n02:10:00,000 --> 02:10:05,000\r\nAdvert\r\n";
+const std::vector<std::string> CreditedSrtValues = {"--first-at", "00:00:18,000", "--first", "00:00:20,000",
+                                                    "--last-at", "02:03:04,000", "--last", "02:08:00,000"};
+const std::string CreditedSrtRetimed = "1\r\n00:00:01,802 --> 00:00:04,401\r\nDownloaded from\r\n\r\n"
+                                       "2\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n"
+                                       "3\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n\r\n"
+                                       "4\r\n02:15:12,604 --> 02:15:17,803\r\nAdvert\r\n";
+
 const std::vector<TRuleCase> RuleCases = {
     // Extensions count in any ASCII case.
     {"UpperCaseSubExtension", "FILM.SUB", TwoSubs, SubValues, 0, TwoSubsRetimed, ""},
@@ -277,6 +289,33 @@ const std::vector<TRuleCase> RuleCases = {
     {"OwnRangeSubWithMark", "film.sub", Mark + OwnSub, OwnSubValues, 0, Mark + OwnSub, ""},
     {"OwnRangeSrt", "film.srt", OwnSrt, OwnSrtValues, 0, OwnSrt, OwnSrtWarning},
     {"OwnRangeSrtWithMark", "film.srt", Mark + OwnSrt, OwnSrtValues, 0, Mark + OwnSrt, OwnSrtWarning},
+    // Anchors: the values that go to the first and the last value instead of the smallest and the largest start.
+    {"AnchorsOnKnownLinesSrt", "film.srt", CreditedSrt, CreditedSrtValues, 0, CreditedSrtRetimed, ""},
+    {"FirstAnchorAloneSub", "film.sub", "{5}{9}credit\r\n{100}{150}a\r\n{300}{350}b\r\n",
+     {"--first-at", "100", "--first", "1000", "--last", "2000"}, 0, "{525}{545}credit\r\n{1000}{1250}a\r\n{2000}{2250}b\r\n",
+     ""},
+    {"LastAnchorAloneSub", "film.sub", TwoSubs, {"--last-at", "200", "-f", "1000", "-l", "2000"}, 0,
+     "{1000}{2000}a\r\n{3000}{4000}b\r\n", ""},
+    {"ReversedAnchorsSub", "film.sub", TwoSubs, {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"}, 0,
+     "{2000}{1500}a\r\n{1000}{500}b\r\n", ""},
+    {"OneSubtitleBetweenAnchorsSub", "film.sub", "{5}{9}a\r\n", {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
+     0, "{10}{18}a\r\n", ""},
+    // Equal anchors are a zero width: the first record's start decides the message.
+    {"EqualAnchorsOffTheFirstStart", "film.sub", TwoSubs, {"--first-at", "300", "--last-at", "300", "-f", "1", "-l", "2"}, 1,
+     "", "kalvero-retime: Floating point division by zero\n"},
+    {"EqualAnchorsOnTheFirstStart", "film.sub", TwoSubs, {"--first-at", "100", "--last-at", "100", "-f", "1", "-l", "2"}, 1,
+     "", "kalvero-retime: Invalid floating point operation\n"},
+    {"AnchorRejectedLikeAValue", "film.sub", TwoSubs, {"--first-at", "1x", "-f", "1", "-l", "2"}, 1, "",
+     "kalvero-retime: '1x' is not a valid integer value\n"},
+    {"SrtAnchorRejectedLikeAValue", "film.srt", TwoBlocks, {"--last-at", "0:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
+     1, "", "kalvero-retime: '0:' is not a valid integer value\n"},
+    // --fps 25:23.976 multiplies SubRip times by 25 / (24000 / 1001) = 1001 / 960.
+    {"FpsSrtTimes", "film.srt", TwoBlocks, {"--fps", "25:23.976"}, 0,
+     "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n", ""},
+    // --fps 23.976:25 multiplies MicroDVD frame numbers by 25 / (24000 / 1001) = 1001 / 960.
+    {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
+    {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
+     "{1}{1}23.976\r\n{1001}{2002}a\r\n", ""},
 };
 
 void PrintTo(const TRuleCase& c, std::ostream* os)
@@ -539,11 +578,52 @@ const TUsageCase UsageCases[] = {
     {"MissingLast", {"--first", "1", "film.sub"}, "option --last is missing"},
     {"MissingInput", {"--first", "1", "--last", "2"}, "INPUT is missing"},
     {"ValueMissing", {"film.sub", "--first", "1", "--last"}, "option --last needs a value"},
-    {"UnknownOption", {"--first", "1", "--last", "2", "--fps", "25", "film.sub"}, "unknown option --fps"},
-    {"TwoInputs", {"--first", "1", "--last", "2", "a.sub", "b.sub"}, "only one INPUT may be given"},
+    {"UnknownOption", {"--first", "1", "--last", "2", "--speed", "25", "film.sub"}, "unknown option --speed"},
+    {"TwoInputsWithoutTarget", {"--first", "1", "--last", "2", "a.sub", "b.sub"},
+     "several INPUTs need --in-place or --output-dir DIR"},
+    {"OutputWithTwoInputs", {"--first", "1", "--last", "2", "-o", "out.sub", "a.sub", "b.sub"},
+     "--output takes one INPUT; with several, use --in-place or --output-dir DIR"},
+    {"OutputAndInPlace", {"--first", "1", "--last", "2", "-o", "out.sub", "--in-place", "a.sub"},
+     "only one of --output, --in-place and --output-dir may be given"},
+    {"InPlaceAndOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "--in-place", "a.sub"},
+     "only one of --output, --in-place and --output-dir may be given"},
+    {"InPlaceTwice", {"--first", "1", "--last", "2", "--in-place", "--in-place", "a.sub"}, "option --in-place is given twice"},
+    {"EmptyOutputDir", {"--first", "1", "--last", "2", "--output-dir=", "a.sub"}, "option --output-dir needs a folder name"},
+    // Two INPUTs of one name would meet in DIR, the second over the first.
+    {"SameNameTwiceInOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "en/film.sub", "de/film.sub"},
+     "'en/film.sub' and 'de/film.sub' would both be written to out/film.sub"},
+    {"ExtensionOfALaterInput", {"--first", "1", "--last", "2", "--in-place", "a.sub", "b.txt"},
+     "the extension of 'b.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
     {"OptionTwice", {"--first", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
-    {"ShortAndLongTwice", {"-f", "1", "--fi=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"ShortAndLongTwice", {"-f", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"AnchorTwice", {"-f", "1", "-l", "2", "--last-at", "1", "--last-at=3", "film.sub"}, "option --last-at is given twice"},
     {"AmbiguousAbbreviation", {"--f", "1", "--last", "2", "film.sub"}, "option --f is ambiguous"},
+    // --first-at shares every prefix of --first, which is therefore written whole.
+    {"FirstPrefixIsAmbiguous", {"--fi", "1", "--last", "2", "film.sub"}, "option --fi is ambiguous"},
+    {"FpsWithFirst", {"--fps", "25:24", "--first", "1", "film.sub"},
+     "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
+    {"FpsWithAnchor", {"--last-at", "1", "--fps", "25:24", "film.sub"},
+     "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
+    {"FpsWithoutColon", {"--fps", "25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25'"},
+    {"FpsEmptyRate", {"--fps", "25:", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25:'"},
+    {"FpsZeroRate", {"--fps", "0:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '0:25'"},
+    {"FpsZeroDenominator", {"--fps", "25/0:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25/0:25'"},
+    {"FpsNegativeRate", {"--fps", "-25:24", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '-25:24'"},
+    {"FpsPointWithoutDecimals", {"--fps", "25.:24", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25.:24'"},
+    {"FpsDecimalFraction", {"--fps", "23.976/1:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '23.976/1:25'"},
+    {"FpsTooManyDigits", {"--fps", "1234567890123456789:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '1234567890123456789:25'"},
+    {"FpsFactorBeyond32Bits", {"--fps", "1/2147483647:2147483646", "film.sub"},
+     "--fps 1/2147483647:2147483646 gives a factor whose terms do not fit in 32 bits"},
+    {"FpsRateBeyond32Bits", {"--fps", "12345678901:25", "film.sub"},
+     "--fps 12345678901:25 gives a factor whose terms do not fit in 32 bits"},
     {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
     {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
     {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
@@ -566,7 +646,10 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
-                           "\nUsage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT\n"
+                           "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
+                           "--fps FROM:TO}\n"
+                           "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
+                           "INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -582,7 +665,7 @@ struct TSpellingCase {
 const TSpellingCase SpellingCases[] = {
     {"LongWithSpace", {"--first", "5", "--last", "9", "film.sub"}},
     {"LongWithEquals", {"--first=5", "--last=9", "film.sub"}},
-    {"Abbreviations", {"--fi", "5", "--la=9", "--fo", "sub", "film.sub"}},
+    {"Abbreviations", {"--first", "5", "--last=9", "--fo", "sub", "film.sub"}},
     {"ShortForms", {"-f", "5", "-l", "9", "film.sub"}},
     {"ShortGlued", {"-f5", "-l9", "film.sub"}},
     {"InputFirst", {"film.sub", "-f", "5", "-l", "9"}},
@@ -630,7 +713,9 @@ TEST_F(RetimeTool, HelpAndVersion)
 {
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
+    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
+    // Which way --fps goes, with an example.
+    EXPECT_NE(run.Out.find("--fps 23.976:25 makes"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
