@@ -715,7 +715,7 @@ TEST_F(RetimeTool, HelpAndVersion)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
     // Which way --fps goes, with an example.
-    EXPECT_NE(run.Out.find("--fps 23.976:25 makes"), std::string::npos);
+    EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
@@ -982,6 +982,209 @@ TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
     std::vector<std::string> names = Leftovers();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
+}
+
+/// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A subtitle file refused at its third line.
+const std::string RefusedSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nGo --> there\r\n";
+
+/// Three languages of one release, the Czech one refused, in a folder of their own.
+class RetimeRelease : public RetimeTool {
+protected:
+    void SetUp() override
+    {
+        RetimeTool::SetUp();
+        FRelease = FDir / "release";
+        fs::create_directory(FRelease);
+        WriteBytes(FRelease / "en.srt", TwoBlocks);
+        WriteBytes(FRelease / "cs.srt", RefusedSrt);
+        WriteBytes(FRelease / "de.sub", TwoSubs);
+    }
+    std::string Path(const char* name) const { return (FRelease / name).string(); }
+    /// The one recipe, and its result for each good file on its own.
+    const std::vector<std::string> FRecipe = {"--fps", "25:23.976"};
+    const std::string FEnglish =
+        "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n";
+    // 23.976 / 25 for frame numbers: 100 -> 95.904.
+    const std::string FGerman = "{96}{192}a\r\n{288}{384}b\r\n";
+    fs::path FRelease;
+};
+
+TEST_F(RetimeRelease, OutputDirHoldsEveryFileButTheRefusedOne)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--output-dir", out.string(), Path("en.srt"), Path("cs.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    // The refused file is reported, and the one after it is still done.
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n");
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"de.sub", "en.srt"}));
+    EXPECT_EQ(ReadBytes(out / "en.srt"), FEnglish);
+    EXPECT_EQ(ReadBytes(out / "de.sub"), FGerman);
+    // Each file gets what it gets alone.
+    EXPECT_EQ(Run({"--fps", "25:23.976", Path("de.sub")}).Out, FGerman);
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), TwoBlocks);
+}
+
+TEST_F(RetimeRelease, InPlaceReplacesEveryFileButTheRefusedOne)
+{
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--in-place", Path("en.srt"), Path("cs.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n");
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), FEnglish);
+    EXPECT_EQ(ReadBytes(FRelease / "de.sub"), FGerman);
+    EXPECT_EQ(ReadBytes(FRelease / "cs.srt"), RefusedSrt);
+    // No temporary file stays behind.
+    EXPECT_EQ(Names(FRelease), (std::vector<std::string>{"cs.srt", "de.sub", "en.srt"}));
+}
+
+TEST_F(RetimeRelease, AllGoodFilesExitZero)
+{
+    fs::remove(FRelease / "cs.srt");
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--in-place", Path("en.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), FEnglish);
+}
+
+TEST_F(RetimeRelease, WithSeveralEveryLineNamesItsFile)
+{
+    // A bad value fails every file; each says which.
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--first", "x", "--last", "2", "--output-dir", out.string(), Path("de.sub"), Path("en.srt")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": 'x' is not a valid integer value\nkalvero-retime: " +
+                           Path("en.srt") + ": 'x' is not a valid integer value\n");
+    EXPECT_EQ(Names(out), std::vector<std::string>{});
+    // Warnings too.
+    WriteBytes(FRelease / "fr.sub", TwoSubs);
+    run = Run({"-f", "-5", "-l", "1", "--output-dir", out.string(), Path("de.sub"), Path("fr.sub")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": warning: 2 new values are below zero, the first on line 1\n" +
+                           "kalvero-retime: " + Path("fr.sub") + ": warning: 2 new values are below zero, the first on line 1\n");
+    // A folder that is not there fails each file as an uncreatable output does.
+    const std::string missing = (FDir / "missing").string();
+    run = Run({"--fps", "25:24", "--output-dir", missing, Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + missing + "/de.sub\n");
+}
+
+TEST_F(RetimeRelease, OneInputMayGoInPlaceOrToADirectory)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--fps", "25:23.976", "--output-dir", out.string() + "/", Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(out / "de.sub"), FGerman);
+    run = Run({"--fps", "25:23.976", "--in-place", Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadBytes(FRelease / "de.sub"), FGerman);
+}
+
+TEST_F(RetimeTool, FpsSpellingsOfOneRateGiveOneResult)
+{
+    const fs::path input = FDir / "film.sub";
+    WriteBytes(input, "{1000000}{2000000}a\r\n{3000000}{3000001}b\r\n");
+    // 23.976 to 25 on frame numbers is 0 -> 0 and 960 -> 1001.
+    const TRun anchored = Run({"--first-at", "0", "--first", "0", "--last-at", "960", "--last", "1001", input.string()});
+    ASSERT_EQ(anchored.ExitCode, 0);
+    EXPECT_EQ(anchored.Out, "{1042708}{2085417}a\r\n{3128125}{3128126}b\r\n");
+    for (const char* fps : {"23.976:25", "24000/1001:25", "23.9760:25.000", "48000/2002:50/2"}) {
+        SCOPED_TRACE(fps);
+        const TRun run = Run({"--fps", fps, input.string()});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, anchored.Out);
+    }
+    // Any other decimal is taken exactly: 25 / 23.98 = 1250 / 1199.
+    EXPECT_EQ(Run({"--fps", "23.98:25", input.string()}).Out, "{1042535}{2085071}a\r\n{3127606}{3127607}b\r\n");
+    // The same rate both ways changes nothing.
+    EXPECT_EQ(Run({"--fps", "29.97:30000/1001", input.string()}).Out, ReadBytes(input));
+}
+
+TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
+{
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, CreditedSrt);
+    std::vector<std::string> args = CreditedSrtValues;
+    args.insert(args.end(), {"--dry-run", "--in-place", srt.string()});
+    TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, srt.string() + ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
+                                      "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
+                                      "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
+                                      "  factor and offset ×1.039913, +1.282 s\n");
+    // Nothing is written, not even with --in-place.
+    EXPECT_EQ(ReadBytes(srt), CreditedSrt);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
+
+    // Without anchors, the smallest and the largest start; a given anchor that no subtitle has is said to be so.
+    const fs::path sub = FDir / "film.sub";
+    WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n\r\n{300}{350}b\r\n");
+    run = Run({"--dry-run", "-f", "-10", "-l", "10", sub.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, sub.string() + ": 2 subtitles, starts from 100 on line 2 to 300 on line 4\n"
+                                      "  first anchor 100 (line 2, the smallest start) -> -10\n"
+                                      "  last anchor 300 (line 4, the largest start) -> 10\n"
+                                      "  factor and offset ×0.100000, -20.000 frames\n"
+                                      "  warning: 2 new values are below zero, the first on line 2\n");
+    run = Run({"--dry-run", "--first-at", "200", "-f", "0", "-l", "10", sub.string()});
+    EXPECT_EQ(run.Out.substr(run.Out.find('\n') + 1),
+              "  first anchor 200 (from --first-at; no subtitle starts there) -> 0\n"
+              "  last anchor 300 (line 4, the largest start) -> 10\n"
+              "  factor and offset ×0.100000, -20.000 frames\n"
+              "  warning: 2 new values are below zero, the first on line 2\n");
+}
+
+TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
+{
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, TwoBlocks);
+    const TRun run = Run({"--dry-run", "--fps", "23.976:25", srt.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, srt.string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                                      "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                                      "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
+                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n");
+}
+
+TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
+{
+    WriteBytes(FDir / "en.srt", TwoBlocks);
+    WriteBytes(FDir / "cs.srt", RefusedSrt);
+    WriteBytes(FDir / "one.sub", "{5}{9}a\r\n");
+    const TRun run = Run({"--dry-run", "--fps", "25:24", (FDir / "cs.srt").string(), (FDir / "one.sub").string(),
+                          (FDir / "en.srt").string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + (FDir / "cs.srt").string() + ":3: 'Go' is not a valid integer value\n");
+    // One subtitle has a width between the two anchors of --fps.
+    EXPECT_EQ(run.Out, (FDir / "one.sub").string() + ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
+                       "  first anchor 0 (from --fps) -> 0\n"
+                       "  last anchor 25 (from --fps) -> 24\n"
+                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n" +
+                       (FDir / "en.srt").string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                       "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                       "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
+                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n");
+    EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
 } // namespace
