@@ -1,12 +1,45 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <array>
+
 #ifndef KALVERO_VERSION
 #define KALVERO_VERSION "unknown"
 #endif
 
+namespace {
+
+/// Qt's options that take a value, as "-name value" or "-name=value"; one or two dashes.
+constexpr std::array<std::string_view, 18> QtValueOptions = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "icon", "name", "visual",
+    "ncols", "cmap",
+};
+
+/// Qt's options without a value.
+constexpr std::array<std::string_view, 7> QtFlags = {
+    "reverse", "widgetcount", "nograb", "dograb", "sync", "testability", "qmljsdebugger",
+};
+
+/// "-style=fusion" -> "style"; "--platform" -> "platform".
+std::string_view OptionName(std::string_view arg)
+{
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    return arg.substr(0, arg.find('='));
+}
+
+template <std::size_t N>
+bool Among(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
 std::string WindowHelpText()
 {
-    return "Usage: kalvero [FILE]\n"
+    return std::string(WindowUsageLine) +
+           "\n"
            "\n"
            "Opens the Kalvero window, which re-times a MicroDVD (.sub) or SubRip (.srt) subtitle file: every\n"
            "start and end value is mapped along one straight line onto the values that you type for the first\n"
@@ -16,18 +49,38 @@ std::string WindowHelpText()
            "\n"
            "Options:\n"
            "  --help     show this text\n"
-           "  --version  show the version\n";
+           "  --version  show the version\n"
+           "\n"
+           "The options of Qt, such as -platform or -style, are understood as well.\n"
+           "\n"
+           "Exit codes: 0 when the window is closed; 2 when the command line is malformed (an unknown option or more\n"
+           "than one FILE).\n";
 }
 
-std::optional<std::string> InfoOptionText(const std::vector<std::string_view>& args)
+TWindowCommand ParseWindowCommand(const std::vector<std::string_view>& args)
 {
-    for (const std::string_view arg : args) {
-        if (arg == "--")
-            break;
-        if (arg == "--help")
-            return WindowHelpText();
-        if (arg == "--version")
-            return std::string("kalvero " KALVERO_VERSION "\n");
+    TWindowCommand command;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool option = options && arg.size() > 1 && arg[0] == '-';
+        if (option && arg == "--") {
+            options = false;
+        } else if (option && (arg == "--help" || arg == "--version")) {
+            if (!command.Info)
+                command.Info = arg == "--help" ? WindowHelpText() : std::string("kalvero " KALVERO_VERSION "\n");
+        } else if (option && Among(QtValueOptions, OptionName(arg))) {
+            // The value follows, unless it came with "=".
+            if (arg.find('=') == std::string_view::npos)
+                ++i;
+        } else if (option) {
+            if (!Among(QtFlags, OptionName(arg)) && command.Error.empty())
+                command.Error = "unknown option '" + std::string(arg) + "'";
+        } else if (!command.File) {
+            command.File = std::string(arg);
+        } else if (command.Error.empty()) {
+            command.Error = "more than one FILE: '" + std::string(arg) + "'";
+        }
     }
-    return std::nullopt;
+    return command;
 }

@@ -11,9 +11,16 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<std::string> info = InfoOptionText({argv + 1, argv + argc})) {
-        std::cout << *info << std::flush;
+    const TWindowCommand command = ParseWindowCommand({argv + 1, argv + argc});
+    if (command.Info) {
+        std::cout << *command.Info << std::flush;
         return std::cout ? 0 : 1;
+    }
+    if (!command.Error.empty()) {
+        std::cerr << "kalvero: " << command.Error << '\n'
+                  << WindowUsageLine << '\n'
+                  << "Try 'kalvero --help' for more information.\n";
+        return 2;
     }
     // A pipe whose reader leaves during a Save is a failed write, not the end of the window and its edits.
     std::signal(SIGPIPE, SIG_IGN);
@@ -24,9 +31,9 @@ int main(int argc, char* argv[])
     frmMain = &window;
     dialogs.SetOwner(&window);
     window.show();
-    // "kalvero FILE" loads FILE as if it had been chosen in the open-file dialog; Qt has taken its own options out.
-    if (argc > 1)
-        window.LoadFile(argv[1]);
+    // "kalvero FILE" loads FILE as if it had been chosen in the open-file dialog.
+    if (command.File)
+        window.LoadFile(*command.File);
     application.exec();
     return 0;
 }

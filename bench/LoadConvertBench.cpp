@@ -40,6 +40,17 @@ public:
     bool Confirm(const std::string&) override { return false; }
     void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
     void ShowWarning(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
+    TSaveAnswer AskToSave(const std::string&, bool) override { return TSaveAnswer::Discard; }
+    // The progress dialog is timed: the first moment it shows, counted from the start of the step.
+    void ShowProgress(const std::string&, int) override
+    {
+        if (ProgressShownAfter < 0)
+            ProgressShownAfter = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - StepStart).count();
+    }
+    void CloseProgress() override {}
+    int ProgressDelay() const override { return 500; }
+    std::chrono::steady_clock::time_point StepStart;
+    double ProgressShownAfter = -1;
 };
 
 double Milliseconds(const std::function<void()>& step)
@@ -86,6 +97,23 @@ void Row(const char* name, double ours, double bare)
     std::printf("%-16s %10.1f %14.1f %8.2f\n", name, ours, bare, ours / bare);
 }
 
+/// Runs a step through the window, noting when its progress dialog shows.
+double WindowStep(TBenchDialogs& dialogs, const std::function<void()>& step)
+{
+    return Milliseconds([&] {
+        dialogs.ProgressShownAfter = -1;
+        dialogs.StepStart = std::chrono::steady_clock::now();
+        step();
+    });
+}
+
+/// When the last run of a step showed its progress dialog.
+void ProgressRow(const TBenchDialogs& dialogs)
+{
+    if (dialogs.ProgressShownAfter >= 0)
+        std::printf("%-16s %10.1f\n", "  progress shown", dialogs.ProgressShownAfter);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -125,7 +153,7 @@ int main(int argc, char* argv[])
     bare.setGeometry(Pane(form, true)->geometry());
     const auto load = [&](const std::string& fileName) {
         dialogs.FileName = fileName;
-        return Milliseconds([&] { Button(form, "1. Load (sub or srt)")->click(); });
+        return WindowStep(dialogs, [&] { Button(form, "1. Load (sub or srt)")->click(); });
     };
 
     if (optind < argc) {
@@ -154,9 +182,11 @@ int main(int argc, char* argv[])
 
     const double loadSub = load((folder / "bench.sub").string());
     Row("Load MicroDVD", loadSub, BareSetPlainText(bare, DisplayString(sub)));
+    ProgressRow(dialogs);
 
     const double loadSrt = load((folder / "bench.srt").string());
     Row("Load SubRip", loadSrt, BareSetPlainText(bare, DisplayString(srt)));
+    ProgressRow(dialogs);
 
     QLineEdit* first = nullptr;
     QLineEdit* last = nullptr;
@@ -164,9 +194,10 @@ int main(int argc, char* argv[])
         (first ? last : first) = edit;
     first->setText(QStringLiteral("00:00:02,000"));
     last->setText(QStringLiteral("83:20:00,000"));
-    const double convert = Milliseconds([&] { Button(form, "2. Convert")->click(); });
+    const double convert = WindowStep(dialogs, [&] { Button(form, "2. Convert")->click(); });
     const QString converted = Pane(form, false)->toPlainText();
     Row("Convert SubRip", convert, BareSetPlainText(bare, converted));
+    ProgressRow(dialogs);
 
     std::filesystem::remove_all(folder);
     return 0;

@@ -92,6 +92,28 @@ const std::vector<std::string>& CodePages()
     return pages;
 }
 
+std::string CodePageScript(const std::string& codePage)
+{
+    static const std::map<std::string, std::string, std::less<>> scripts{
+        {"windows-1250", "Central European"}, {"windows-1251", "Cyrillic"},     {"windows-1252", "Western European"},
+        {"windows-1253", "Greek"},            {"windows-1254", "Turkish"},      {"windows-1255", "Hebrew"},
+        {"windows-1256", "Arabic"},           {"windows-1257", "Baltic"},       {"ISO-8859-1", "Western European"},
+        {"ISO-8859-2", "Central European"},   {"ISO-8859-3", "South European"}, {"ISO-8859-4", "North European"},
+        {"ISO-8859-5", "Cyrillic"},           {"ISO-8859-6", "Arabic"},         {"ISO-8859-7", "Greek"},
+        {"ISO-8859-8", "Hebrew"},             {"ISO-8859-9", "Turkish"},        {"ISO-8859-10", "Nordic"},
+        {"ISO-8859-11", "Thai"},              {"ISO-8859-13", "Baltic"},        {"ISO-8859-14", "Celtic"},
+        {"ISO-8859-15", "Western European"},  {"ISO-8859-16", "South-Eastern European"}, {"KOI8-R", "Russian"},
+    };
+    const auto found = scripts.find(codePage);
+    return found == scripts.end() ? std::string() : found->second;
+}
+
+std::string CodePageEntry(const std::string& codePage)
+{
+    const std::string script = CodePageScript(codePage);
+    return script.empty() ? codePage : codePage + " (" + script + ")";
+}
+
 std::string DecodeCodePage(std::string_view bytes, const std::string& codePage)
 {
     TIconv& decode = Conversion("UTF-8", codePage);
@@ -116,8 +138,10 @@ std::string EncodeCodePage(std::string_view utf8, const std::string& codePage, i
             utf8.substr(stop, SequenceLength(static_cast<unsigned char>(utf8[stop])));
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", CodePoint(character));
-        throw TError("Line " + std::to_string(line) + " holds \"" + std::string(character) + "\" (" + code +
-                     "), which " + codePage + " cannot store");
+        TError unstorable("Line " + std::to_string(line) + " holds \"" + std::string(character) + "\" (" + code +
+                          "), which " + codePage + " cannot store");
+        unstorable.SetLine(static_cast<std::uint64_t>(line));
+        throw unstorable;
     }
     return bytes;
 }

@@ -94,7 +94,50 @@ std::vector<std::pair<int, int>> CommonLines(const std::vector<std::string_view>
     return common;
 }
 
+/// The bytes of a typed or changed line that stands in place of the line replaced (null for an added line): a line
+/// that replaces non-ASCII UTF-8, or holds only ASCII, stays as typed; any other is encoded in the code page, failing
+/// with the line's number from 1 where a character cannot be stored.
+std::string TypedLineBytes(std::string_view line, const std::string_view* replaced, const std::string& codePage,
+                           int number)
+{
+    const bool wasUtf8 = replaced && !IsAscii(*replaced) && IsValidUtf8(*replaced);
+    if (wasUtf8 || IsAscii(line))
+        return std::string(line);
+    return EncodeCodePage(line, codePage, number);
+}
+
+/// A line of bytes as shown in a code page: as it is when it is valid UTF-8.
+void AppendShown(std::string& shown, std::string_view line, const std::string& codePage)
+{
+    if (IsValidUtf8(line))
+        shown.append(line);
+    else
+        shown.append(DecodeCodePage(line, codePage));
+}
+
 } // namespace
+
+TTextKind TextKindOf(const TTextForm& form, std::string_view text)
+{
+    if (form.Encoding != TTextEncoding::EightBit)
+        return TTextKind::Utf16;
+    if (form.Mark)
+        return TTextKind::Utf8;
+    if (IsAscii(text))
+        return TTextKind::Ascii;
+    return IsValidUtf8(text) ? TTextKind::Utf8 : TTextKind::CodePage;
+}
+
+std::string FixedEncodingEntry(TTextKind kind)
+{
+    switch (kind) {
+    case TTextKind::Utf16: return "UTF-16";
+    case TTextKind::Utf8: return "UTF-8";
+    case TTextKind::Ascii: return "ASCII (typed text as UTF-8)";
+    case TTextKind::CodePage: break;
+    }
+    return {};
+}
 
 std::vector<std::string_view> LinePieces(std::string_view text)
 {
@@ -196,34 +239,52 @@ std::string TypedBytes(std::string_view bytes, const std::string& codePage, std:
             continue;
         }
         const int replaced = alignment.Replaced[i];
-        const bool wasUtf8 = replaced >= 0 && !IsAscii(lines[replaced]) && IsValidUtf8(lines[replaced]);
-        if (wasUtf8 || IsAscii(line))
-            result.append(line);
-        else
-            result.append(EncodeCodePage(line, codePage, static_cast<int>(i) + 1));
+        result.append(TypedLineBytes(line, replaced >= 0 ? &lines[replaced] : nullptr, codePage, static_cast<int>(i) + 1));
     }
     return result;
 }
 
-std::string RetypedShown(std::string_view bytes, const std::string& from, const std::string& to,
-                         std::string_view typed)
+TReread RereadTyped(std::string_view bytes, const std::string& from, const std::string& to, std::string_view typed)
 {
     const std::vector<std::string_view> lines = LinePieces(bytes);
     const std::vector<std::string_view> typedLines = LinePieces(typed);
     std::deque<std::string> storage;
     const TLineAlignment alignment = AlignLines(ShownPieces(lines, from, storage), typedLines);
-    std::string shown;
-    shown.reserve(typed.size() + typed.size() / 8);
+    const bool utf8 = IsValidUtf8(bytes);
+    TReread reread;
+    reread.Bytes.reserve(bytes.size() + typed.size() / 8);
+    reread.Shown.reserve(typed.size() + typed.size() / 8);
     for (std::size_t i = 0; i < typedLines.size(); ++i) {
-        if (i > 0)
-            shown.append("\r\n");
-        const int kept = alignment.Kept[i];
-        if (kept < 0)
-            shown.append(typedLines[i]);
-        else if (IsValidUtf8(lines[kept]))
-            shown.append(lines[kept]);
-        else
-            shown.append(DecodeCodePage(lines[kept], to));
+        if (i > 0) {
+            reread.Bytes.append("\r\n");
+            reread.Shown.append("\r\n");
+        }
+        const std::string_view line = typedLines[i];
+        if (const int kept = alignment.Kept[i]; kept >= 0) {
+            reread.Bytes.append(lines[kept]);
+            AppendShown(reread.Shown, lines[kept], to);
+            continue;
+        }
+        const int replaced = alignment.Replaced[i];
+        if (utf8) {
+            // Every line of a UTF-8 text is shown as its own bytes.
+            reread.Bytes.append(line);
+            reread.Shown.append(line);
+            continue;
+        }
+        try {
+            const std::string stored =
+                TypedLineBytes(line, replaced >= 0 ? &lines[replaced] : nullptr, from, static_cast<int>(i) + 1);
+            reread.Bytes.append(stored);
+            AppendShown(reread.Shown, stored, to);
+        } catch (const TError& unstorable) {
+            // The line keeps the bytes it replaced, which it no longer shows: Save takes it back from what was typed.
+            if (replaced >= 0)
+                reread.Bytes.append(lines[replaced]);
+            reread.Shown.append(line);
+            if (reread.KeptAsTyped++ == 0)
+                reread.FirstUnstorable = unstorable;
+        }
     }
-    return shown;
+    return reread;
 }

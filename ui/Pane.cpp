@@ -13,6 +13,22 @@
 
 namespace {
 
+/// How many bytes of text the view takes in one piece while it is filled: small enough for the window to paint
+/// between pieces, large enough to cost nothing.
+constexpr std::size_t ViewPiece = 1 << 20;
+
+/// Where the piece of text that starts at start and holds about ViewPiece bytes ends: after a line break.
+std::size_t PieceEnd(std::string_view text, std::size_t start)
+{
+    if (text.size() - start <= ViewPiece)
+        return text.size();
+    const std::size_t at = text.find_first_of("\r\n", start + ViewPiece);
+    if (at == std::string_view::npos)
+        return text.size();
+    // A CR LF pair stays in one piece.
+    return at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+}
+
 /// The keys of an editable pane: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo on every system, and Shift+Enter
 /// breaks the line as Enter does.
 class TEditKeys : public QObject {
@@ -51,6 +67,33 @@ private:
     QPlainTextEdit* FView;
 };
 
+/// Where the user is in a view: the cursor's line and column and the scroll bars.
+struct TViewPlace {
+    int Line;
+    int Column;
+    int Across;
+    int Down;
+};
+
+TViewPlace PlaceOf(const QPlainTextEdit* view)
+{
+    return {view->textCursor().blockNumber(), view->textCursor().positionInBlock(),
+            view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()};
+}
+
+/// Goes back to the place as far as the view's text allows.
+void GoBack(QPlainTextEdit* view, const TViewPlace& place)
+{
+    const QTextBlock block = view->document()->findBlockByNumber(place.Line);
+    if (block.isValid()) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + std::min(place.Column, block.length() - 1));
+        view->setTextCursor(cursor);
+    }
+    view->horizontalScrollBar()->setValue(place.Across);
+    view->verticalScrollBar()->setValue(place.Down);
+}
+
 } // namespace
 
 TPane::TPane(QWidget* parent, bool readOnly) : FView(new QPlainTextEdit(parent))
@@ -70,14 +113,23 @@ TPane::TPane(QWidget* parent, bool readOnly) : FView(new QPlainTextEdit(parent))
     FView->setFocusPolicy(Qt::StrongFocus);
     // Typing only marks the text as edited, so that a keystroke costs nothing on a big file.
     FEditWatch = QObject::connect(FView->document(), &QTextDocument::contentsChanged, FView, [this] {
-        if (!FRefreshing)
-            FEdited = true;
+        if (FRefreshing)
+            return;
+        FEdited = true;
+        if (!FPageChanges.empty())
+            FollowHistory();
+    });
+    // A new step of the history drops the steps that were undone, code page changes among them.
+    FCommandWatch = QObject::connect(FView->document(), &QTextDocument::undoCommandAdded, FView, [this] {
+        const int steps = FView->document()->availableUndoSteps();
+        std::erase_if(FPageChanges, [steps](const TPageChange& change) { return change.Step >= steps; });
     });
 }
 
 TPane::~TPane()
 {
     QObject::disconnect(FEditWatch);
+    QObject::disconnect(FCommandWatch);
 }
 
 std::string TPane::TypedText() const
@@ -151,31 +203,97 @@ bool TPane::IsUtf8()
     return Model().IsUtf8();
 }
 
-void TPane::SetCodePage(const std::string& codePage)
+bool TPane::SetCodePage(const std::string& codePage, const std::function<bool(const TError&)>& keepTyped,
+                        const TPaneStep& step)
 {
     if (codePage == FCodePage)
-        return;
-    const std::string from = std::exchange(FCodePage, codePage);
-    // A UTF-8 text shows no line in a code page, and a stale view is set when the pane is shown.
-    if (FViewStale || FText.IsUtf8())
-        return;
-    if (!FEdited) {
-        SetViewText(DisplayOf(FText.Text(), FCodePage, false), true);
-        return;
+        return true;
+    // A stale view is set when the pane is shown, and a UTF-8 text shows no line in a code page.
+    if (FViewStale || (FText.IsUtf8() && !FEdited)) {
+        FCodePage = codePage;
+        return true;
     }
-    const std::string shown = RetypedShown(FText.Text(), from, FCodePage, TypedText());
-    SetViewText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), true);
-    // The typed lines still differ from the text's own, so they are taken back when the text is read.
-    FEdited = true;
+    const std::string from = FCodePage;
+    if (!FEdited) {
+        FCodePage = codePage;
+        const QTextDocument* document = FView->document();
+        if (document->isUndoAvailable() || document->isRedoAvailable()) {
+            ShowAgain(DisplayOf(FText.Text(), FCodePage, false), from, codePage);
+        } else {
+            const TViewPlace place = PlaceOf(FView);
+            RefreshView(step);
+            GoBack(FView, place);
+        }
+        return true;
+    }
+    TReread reread = RereadTyped(FText.Text(), from, codePage, TypedText());
+    if (reread.FirstUnstorable && !(keepTyped && keepTyped(*reread.FirstUnstorable)))
+        return false;
+    FCodePage = codePage;
+    FText.AdoptText(std::move(reread.Bytes));
+    ShowAgain(QString::fromUtf8(reread.Shown.data(), static_cast<qsizetype>(reread.Shown.size())), from, codePage);
+    // Lines kept as typed differ from the text's own, so they are taken back when the text is read.
+    FEdited = reread.KeptAsTyped > 0;
+    return true;
+}
+
+void TPane::ShowAgain(const QString& text, const std::string& from, const std::string& to)
+{
+    QTextDocument* document = FView->document();
+    const TViewPlace place = PlaceOf(FView);
+    FRefreshing = true;
+    if (!document->isUndoAvailable() && !document->isRedoAvailable()) {
+        FView->setPlainText(text);
+        FPageChanges.clear();
+    } else {
+        const bool modified = document->isModified();
+        QTextCursor all(document);
+        all.beginEditBlock();
+        all.select(QTextCursor::Document);
+        all.insertText(text);
+        all.endEditBlock();
+        // Showing the same bytes otherwise is no typed work.
+        if (!modified)
+            document->setModified(false);
+        FPageChanges.push_back({document->availableUndoSteps(), from, to});
+    }
+    FRefreshing = false;
+    GoBack(FView, place);
+}
+
+void TPane::FollowHistory()
+{
+    const int steps = FView->document()->availableUndoSteps();
+    std::string page = FPageChanges.front().From;
+    for (const TPageChange& change : FPageChanges)
+        if (steps >= change.Step)
+            page = change.To;
+    if (page == FCodePage)
+        return;
+    // The view already shows the text in that code page: undo and redo brought its characters back.
+    FCodePage = page;
+    if (FFollowed)
+        FFollowed(page);
+}
+
+bool TPane::HasTypedWork() const
+{
+    return !FView->isReadOnly() && FView->document()->isModified();
+}
+
+void TPane::MarkSaved()
+{
+    FView->document()->setModified(false);
 }
 
 void TPane::SelectLine(int index)
 {
-    if (index < 0 || index >= Model().LineCount())
+    // An edited view shows its lines as typed; any other shows the lines of the text.
+    if (!FEdited && (index < 0 || index >= FText.LineCount()))
         return;
     if (FViewStale)
         RefreshView();
-    // The view holds one block per line of the text.
+    // The view holds one block per line.
     const QTextBlock block = FView->document()->findBlockByNumber(index);
     if (!block.isValid())
         return;
@@ -185,10 +303,10 @@ void TPane::SelectLine(int index)
     FView->ensureCursorVisible();
 }
 
-void TPane::Show()
+void TPane::Show(const TPaneStep& step)
 {
     if (FViewStale)
-        RefreshView();
+        RefreshView(step);
     FView->show();
 }
 
@@ -209,31 +327,35 @@ void TPane::Changed()
         RefreshView();
 }
 
-void TPane::RefreshView()
+void TPane::RefreshView(const TPaneStep& step)
 {
-    // The view breaks lines at CR LF, a lone CR and a lone LF alike, as the text counts them.
-    SetViewText(DisplayOf(FText.Text(), FCodePage, FText.IsUtf8()), false);
+    // The view breaks lines at CR LF, a lone CR and a lone LF alike, as the text counts them. It is filled a piece at
+    // a time, each piece ending at a line break, so that the window can paint between pieces; as one piece it would
+    // also be held once more whole as UTF-16.
+    const std::string_view bytes = FText.Text();
+    const bool utf8 = FText.IsUtf8();
+    QTextDocument* document = FView->document();
+    const bool undo = document->isUndoRedoEnabled();
+    FRefreshing = true;
+    FView->setPlainText(QString());
+    // Filling is no step of the history, which starts afresh.
+    document->setUndoRedoEnabled(false);
+    QTextCursor end(document);
+    const auto total = static_cast<std::int64_t>(bytes.size());
+    if (step)
+        step(0, total);
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t stop = PieceEnd(bytes, start);
+        end.insertText(DisplayOf(bytes.substr(start, stop - start), FCodePage, utf8));
+        start = stop;
+        if (step)
+            step(static_cast<std::int64_t>(start), total);
+    }
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+    FRefreshing = false;
+    FView->moveCursor(QTextCursor::Start);
+    FPageChanges.clear();
     FViewStale = false;
     FEdited = false;
-}
-
-void TPane::SetViewText(const QString& text, bool keepPlace)
-{
-    const int line = FView->textCursor().blockNumber();
-    const int column = FView->textCursor().positionInBlock();
-    const int across = FView->horizontalScrollBar()->value();
-    const int down = FView->verticalScrollBar()->value();
-    FRefreshing = true;
-    FView->setPlainText(text);
-    FRefreshing = false;
-    if (!keepPlace)
-        return;
-    const QTextBlock block = FView->document()->findBlockByNumber(line);
-    if (block.isValid()) {
-        QTextCursor cursor(block);
-        cursor.setPosition(block.position() + std::min(column, block.length() - 1));
-        FView->setTextCursor(cursor);
-    }
-    FView->horizontalScrollBar()->setValue(across);
-    FView->verticalScrollBar()->setValue(down);
 }

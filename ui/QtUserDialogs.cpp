@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
@@ -28,6 +29,8 @@ TQtUserDialogs::TQtUserDialogs()
     : FTitle(ApplicationTitle(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()))
 {
 }
+
+TQtUserDialogs::~TQtUserDialogs() = default;
 
 bool TQtUserDialogs::Execute(TFileDialog& dialog)
 {
@@ -75,4 +78,50 @@ void TQtUserDialogs::ShowBox(int icon, const QString& caption, const std::string
     box.setEscapeButton(ok);
     CentreOnScreen(box, FOwner);
     box.exec();
+}
+
+TSaveAnswer TQtUserDialogs::AskToSave(const std::string& question, bool canSave)
+{
+    QMessageBox box(QMessageBox::Question, DisplayString(FTitle), DisplayString(question), QMessageBox::NoButton,
+                    FOwner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* save = canSave ? box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save ? save : cancel);
+    box.setEscapeButton(cancel);
+    CentreOnScreen(box, FOwner);
+    box.exec();
+    if (save && box.clickedButton() == save)
+        return TSaveAnswer::Save;
+    return box.clickedButton() == discard ? TSaveAnswer::Discard : TSaveAnswer::Cancel;
+}
+
+void TQtUserDialogs::ShowProgress(const std::string& stage, int percent)
+{
+    if (!FProgress) {
+        FProgress = std::make_unique<QProgressDialog>(FOwner);
+        FProgress->setWindowTitle(DisplayString(FTitle));
+        // The work cannot be stopped half-way: no cancel button, and the close box does nothing.
+        FProgress->setCancelButton(nullptr);
+        FProgress->setWindowFlags(FProgress->windowFlags() & ~Qt::WindowCloseButtonHint);
+        FProgress->setWindowModality(Qt::WindowModal);
+        FProgress->setAutoClose(false);
+        FProgress->setAutoReset(false);
+        FProgress->setMinimumDuration(0);
+        FProgress->setMinimumWidth(320);
+    }
+    FProgress->setLabelText(DisplayString(stage));
+    // An unknown share shows a busy bar.
+    FProgress->setRange(0, percent < 0 ? 0 : 100);
+    if (percent >= 0)
+        FProgress->setValue(percent);
+    if (!FProgress->isVisible())
+        FProgress->show();
+}
+
+void TQtUserDialogs::CloseProgress()
+{
+    if (FProgress)
+        FProgress->hide();
 }

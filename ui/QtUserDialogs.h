@@ -1,10 +1,12 @@
 // The real dialogs and boxes, on Qt Widgets.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/UserDialogs.h"
 
+class QProgressDialog;
 class QWidget;
 
 /// The Qt file dialogs and message boxes, modal over the owner window and captioned with the application title.
@@ -12,6 +14,7 @@ class TQtUserDialogs : public TUserDialogs {
 public:
     /// The title comes from the running executable's path.
     TQtUserDialogs();
+    ~TQtUserDialogs() override;
 
     /// The window over which the dialogs and boxes open.
     void SetOwner(QWidget* owner) noexcept { FOwner = owner; }
@@ -22,6 +25,11 @@ public:
     bool Confirm(const std::string& question) override;
     void ShowError(const std::string& text) override;
     void ShowWarning(const std::string& text) override;
+    TSaveAnswer AskToSave(const std::string& question, bool canSave) override;
+    void ShowProgress(const std::string& stage, int percent) override;
+    void CloseProgress() override;
+    /// About half a second: quicker work shows only the busy cursor.
+    int ProgressDelay() const override { return 500; }
 
 private:
     /// A box with the caption, the icon (a QMessageBox::Icon) and one "OK".
@@ -29,4 +37,5 @@ private:
 
     QWidget* FOwner = nullptr;
     std::string FTitle;
+    std::unique_ptr<QProgressDialog> FProgress;
 };

@@ -1,23 +1,32 @@
 #include "ui/UMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QTimer>
-#include <QUrl>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+#include <QUrl>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "core/Conversion.h"
 #include "core/Error.h"
@@ -27,7 +36,10 @@
 #include "files/CodePageDetection.h"
 #include "files/FileExt.h"
 #include "files/Loading.h"
+#include "files/PaneEncoding.h"
+#include "ui/Busy.h"
 #include "ui/Button.h"
+#include "ui/DisplayText.h"
 #include "ui/ErrorText.h"
 #include "ui/UserDialogs.h"
 
@@ -57,26 +69,28 @@ bool FileExists(const std::string& fileName)
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-/// Runs steps with the pane hidden, then beforeShow, and shows the pane again on every way out.
+/// Runs steps with the pane hidden, then beforeShow, and shows the pane again on every way out, telling step how
+/// far showing it has got.
 template <class TSteps, class TBeforeShow>
-void WithPaneHidden(TPane& pane, TSteps&& steps, TBeforeShow&& beforeShow)
+void WithPaneHidden(TPane& pane, const TPaneStep& step, TSteps&& steps, TBeforeShow&& beforeShow)
 {
     pane.Hide();
     try {
         steps();
     } catch (...) {
         beforeShow();
-        pane.Show();
+        pane.Show(step);
         throw;
     }
     beforeShow();
-    pane.Show();
+    pane.Show(step);
 }
 
-template <class TSteps>
-void WithPaneHidden(TPane& pane, TSteps&& steps)
+/// The file name part of a full name, as bytes: "/subs/notes.txt" -> "notes.txt".
+std::string NameOf(const std::string& fileName)
 {
-    WithPaneHidden(pane, std::forward<TSteps>(steps), [] {});
+    return QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).fileName())
+        .toStdString();
 }
 
 /// The folder part of a full file name: "/subs/film.srt" -> "/subs".
@@ -153,10 +167,12 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
 
-    for (const std::string& page : CodePages())
-        cmbEncoding->addItem(QString::fromStdString(page));
-    cmbEncoding->setCurrentText(QString::fromStdString(std::string(DefaultCodePage)));
+    // Nothing is loaded yet, so there is no encoding to tell.
+    cmbEncoding->setEnabled(false);
     cmbEncoding->setFocusPolicy(Qt::StrongFocus);
+    // The list shows its entries whole, in the window's font.
+    cmbEncoding->view()->setFont(font);
+    cmbEncoding->view()->setTextElideMode(Qt::ElideNone);
     cmbEncoding->setAccessibleName(QStringLiteral("Text encoding"));
     lblEncoding->setBuddy(cmbEncoding);
 
@@ -173,6 +189,31 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnConvertClick); });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveClick); });
     connect(cmbEncoding, &QComboBox::currentIndexChanged, this, [this] { RunHandler(&TfrmMain::cmbEncodingChange); });
+    // Undo and redo in the Converted pane across a change of encoding bring that encoding back.
+    Memo2.OnCodePageFollowed([this](const std::string& page) {
+        ShowCodePage(page);
+        Memo1.SetCodePage(page);
+    });
+    // Enter in a value box converts, as the button would; Ctrl+S saves only while Save is enabled.
+    connect(edtFirst, &QLineEdit::returnPressed, btnConvert, &QPushButton::click);
+    connect(edtLast, &QLineEdit::returnPressed, btnConvert, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoad,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSave,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this,
+            &QWidget::close);
+#if QT_CONFIG(sessionmanager)
+    // Logging out asks about typed work as closing does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!Memo2.HasTypedWork() || !manager.allowsInteraction())
+            return;
+        const bool mayEnd = MayEndSession();
+        manager.release();
+        if (!mayEnd)
+            manager.cancel();
+    });
+#endif
 
     // A file dropped anywhere on the window is loaded; the controls that take dropped text let such a drag pass.
     setAcceptDrops(true);
@@ -190,16 +231,20 @@ int TfrmMain::Scaled(int pixels) const
     return qRound(pixels * FScale);
 }
 
+QFont TfrmMain::FittingFont(const QString& text, int room) const
+{
+    QFont font = this->font();
+    for (int stretch = 95; stretch >= 50 && QFontMetrics(font).horizontalAdvance(text) > room; stretch -= 5)
+        font.setStretch(stretch);
+    return font;
+}
+
 void TfrmMain::SetCaption(QLabel* label, const QString& caption)
 {
     label->setText(caption);
     // A caption wider than the room to its group box's edge is set a little narrower rather than cut off:
     // the time captions are longer than the fonts of this system allow at full width.
-    const int room = label->parentWidget()->width() - label->x() - Scaled(2);
-    QFont font = this->font();
-    for (int stretch = 95; stretch >= 50 && QFontMetrics(font).horizontalAdvance(caption) > room; stretch -= 5)
-        font.setStretch(stretch);
-    label->setFont(font);
+    label->setFont(FittingFont(caption, label->parentWidget()->width() - label->x() - Scaled(2)));
     label->adjustSize();
 }
 
@@ -216,8 +261,47 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormCloseQuery(bool& canClose)
 {
-    hide();
-    canClose = true;
+    canClose = MayClose();
+    if (canClose)
+        hide();
+}
+
+bool TfrmMain::MayEndSession()
+{
+    if (!MayClose())
+        return false;
+    // Asked once: the close that ends the session does not ask again.
+    Memo2.MarkSaved();
+    return true;
+}
+
+bool TfrmMain::MayClose()
+{
+    // A close asked for while a command works (Alt+F4, the close box) is refused, not kept for later.
+    if (TBusy::Working())
+        return false;
+    try {
+        return MayDropTypedWork();
+    } catch (const std::exception& failure) {
+        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        return false;
+    }
+}
+
+bool TfrmMain::MayDropTypedWork()
+{
+    if (!Memo2.HasTypedWork())
+        return true;
+    switch (FDialogs.AskToSave("The Converted pane holds typed changes that are not saved. Save them?",
+                               btnSave->isEnabled())) {
+    case TSaveAnswer::Save:
+        return SaveConverted();
+    case TSaveAnswer::Discard:
+        return true;
+    case TSaveAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -239,6 +323,9 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::RunHandler(void (TfrmMain::*handler)())
 {
+    // One command at a time: nothing that comes while one works starts another.
+    if (TBusy::Working())
+        return;
     try {
         (this->*handler)();
     } catch (const std::exception& failure) {
@@ -248,57 +335,82 @@ void TfrmMain::RunHandler(void (TfrmMain::*handler)())
 
 void TfrmMain::btnLoadClick()
 {
+    const TFileDialog before = OpenDialog1;
     if (!FDialogs.Execute(OpenDialog1))
         return;
-    LoadChosenFile();
+    LoadChosenFile(before);
 }
 
 void TfrmMain::LoadFile(const std::string& fileName)
 {
+    if (TBusy::Working())
+        return;
+    const TFileDialog before = OpenDialog1;
     // The dialog stores a full, clean name.
     const QString full = QDir::cleanPath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absoluteFilePath());
     OpenDialog1.SetFileName(QFile::encodeName(full).toStdString());
     if (const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName())))
         OpenDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
-    RunHandler(&TfrmMain::LoadChosenFile);
+    try {
+        LoadChosenFile(before);
+    } catch (const std::exception& failure) {
+        FDialogs.ShowError(ErrorBoxText(failure.what()));
+    }
 }
 
-void TfrmMain::LoadChosenFile()
+void TfrmMain::LoadChosenFile(const TFileDialog& before)
 {
+    const std::string fileName = OpenDialog1.FileName();
+    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
+    // A file that is not loaded leaves everything as it was, the dialog's choice included.
+    if (!format) {
+        OpenDialog1 = before;
+        throw TError("'" + NameOf(fileName) + "' is neither a .sub nor a .srt file");
+    }
+    if (!MayDropTypedWork()) {
+        OpenDialog1 = before;
+        return;
+    }
+    TBusy busy(*this, FDialogs);
     // Convert and Save wait for a Load that succeeds, and Save for the Convert after it.
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
-    const std::string fileName = OpenDialog1.FileName();
-    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(fileName));
     // The next Save dialog opens beside the loaded file, listing files of its format.
     SaveDialog1.SetFileName({});
     SaveDialog1.SetInitialDir(FolderOf(fileName));
-    if (format)
-        SaveDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
+    SaveDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
     TLoadState loaded;
+    const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
+        busy.Step("Showing " + NameOf(fileName), done, total);
+    };
     try {
         WithPaneHidden(
-            Memo1, [&] { ReadChosenFile(fileName, format, loaded); },
+            Memo1, showing, [&] { ReadChosenFile(fileName, *format, loaded, busy); },
             // What a failed Load leaves in the pane is shown readably too.
-            [this] { FindCodePage(); });
+            [&] {
+                FTextForm = loaded.Form;
+                FindCodePage();
+            });
     } catch (...) {
-        FTextForm = loaded.Form;
         // The Original pane, shown again by now, points at the line that stopped the load.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
         throw;
     }
-    FTextForm = loaded.Form;
 }
 
-void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat> format, TLoadState& loaded)
+void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy)
 {
+    // The file is read aside, so that the window paints meanwhile; the controls are set here, after it.
+    const std::string stage = "Reading " + NameOf(fileName);
     if (format == TFormat::MicroDvd) {
         FFileExt = ".sub";
-        Memo1.Fill([&](TPaneText& original) { LoadSubFile(fileName, original, *FSubs, loaded); });
+        Memo1.Fill([&](TPaneText& original) {
+            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) { LoadSubFile(fileName, original, *FSubs, loaded); });
+        });
         SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
         SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
         // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
@@ -309,9 +421,11 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
             throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file
         edtFirst->setText(QString::number(ReferenceRange(*FSubs, TFormat::MicroDvd).Min));
         edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
-    } else if (format == TFormat::SubRip) {
+    } else {
         FFileExt = ".srt";
-        Memo1.Fill([&](TPaneText& original) { LoadSrtFile(fileName, original, *FSubs, loaded); });
+        Memo1.Fill([&](TPaneText& original) {
+            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) { LoadSrtFile(fileName, original, *FSubs, loaded); });
+        });
         SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
         SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
         // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
@@ -326,20 +440,82 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, std::optional<TFormat
 
 void TfrmMain::FindCodePage()
 {
-    if (Memo1.IsUtf8())
+    const TTextKind kind = TextKindOf(FTextForm, Memo1.Text());
+    ShowTextKind(kind);
+    if (kind != TTextKind::CodePage)
         return;
-    const QString page = QString::fromStdString(DetectCodePage(Memo1.Text()));
-    // Set quietly: the panes follow here, once.
+    const std::string page = DetectCodePage(Memo1.Text());
+    ShowCodePage(page);
+    // The panes follow here, once; their views are shown afterwards.
+    Memo1.SetCodePage(page);
+    Memo2.SetCodePage(page);
+}
+
+void TfrmMain::ShowTextKind(TTextKind kind)
+{
     const QSignalBlocker quiet(cmbEncoding);
-    cmbEncoding->setCurrentText(page);
-    cmbEncodingChange();
+    cmbEncoding->clear();
+    // A text that offers no code page shows one fixed entry; the panes keep theirs, which shows nothing here.
+    if (kind != TTextKind::CodePage) {
+        cmbEncoding->addItem(QString::fromStdString(FixedEncodingEntry(kind)),
+                             QString::fromStdString(Memo1.CodePage()));
+        cmbEncoding->setEnabled(false);
+    } else {
+        for (const std::string& page : CodePages())
+            cmbEncoding->addItem(QString::fromStdString(CodePageEntry(page)), QString::fromStdString(page));
+        cmbEncoding->setEnabled(true);
+    }
+    // The list is as wide as its widest entry.
+    int widest = 0;
+    for (int i = 0; i < cmbEncoding->count(); ++i)
+        widest = std::max(widest, QFontMetrics(font()).horizontalAdvance(cmbEncoding->itemText(i)));
+    cmbEncoding->view()->setMinimumWidth(widest + Scaled(24));
+    ShowCodePage(Memo1.CodePage());
+}
+
+void TfrmMain::ShowCodePage(const std::string& codePage)
+{
+    const QSignalBlocker quiet(cmbEncoding);
+    const int index = cmbEncoding->findData(QString::fromStdString(codePage));
+    if (index >= 0)
+        cmbEncoding->setCurrentIndex(index);
+    // An entry wider than the box is set a little narrower rather than cut off.
+    QStyleOptionComboBox option;
+    option.initFrom(cmbEncoding);
+    option.editable = false;
+    option.frame = true;
+    const int room =
+        cmbEncoding->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, cmbEncoding)
+            .width() -
+        Scaled(4);
+    cmbEncoding->setFont(FittingFont(cmbEncoding->currentText(), room));
+    cmbEncoding->view()->setFont(font());
+    cmbEncoding->setToolTip(cmbEncoding->currentText());
 }
 
 void TfrmMain::cmbEncodingChange()
 {
-    const std::string page = cmbEncoding->currentText().toStdString();
-    Memo1.SetCodePage(page);
-    Memo2.SetCodePage(page);
+    const std::string page = cmbEncoding->currentData().toString().toStdString();
+    std::optional<TBusy> busy;
+    const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
+        if (!busy)
+            busy.emplace(*this, FDialogs);
+        busy->Step("Showing the text in " + page, done, total);
+    };
+    // Typed lines are read again from their bytes; where one cannot be, the user decides first.
+    const bool changed = Memo2.SetCodePage(
+        page,
+        [&](const TError& unstorable) {
+            return FDialogs.Confirm(std::string(unstorable.what()) + ", so it cannot be read again in " + page +
+                                    ". Change the text encoding and keep such lines as typed?");
+        },
+        showing);
+    if (!changed) {
+        ShowCodePage(Memo2.CodePage());
+        return;
+    }
+    Memo1.SetCodePage(page, {}, showing);
+    ShowCodePage(page);
 }
 
 bool TfrmMain::TakeDrag(QDropEvent* event)
@@ -388,23 +564,45 @@ void TfrmMain::btnConvertClick()
         return;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    try {
-        first = ValueFromText(*format, EditText(edtFirst));
-        last = ValueFromText(*format, EditText(edtLast));
-    } catch (const TError& rejected) {
-        FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
-        return;
+    // A value that cannot be read is named in the box, and then its box takes the focus with its text selected.
+    for (auto [edit, value] : {std::pair{edtFirst, &first}, std::pair{edtLast, &last}}) {
+        try {
+            *value = ValueFromText(*format, EditText(edit));
+        } catch (const TError& rejected) {
+            FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            return;
+        }
     }
-    Memo2.Clear();
+    if (!MayDropTypedWork())
+        return;
     TResultWarnings warnings(*format);
-    WithPaneHidden(Memo2, [&] {
-        Memo2.Fill([&](TPaneText& converted) {
-            ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                        MarkFirstLine(FTextForm.Mark, [&](std::string_view line) { converted.AddLine(line); }),
-                        &warnings);
-        });
-        btnSave->setEnabled(true);
-    });
+    {
+        TBusy busy(*this, FDialogs);
+        Memo2.Clear();
+        const std::int64_t records = FSubs->Count();
+        const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
+            busy.Step("Showing the result", done, total);
+        };
+        WithPaneHidden(
+            Memo2, showing,
+            [&] {
+                Memo2.Fill([&](TPaneText& converted) {
+                    busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
+                        ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
+                                    MarkFirstLine(FTextForm.Mark,
+                                                  [&](std::string_view line) {
+                                                      converted.AddLine(line);
+                                                      done.fetch_add(1, std::memory_order_relaxed);
+                                                  }),
+                                    &warnings);
+                    });
+                });
+                btnSave->setEnabled(true);
+            },
+            [] {});
+    }
     // The result stays in the pane; the box tells what in it cannot be right or cannot be loaded again.
     if (!warnings.Empty()) {
         std::string text;
@@ -416,20 +614,41 @@ void TfrmMain::btnConvertClick()
 
 void TfrmMain::btnSaveClick()
 {
-    // Typed text that its code page cannot store fails here, before anything is asked or written.
-    const std::string& text = Memo2.Text();
+    SaveConverted();
+}
+
+bool TfrmMain::SaveConverted()
+{
+    // Typed text that its code page cannot store fails here, before anything is asked or written, and the Converted
+    // pane shows its line.
+    std::optional<TBusy> reading(std::in_place, *this, FDialogs);
+    const std::string* text = nullptr;
+    try {
+        text = &Memo2.Text();
+    } catch (const TError& unstorable) {
+        reading.reset();
+        if (unstorable.Line())
+            Memo2.SelectLine(static_cast<int>(*unstorable.Line()) - 1);
+        throw;
+    }
+    reading.reset();
     if (!FDialogs.Execute(SaveDialog1))
-        return;
+        return false;
     std::string fileName = SaveDialog1.FileName();
     if (!EndsWithExt(fileName, FFileExt)) {
         fileName += FFileExt;
         SaveDialog1.SetFileName(fileName);
     }
     if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
-        return;
-    // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
-    if (FTextForm.Encoding == TTextEncoding::EightBit)
-        SaveFileAtomically(fileName, text);
-    else
-        SaveFileAtomically(fileName, EncodeUtf16(text, FTextForm.Encoding));
+        return false;
+    TBusy busy(*this, FDialogs);
+    busy.Aside("Saving " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
+        // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
+        if (FTextForm.Encoding == TTextEncoding::EightBit)
+            SaveFileAtomically(fileName, *text);
+        else
+            SaveFileAtomically(fileName, EncodeUtf16(*text, FTextForm.Encoding));
+    });
+    Memo2.MarkSaved();
+    return true;
 }

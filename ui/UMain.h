@@ -7,6 +7,7 @@
 
 #include "core/SubList.h"
 #include "files/Loading.h"
+#include "files/PaneEncoding.h"
 #include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
@@ -15,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class TBusy;
 class TButton;
 class TUserDialogs;
 
@@ -28,7 +30,8 @@ public:
 
     /// Creates the empty subtitle list.
     void FormCreate();
-    /// Hides the window at once and lets it close; closing is never refused.
+    /// Lets the window close, hiding it at once, unless a command is at work or the user keeps typed work in the
+    /// question (Cancel, or a Save that was cancelled or failed).
     void FormCloseQuery(bool& canClose);
     /// "1. Load (sub or srt)": reads a chosen file into the Original pane and the list.
     void btnLoadClick();
@@ -36,8 +39,12 @@ public:
     void btnConvertClick();
     /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
     void btnSaveClick();
-    /// "Text encoding": shows the panes' lines that are not UTF-8 in the chosen code page; no byte changes.
+    /// "Text encoding": shows the panes' lines that are not UTF-8 in the chosen code page; no byte changes. Typed lines
+    /// are read again from their bytes; one that cannot be is asked about first.
     void cmbEncodingChange();
+    /// At the end of the user's session: the question about typed work, as at closing; false when the session
+    /// should not end. The window then closes without asking again.
+    bool MayEndSession();
 
     /// Loads the file as if it had been chosen in the open-file dialog, which stores its full name; a failure is
     /// shown in the error box. For a file named on the command line or dropped on the window.
@@ -55,21 +62,36 @@ private:
 
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
-    /// Load's work once OpenDialog1 holds the chosen name.
-    void LoadChosenFile();
+    /// Load's work once OpenDialog1 holds the chosen name; before is the dialog as it was, which a file that is not
+    /// loaded gets back.
+    void LoadChosenFile(const TFileDialog& before);
+    /// Whether the window may close: no command works, and typed work may go (a failed Save is shown here).
+    bool MayClose();
+    /// Whether typed work in the Converted pane may go: none, or the user answered Discard, or Save and it saved.
+    /// Cancel gives false; a failed Save fails.
+    bool MayDropTypedWork();
+    /// The Save command; false when the user cancelled it.
+    bool SaveConverted();
     /// After a Load: the code page of the Original pane's lines that are not UTF-8, shown in both panes.
     /// A UTF-8 text is not looked at and keeps the code page as it is.
     void FindCodePage();
+    /// The "Text encoding" drop-down for the kind of the loaded text: one fixed entry for UTF-8, UTF-16 and ASCII,
+    /// else the code pages.
+    void ShowTextKind(TTextKind kind);
+    /// Shows the code page in the drop-down, quietly.
+    void ShowCodePage(const std::string& codePage);
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
     bool TakeDrag(QDropEvent* event);
     /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
-    void ReadChosenFile(const std::string& fileName, std::optional<TFormat> format, TLoadState& loaded);
+    void ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy);
     /// The decimal separator of the system's regional settings, "." when it gives none.
     void ReadDecimalSeparator();
     /// A design-time length, scaled by the running font's line height over 13.
     int Scaled(int pixels) const;
     /// Sets a label's caption; the label's size follows its text.
     void SetCaption(QLabel* label, const QString& caption);
+    /// The window's font, set narrower where text is wider than room, so that it is not cut off.
+    QFont FittingFont(const QString& text, int room) const;
 
     TUserDialogs& FDialogs;
     double FScale = 1.0;

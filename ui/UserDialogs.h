@@ -1,9 +1,13 @@
-// The ways the window speaks with the user: the two file dialogs and the four boxes.
+// The ways the window speaks with the user: the two file dialogs, the boxes, the question about typed work and the
+// progress dialog.
 #pragma once
 
 #include <string>
 
 #include "ui/FileDialog.h"
+
+/// The answers to the question about typed work.
+enum class TSaveAnswer { Save, Discard, Cancel };
 
 /// Given to the window from outside: the real Qt dialogs in the program, a scripted fake in tests.
 class TUserDialogs {
@@ -20,4 +24,13 @@ public:
     virtual void ShowError(const std::string& text) = 0;
     /// The warning box: caption "Warning", the warning icon, the text as given, one "OK".
     virtual void ShowWarning(const std::string& text) = 0;
+    /// The question about typed work with "&Save", "&Discard" and "Cancel"; without canSave "&Save" is not offered.
+    /// Esc and the close box answer Cancel.
+    virtual TSaveAnswer AskToSave(const std::string& question, bool canSave) = 0;
+    /// Shows the progress dialog, or brings it up to date: the stage, and the share done in percent (-1: not known).
+    virtual void ShowProgress(const std::string& stage, int percent) = 0;
+    /// Closes the progress dialog, if it is shown.
+    virtual void CloseProgress() = 0;
+    /// How long work runs, in milliseconds, before the progress dialog is shown.
+    virtual int ProgressDelay() const = 0;
 };

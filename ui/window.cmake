@@ -9,6 +9,7 @@ add_library(kalvero_ui STATIC
   Button.h Button.cpp
   FileDialog.h FileDialog.cpp
   UserDialogs.h
+  Busy.h Busy.cpp
   QtUserDialogs.h QtUserDialogs.cpp
   UMain.h UMain.cpp
 )

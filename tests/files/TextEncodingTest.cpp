@@ -235,13 +235,111 @@ TEST(PaneEncoding, UnstorableTypedCharacterFailsNamingItsLine)
                 ThrowsMessage<TError>(StrEq("Line 2 holds \"€\" (U+20AC), which ISO-8859-1 cannot store")));
 }
 
-TEST(PaneEncoding, RetypedShownKeepsTypedLinesAndRedecodesTheRest)
+struct TRereadRow {
+    const char* Name;
+    std::string Bytes;
+    std::string From;
+    std::string To;
+    std::string Typed;
+    std::string NewBytes;
+    std::string Shown;
+    int KeptAsTyped;
+};
+
+class RereadTypedTest : public testing::TestWithParam<TRereadRow> {};
+
+TEST_P(RereadTypedTest, ReadsTypedLinesAgainFromTheirBytes)
 {
-    const std::string bytes = "caf\xE9\r\n\x9A\r\n" + CzechUtf8 + "\r\n";
-    // Shown in windows-1252 the second line is "š" as well; the user typed a third line.
-    const std::string typed = "café\r\nš\r\nnew ő\r\n" + CzechUtf8 + "\r\n";
-    EXPECT_EQ(RetypedShown(bytes, "windows-1252", "windows-1251", typed),
-              "cafй\r\nљ\r\nnew ő\r\n" + CzechUtf8 + "\r\n");
+    const TRereadRow& row = GetParam();
+    const TReread reread = RereadTyped(row.Bytes, row.From, row.To, row.Typed);
+    EXPECT_EQ(reread.Bytes, row.NewBytes);
+    EXPECT_EQ(reread.Shown, row.Shown);
+    EXPECT_EQ(reread.KeptAsTyped, row.KeptAsTyped);
+    EXPECT_EQ(reread.FirstUnstorable.has_value(), row.KeptAsTyped > 0);
+    // Whatever could be re-read is stored as it is now shown: saving in the new code page gives the same bytes.
+    if (row.KeptAsTyped == 0) {
+        EXPECT_EQ(TypedBytes(reread.Bytes, row.To, reread.Shown), reread.Bytes);
+    }
+}
+
+// KOI8-R "Привет" read as windows-1252 is "ðÒÉ×ÅÔ".
+const std::string Koi8Hello = "\xF0\xD2\xC9\xD7\xC5\xD4";
+
+INSTANTIATE_TEST_SUITE_P(PaneEncoding, RereadTypedTest,
+    testing::ValuesIn(std::vector<TRereadRow>{
+        // The fault this mends: an edited line stayed in the old reading while every other line changed.
+        {"EditedLineFollowsTheOthers", Koi8Hello + "\r\n" + Koi8Hello + "\r\n", "windows-1252", "KOI8-R",
+         "ðÒÉ×ÅÔ!\r\nðÒÉ×ÅÔ\r\n", Koi8Hello + "!\r\n" + Koi8Hello + "\r\n", "Привет!\r\nПривет\r\n", 0},
+        {"TypedLineTakesTheOldCodePageFirst", "caf\xE9\r\n\x9A\r\n" + CzechUtf8 + "\r\n", "windows-1252",
+         "windows-1251", "café\r\nš\r\nnew é\r\n" + CzechUtf8 + "\r\n",
+         "caf\xE9\r\n\x9A\r\nnew \xE9\r\n" + CzechUtf8 + "\r\n", "cafй\r\nљ\r\nnew й\r\n" + CzechUtf8 + "\r\n", 0},
+        {"AsciiAndUtf8LinesStayAsTheyAre", "caf\xE9\r\n" + CzechUtf8 + "\r\n", "windows-1252", "windows-1250",
+         "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n",
+         "caf\xE9\r\n" + CzechUtf8 + " ő\r\nplain\r\n", "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n", 0},
+        // "ж" has no place in windows-1252: that line stays as typed and keeps the bytes it replaced.
+        {"UnstorableLineStaysAsTyped", "caf\xE9\r\nb\xE9\r\n", "windows-1252", "windows-1251",
+         "café ж\r\nbé!\r\n", "caf\xE9\r\nb\xE9!\r\n", "café ж\r\nbй!\r\n", 1},
+        {"UnstorableAddedLine", "caf\xE9\r\n", "windows-1252", "windows-1251", "ж\r\ncafé\r\n",
+         "\r\ncaf\xE9\r\n", "ж\r\ncafй\r\n", 1},
+        {"Utf8TextTakesTypedLinesAsThey", "caf\xC3\xA9\r\n", "windows-1252", "windows-1251", "café ж\r\n",
+         "café ж\r\n", "café ж\r\n", 0},
+    }),
+    TCaseName());
+
+TEST(PaneEncoding, FirstUnstorableLineIsNamedAsSaveWouldNameIt)
+{
+    const TReread reread = RereadTyped("a\xE9\r\nb\xE9\r\nc\r\n", "windows-1252", "windows-1251",
+                                       "aé\r\nbé ж\r\nc ю\r\n");
+    EXPECT_EQ(reread.KeptAsTyped, 2);
+    ASSERT_TRUE(reread.FirstUnstorable);
+    EXPECT_STREQ(reread.FirstUnstorable->what(), "Line 2 holds \"ж\" (U+0436), which windows-1252 cannot store");
+    EXPECT_EQ(reread.FirstUnstorable->Line(), 2u);
+}
+
+TEST(PaneEncoding, KindOfTextForTheDropDown)
+{
+    const struct {
+        const char* Name;
+        TTextForm Form;
+        std::string Text;
+        TTextKind Kind;
+        std::string Entry;
+    } rows[] = {
+        {"EmptyIsAscii", {}, "", TTextKind::Ascii, "ASCII (typed text as UTF-8)"},
+        {"Ascii", {}, "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n", TTextKind::Ascii, "ASCII (typed text as UTF-8)"},
+        {"Utf8", {}, CzechUtf8, TTextKind::Utf8, "UTF-8"},
+        {"AsciiWithMarkIsUtf8", {TTextEncoding::EightBit, true}, "Hello", TTextKind::Utf8, "UTF-8"},
+        {"Utf16Le", {TTextEncoding::Utf16Le, true}, "Hello", TTextKind::Utf16, "UTF-16"},
+        {"Utf16BeWithoutMark", {TTextEncoding::Utf16Be, false}, CzechUtf8, TTextKind::Utf16, "UTF-16"},
+        {"CodePage", {}, Russian1251, TTextKind::CodePage, ""},
+        {"OneStrayByte", {}, CzechUtf8 + "\r\ncaf\xE9", TTextKind::CodePage, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TextKindOf(row.Form, row.Text), row.Kind);
+        EXPECT_EQ(FixedEncodingEntry(row.Kind), row.Entry);
+    }
+}
+
+TEST(CodePage, EveryEntryNamesItsScript)
+{
+    EXPECT_EQ(CodePageEntry("windows-1250"), "windows-1250 (Central European)");
+    EXPECT_EQ(CodePageEntry("windows-1251"), "windows-1251 (Cyrillic)");
+    EXPECT_EQ(CodePageEntry("KOI8-R"), "KOI8-R (Russian)");
+    for (const std::string& page : CodePages()) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(CodePageScript(page).empty());
+    }
+}
+
+TEST(CodePage, UnstorableCharacterCarriesItsLine)
+{
+    try {
+        EncodeCodePage("ж", "windows-1250", 7);
+        FAIL() << "stored";
+    } catch (const TError& unstorable) {
+        EXPECT_EQ(unstorable.Line(), 7u);
+    }
 }
 
 /// The length of a longest common subsequence, the slow way.

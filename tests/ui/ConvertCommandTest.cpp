@@ -1,4 +1,5 @@
 // "2. Convert" through the window: the re-timed lines, rejected values and arithmetic faults.
+#include <QApplication>
 #include <QTest>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -8,13 +9,8 @@
 
 namespace {
 
-/// Types text at the end of a pane as the user would.
-void TypeInto(TPane& pane, const QString& text)
-{
-    QTextCursor cursor(pane.View()->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-}
+const QString AskWithoutSave =
+    QStringLiteral("ask without Save: The Converted pane holds typed changes that are not saved. Save them?");
 
 } // namespace
 
@@ -25,13 +21,15 @@ private slots:
     void convertedLines();
     void rejectedValueShowsPlainMessageAndChangesNothing_data();
     void rejectedValueShowsPlainMessageAndChangesNothing();
+    void rejectedValueBoxTakesTheFocus_data();
+    void rejectedValueBoxTakesTheFocus();
     void zeroWidthShowsErrorWithEmptyPaneVisible_data();
     void zeroWidthShowsErrorWithEmptyPaneVisible();
     void warningBoxNamesEachKind_data();
     void warningBoxNamesEachKind();
     void emptyListGivesEmptyPaneAndEnablesSave();
     void keptLinesAloneComeBack();
-    void otherExtensionDoesNothing();
+    void otherExtensionLeavesTheLoadedFile();
     void convertingAgainStartsFromTheLoadedValues();
 };
 
@@ -182,6 +180,48 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing()
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 }
 
+void ConvertCommandTest::rejectedValueBoxTakesTheFocus_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("firstLetters") << "abc"
+                                  << "00:00:04,000"
+                                  << "first";
+    QTest::newRow("lastEmpty") << "00:00:01,000"
+                               << ""
+                               << "last";
+    QTest::newRow("lastWithoutMilliseconds") << "00:00:01,000"
+                                             << "00:00:05"
+                                             << "last";
+    QTest::newRow("bothBadFirstNamed") << ""
+                                       << "x"
+                                       << "first";
+}
+
+void ConvertCommandTest::rejectedValueBoxTakesTheFocus()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, box);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    rig.Probe.btnConvert()->setFocus();
+    QLineEdit* rejected = box == "first" ? rig.Probe.edtFirst() : rig.Probe.edtLast();
+    rig.Convert(first, last);
+    // The focus moves after the box: while it shows, the focus is where the user left it.
+    QCOMPARE(rig.Dialogs.FocusAtBox, rig.Probe.btnConvert());
+    QCOMPARE(rig.Dialogs.Shown.size(), 1);
+    QVERIFY(rig.Dialogs.Shown[0].startsWith("message: '"));
+    QCOMPARE(QApplication::focusWidget(), rejected);
+    QCOMPARE(rejected->selectedText(), rejected->text());
+    QCOMPARE(rig.Converted(), QString());
+}
+
 void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible_data()
 {
     QTest::addColumn<QString>("name");
@@ -211,9 +251,10 @@ void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
     TWindowRig rig;
     rig.Load(folder.Write(name.toStdString(), file.toStdString()));
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert(name.endsWith(".sub") ? "1" : "00:00:01,000", name.endsWith(".sub") ? "9" : "00:00:09,000");
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+    QCOMPARE(rig.Dialogs.Shown, QStringList({AskWithoutSave, error}));
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());
     QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), QString());
@@ -295,8 +336,9 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert("00:00:01,000", "00:00:02,000");
-    QCOMPARE(rig.Dialogs.Shown.size(), 2);
+    QCOMPARE(rig.Dialogs.Shown.size(), 3);
     QCOMPARE(rig.Converted(), QString());
     QVERIFY(rig.Probe.Memo2().Shown());
     QVERIFY(rig.Probe.btnSave()->isEnabled());
@@ -319,20 +361,17 @@ void ConvertCommandTest::keptLinesAloneComeBack()
     QCOMPARE(rig.Converted(), QString());
 }
 
-void ConvertCommandTest::otherExtensionDoesNothing()
+void ConvertCommandTest::otherExtensionLeavesTheLoadedFile()
 {
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.srt", "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n"));
-    // The format comes from the name in the open dialog, not from the extension Load kept.
+    // A file that is not loaded leaves the dialog's choice as it was, so Convert still converts the loaded file.
     rig.Load(folder.Write("film.txt", "00:00:01,000 --> 00:00:02,000\na\n"));
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
-    TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
-    rig.Convert("00:00:01,000", "00:00:02,000");
-
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QCOMPARE(rig.Converted(), QStringLiteral("typed"));
-    QVERIFY(!rig.Probe.btnSave()->isEnabled());
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"error: 'film.txt' is neither a .sub nor a .srt file."}));
+    rig.Convert("00:00:02,000", "00:00:04,000");
+    QCOMPARE(rig.Converted(), QStringLiteral("00:00:02,000 --> 00:00:03,000\r\na\r\n00:00:04,000 --> 00:00:05,000\r\nb\r\n"));
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
 void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
@@ -343,12 +382,14 @@ void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
     rig.Convert("1000", "2000");
     const QString once = rig.Converted();
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     rig.Convert("1000", "2000");
     QCOMPARE(rig.Converted(), once);
 
+    // A result that was never edited is made again without a question.
     rig.Convert("100", "300");
     QCOMPARE(rig.Converted(), QStringLiteral("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"ask: The Converted pane holds typed changes that are not saved. Save them?"}));
 }
 
 QTEST_MAIN(ConvertCommandTest)

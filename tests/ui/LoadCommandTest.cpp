@@ -1,5 +1,6 @@
 // "1. Load (sub or srt)" through the window, with real files in a temporary folder.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
@@ -43,8 +44,8 @@ private slots:
     void captionsFitTheMenuColumn();
     void srtFailuresReportTheSystemCondition_data();
     void srtFailuresReportTheSystemCondition();
-    void otherExtensionsEmptyEverythingAndReadNothing_data();
-    void otherExtensionsEmptyEverythingAndReadNothing();
+    void otherExtensionsChangeNothing_data();
+    void otherExtensionsChangeNothing();
     void anyCaseExtensionsLoad_data();
     void anyCaseExtensionsLoad();
     void rejectedLineIsSelected_data();
@@ -349,15 +350,16 @@ void LoadCommandTest::srtFailuresReportTheSystemCondition()
     QCOMPARE(outcome, TUnprivileged::Passed);
 }
 
-void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing_data()
+void LoadCommandTest::otherExtensionsChangeNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("nearMissSub") << "film.subs";
     QTest::newRow("noExtension") << "film";
     QTest::newRow("periodOnlyInFolder") << "old.sub/film";
+    QTest::newRow("upperCaseOther") << "FILM.TXT";
 }
 
-void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing()
+void LoadCommandTest::otherExtensionsChangeNothing()
 {
     QFETCH(QString, name);
 
@@ -365,30 +367,34 @@ void LoadCommandTest::otherExtensionsEmptyEverythingAndReadNothing()
     std::filesystem::create_directory(folder / "old.sub");
     folder.Write(name.toStdString(), "{1}{2}a\n{3}{4}b\n");
     TWindowRig rig;
-    rig.Load(folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    const std::string srt = folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n");
+    rig.Load(srt);
     rig.Convert("00:00:02,000", "00:00:04,000");
-    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    const QString original = rig.Original();
+    const QString converted = rig.Converted();
 
     rig.Load(folder / name.toStdString());
-    QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QCOMPARE(rig.Original(), QString());
-    QCOMPARE(rig.Converted(), QString());
-    QCOMPARE(rig.Probe.FSubs().Count(), 0);
+    const QString shownName = QFileInfo(QString::fromStdString(folder / name.toStdString())).fileName();
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: '" + shownName + "' is neither a .sub nor a .srt file."});
+    QCOMPARE(rig.Original(), original);
+    QCOMPARE(rig.Converted(), converted);
+    QCOMPARE(rig.Probe.FSubs().Count(), 6);
     QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
     QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:02,000"));
-    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("00:00:04,000"));
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
-    // Save waits for the next Convert.
-    QVERIFY(!rig.Probe.btnSave()->isEnabled());
-    QVERIFY(rig.Probe.Memo1().Shown());
+    QVERIFY(rig.Probe.btnSave()->isEnabled());
+    // The dialog keeps the loaded file's name, from which Convert takes the format.
+    QCOMPARE(rig.Probe.OpenDialog1().FileName(), srt);
 
-    // On a fresh window such a load still enables Convert.
+    // On a fresh window such a load leaves Convert disabled.
     TWindowRig fresh;
     fresh.Load(folder / name.toStdString());
-    QVERIFY(fresh.Probe.btnConvert()->isEnabled());
+    QCOMPARE(fresh.Dialogs.Shown.size(), 1);
+    QVERIFY(!fresh.Probe.btnConvert()->isEnabled());
     QCOMPARE(fresh.Probe.FFileExt(), std::string());
     QCOMPARE(fresh.Probe.Label1()->text(), InitialFirstCaption);
+    QCOMPARE(fresh.Probe.OpenDialog1().FileName(), std::string());
 }
 
 void LoadCommandTest::anyCaseExtensionsLoad_data()
@@ -593,8 +599,9 @@ void LoadCommandTest::fileLoadsWithoutTheDialog_data()
                                       << "film.srt" << QStringList() << 2;
     QTest::newRow("argumentWithTheDialogsMessage") << "argument"
                                                    << "missing.srt" << QStringList{"error: File not found."} << 2;
-    QTest::newRow("argumentWithOtherExtension") << "argument"
-                                                << "notes.txt" << QStringList() << 1;
+    QTest::newRow("argumentWithOtherExtension")
+        << "argument"
+        << "notes.txt" << QStringList{"error: 'notes.txt' is neither a .sub nor a .srt file."} << 1;
     QTest::newRow("dropOnTheWindow") << "window"
                                      << "film.srt" << QStringList() << 2;
     QTest::newRow("dropOnTheConvertedPane") << "memo2"
@@ -639,7 +646,8 @@ void LoadCommandTest::fileLoadsWithoutTheDialog()
     // As if chosen in the open-file dialog, which was never shown: the same name stored, the same messages.
     QCOMPARE(rig.Dialogs.Opened, QStringList());
     QCOMPARE(rig.Dialogs.Shown, shown);
-    QCOMPARE(rig.Probe.OpenDialog1().FileName(), name);
+    // A file that is not loaded leaves the dialog as it was.
+    QCOMPARE(rig.Probe.OpenDialog1().FileName(), file.endsWith(".txt") ? std::string() : name);
     QCOMPARE(rig.Probe.OpenDialog1().FilterIndex(), filter);
     if (shown.isEmpty() && !file.endsWith(".txt")) {
         QCOMPARE(rig.Original(), Bytes(file.endsWith(".srt") ? "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n"

@@ -1,6 +1,7 @@
 // The panes of the window with files that are not UTF-8: what they show, the "Text encoding" drop-down, and what
 // Save writes for typed characters.
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -60,6 +61,10 @@ private slots:
     void typedCharactersAreSavedAsTheFileIs();
     void unstorableCharacterRefusesTheSave();
     void encodingDropDownChangesOnlyWhatIsShown();
+    void dropDownTellsHowTheFileStoresText_data();
+    void dropDownTellsHowTheFileStoresText();
+    void editedLineIsReadAgainAfterASwitch();
+    void unstorableLineIsAskedAboutBeforeASwitch();
 };
 
 void TextEncodingTest::filesAreShownReadably_data()
@@ -70,16 +75,16 @@ void TextEncodingTest::filesAreShownReadably_data()
 
     QTest::newRow("cp1250Srt") << "cp1250-czech.srt"
                                << QStringList{"Příliš žluťoučký kůň", "úpěl ďábelské ódy.", "Zażółć gęślą jaźń."}
-                               << "windows-1250";
+                               << "windows-1250 (Central European)";
     QTest::newRow("cp1251Sub") << "cp1251-russian.sub"
                                << QStringList{"{10}{50}Съешь же ещё этих|мягких французских булок.",
                                               "{60}{90}Да, конечно."}
-                               << "windows-1251";
+                               << "windows-1251 (Cyrillic)";
     // Only the line with the stray byte is decoded; the UTF-8 lines around it stay readable.
     QTest::newRow("utf8WithOneStrayByte") << "utf8-stray-byte.srt"
-                                          << QStringList{"Žluťoučký kůň", "café", "Съешь ещё."} << "ISO-8859-2";
-    // A UTF-8 file is not looked at: the drop-down keeps its choice.
-    QTest::newRow("utf8File") << "film.srt" << QStringList{"Hello"} << "windows-1252";
+                                          << QStringList{"Žluťoučký kůň", "café", "Съешь ещё."}
+                                          << "ISO-8859-2 (Central European)";
+    QTest::newRow("utf8File") << "film.srt" << QStringList{"Hello"} << "UTF-8";
 }
 
 void TextEncodingTest::filesAreShownReadably()
@@ -93,6 +98,8 @@ void TextEncodingTest::filesAreShownReadably()
     LoadAndConvert(rig, fileName);
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.cmbEncoding()->currentText(), codePage);
+    // A UTF-8 text offers no code page to choose.
+    QCOMPARE(rig.Probe.cmbEncoding()->isEnabled(), codePage != "UTF-8");
     for (TPane* pane : {&rig.Probe.Memo1(), &rig.Probe.Memo2()}) {
         const QStringList shown = pane->View()->toPlainText().split('\n');
         for (const QString& line : shownLines)
@@ -169,8 +176,12 @@ void TextEncodingTest::unstorableCharacterRefusesTheSave()
     rig.Dialogs.Files.clear();
     QCOMPARE(Bytes(ReadFileBytes(target)), QStringLiteral("old\r\n"));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
-    // The typed text stays for the user to mend.
-    QVERIFY(rig.Probe.Memo2().View()->toPlainText().contains(QString::fromUtf8("jaźń. ж")));
+    // The typed text stays for the user to mend, and the pane has gone to its line and selected it.
+    QPlainTextEdit* memo2 = rig.Probe.Memo2().View();
+    QVERIFY(memo2->toPlainText().contains(QString::fromUtf8("jaźń. ж")));
+    QCOMPARE(memo2->textCursor().blockNumber(), 7);
+    QCOMPARE(memo2->textCursor().selectedText(), memo2->document()->findBlockByNumber(7).text());
+    QVERIFY(memo2->textCursor().selectedText().endsWith(QString::fromUtf8(" ж")));
 }
 
 void TextEncodingTest::encodingDropDownChangesOnlyWhatIsShown()
@@ -180,10 +191,15 @@ void TextEncodingTest::encodingDropDownChangesOnlyWhatIsShown()
     TWindowRig rig;
     LoadAndConvert(rig, fileName);
     TypeAtEndOfLine(rig.Probe.Memo2(), 5, QStringLiteral(" ж"));
-    QCOMPARE(rig.Probe.cmbEncoding()->findText(QStringLiteral("windows-1251")) >= 0, true);
 
-    // Shown as windows-1251 the Czech lines change; the typed line stays as typed, and no byte of the file changes.
-    rig.Probe.cmbEncoding()->setCurrentText(QStringLiteral("windows-1251"));
+    // Shown as windows-1251 the Czech lines change. The typed line cannot be read again from windows-1250, which
+    // cannot store "ж": asked, the user keeps it as typed. No byte of the file changes.
+    rig.Dialogs.Answers = {true};
+    rig.Probe.cmbEncoding()->setCurrentIndex(rig.Probe.cmbEncoding()->findData(QStringLiteral("windows-1251")));
+    QCOMPARE(rig.Dialogs.Shown, QStringList{Bytes("confirm: Line 6 holds \"ж\" (U+0436), which windows-1250 cannot "
+                                                  "store, so it cannot be read again in windows-1251. Change the text "
+                                                  "encoding and keep such lines as typed?")});
+    rig.Dialogs.Shown.clear();
     QCOMPARE(rig.Probe.Memo1().CodePage(), std::string("windows-1251"));
     QVERIFY(!rig.Probe.Memo1().View()->toPlainText().contains(QString::fromUtf8("Příliš")));
     QVERIFY(rig.Probe.Memo2().View()->toPlainText().contains(QString::fromUtf8(" ж")));
@@ -198,8 +214,127 @@ void TextEncodingTest::encodingDropDownChangesOnlyWhatIsShown()
     QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(expected));
 
     // Back in windows-1250 the panes read as before.
-    rig.Probe.cmbEncoding()->setCurrentText(QStringLiteral("windows-1250"));
+    rig.Probe.cmbEncoding()->setCurrentIndex(rig.Probe.cmbEncoding()->findData(QStringLiteral("windows-1250")));
     QVERIFY(rig.Probe.Memo1().View()->toPlainText().contains(QString::fromUtf8("Příliš žluťoučký kůň")));
+}
+
+void TextEncodingTest::dropDownTellsHowTheFileStoresText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("ascii") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
+                           << "ASCII (typed text as UTF-8)";
+    QTest::newRow("utf8") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xC3\xA9\r\n") << "UTF-8";
+    QTest::newRow("utf8MarkOnAscii") << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n")
+                                     << "UTF-8";
+    QTest::newRow("utf16") << QByteArray("\xFF\xFE" "1\0\r\0\n\0", 8) << "UTF-16";
+    QTest::newRow("cp1251") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE0, \xEA\xEE\xED\xE5\xF7\xED\xEE.\r\n")
+                            << "windows-1251 (Cyrillic)";
+}
+
+void TextEncodingTest::dropDownTellsHowTheFileStoresText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, entry);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    // After a Russian file every other file is told as it is, not as the last one was.
+    rig.Load(Data("cp1251-russian.sub"));
+    QCOMPARE(rig.Probe.cmbEncoding()->currentText(), QStringLiteral("windows-1251 (Cyrillic)"));
+    rig.Load(folder.Write("film.srt", file.toStdString()));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.cmbEncoding()->currentText(), entry);
+    const bool codePages = entry.startsWith("windows");
+    // Only 8-bit text can be shown in another code page; the others have one entry, which cannot be changed.
+    QCOMPARE(rig.Probe.cmbEncoding()->isEnabled(), codePages);
+    QCOMPARE(rig.Probe.cmbEncoding()->count(), codePages ? 24 : 1);
+    if (codePages)
+        QCOMPARE(rig.Probe.cmbEncoding()->itemText(rig.Probe.cmbEncoding()->findData(QStringLiteral("KOI8-R"))),
+                 QStringLiteral("KOI8-R (Russian)"));
+    // The entry fits its box: it is set narrower rather than cut off.
+    QVERIFY(QFontMetrics(rig.Probe.cmbEncoding()->font()).horizontalAdvance(entry) <
+            rig.Probe.cmbEncoding()->width());
+}
+
+void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
+{
+    // "Привет" and "Пока" in KOI8-R.
+    const std::string hello = "\xF0\xD2\xC9\xD7\xC5\xD4";
+    const std::string bye = "\xF0\xCF\xCB\xC1";
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "\r\n\r\n2\r\n"
+                                      "00:00:03,000 --> 00:00:04,000\r\n" + bye + "\r\n"));
+    rig.Convert("00:00:01,000", "00:00:03,000");
+    QComboBox* encoding = rig.Probe.cmbEncoding();
+    const auto choose = [&](const char* page) { encoding->setCurrentIndex(encoding->findData(QString(page))); };
+    choose("KOI8-R");
+    QVERIFY(rig.Probe.Memo2().View()->toPlainText().contains(QString::fromUtf8("Привет")));
+
+    // Shown in windows-1252, the user adds "!" to the first text line, then goes back to KOI8-R.
+    choose("windows-1252");
+    TypeAtEndOfLine(rig.Probe.Memo2(), 2, QStringLiteral("!"));
+    choose("KOI8-R");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QPlainTextEdit* memo2 = rig.Probe.Memo2().View();
+    const QStringList lines = memo2->toPlainText().split('\n');
+    QCOMPARE(lines.mid(2, 6), QStringList({QString::fromUtf8("Привет!"), "", "2", "00:00:03,000 --> 00:00:04,000",
+                                           QString::fromUtf8("Пока"), ""}));
+    // The edited line is saved as KOI8-R like the others.
+    const std::string target = folder / "out.srt";
+    rig.Save(target);
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(Bytes(ReadFileBytes(target)),
+             Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
+                   bye + "\r\n"));
+
+    // Undo survives the switch: the switch is undone first, and the drop-down and the Original pane follow it.
+    QVERIFY(memo2->document()->isUndoAvailable());
+    memo2->undo();
+    QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
+    QCOMPARE(rig.Probe.Memo1().CodePage(), std::string("windows-1252"));
+    QVERIFY(memo2->toPlainText().contains(QString::fromUtf8("ðÒÉ×ÅÔ!")));
+    memo2->undo();
+    QVERIFY(!memo2->toPlainText().contains('!'));
+    QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
+    memo2->redo();
+    memo2->redo();
+    QCOMPARE(encoding->currentData().toString(), QStringLiteral("KOI8-R"));
+    QVERIFY(memo2->toPlainText().contains(QString::fromUtf8("Привет!")));
+    QVERIFY(rig.Probe.Memo1().View()->toPlainText().contains(QString::fromUtf8("Привет")));
+
+    // Typed after undoing the switch, the switch can no longer be redone, and the drop-down stays.
+    memo2->undo();
+    TypeAtEndOfLine(rig.Probe.Memo2(), 6, QStringLiteral("?"));
+    QVERIFY(!memo2->document()->isRedoAvailable());
+    memo2->undo();
+    memo2->redo();
+    QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
+    rig.Save(target, {true});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(Bytes(ReadFileBytes(target)),
+             Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
+                   bye + "?\r\n"));
+}
+
+void TextEncodingTest::unstorableLineIsAskedAboutBeforeASwitch()
+{
+    TWindowRig rig;
+    LoadAndConvert(rig, Data("cp1250-czech.srt"));
+    TypeAtEndOfLine(rig.Probe.Memo2(), 2, QStringLiteral(" ж"));
+    const QString typed = rig.Probe.Memo2().View()->toPlainText();
+    // Answered No, nothing changes: the drop-down, the panes and the typed line stay.
+    rig.Dialogs.Answers = {false};
+    QComboBox* encoding = rig.Probe.cmbEncoding();
+    encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1252")));
+    QCOMPARE(rig.Dialogs.Shown.size(), 1);
+    QVERIFY(rig.Dialogs.Shown[0].startsWith(Bytes("confirm: Line 3 holds \"ж\" (U+0436), which windows-1250 cannot")));
+    QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1250"));
+    QCOMPARE(rig.Probe.Memo1().CodePage(), std::string("windows-1250"));
+    QCOMPARE(rig.Probe.Memo2().CodePage(), std::string("windows-1250"));
+    QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), typed);
 }
 
 QTEST_MAIN(TextEncodingTest)

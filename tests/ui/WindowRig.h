@@ -1,6 +1,7 @@
 // A fresh window over scripted dialogs, with read access to its members, for the window tests.
 #pragma once
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextCursor>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +23,14 @@
 inline QString Bytes(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+/// Types text at the end of a pane as the user would.
+inline void TypeInto(TPane& pane, const QString& text)
+{
+    QTextCursor cursor(pane.View()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
 }
 
 /// The user's part, played from a script: a queue of answers and a log of what was shown.
@@ -35,6 +46,16 @@ public:
     QStringList Opened;
     /// The folder and the filter entry each file dialog started from, as "folder|entry".
     QStringList Started;
+    /// The answers of the next questions about typed work; Cancel when none is left.
+    std::deque<TSaveAnswer> SaveAnswers;
+    /// Every stage and share the progress dialog showed, as "Reading film.srt 0%" ("?" for a share not known).
+    QStringList Progress;
+    /// Run each time the progress dialog is brought up to date, as the user's doing while the window works.
+    std::function<void()> WhileBusy;
+    /// How long work runs before the progress dialog shows; at once unless a test says otherwise.
+    int Delay = 0;
+    /// The control that had the focus when the last plain message box was shown.
+    QWidget* FocusAtBox = nullptr;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -51,7 +72,11 @@ public:
         dialog.SetFileName(*answer);
         return true;
     }
-    void ShowMessage(const std::string& text) override { Shown << "message: " + Bytes(text); }
+    void ShowMessage(const std::string& text) override
+    {
+        Shown << "message: " + Bytes(text);
+        FocusAtBox = QApplication::focusWidget();
+    }
     bool Confirm(const std::string& question) override
     {
         Shown << "confirm: " + Bytes(question);
@@ -63,6 +88,23 @@ public:
     }
     void ShowError(const std::string& text) override { Shown << "error: " + Bytes(text); }
     void ShowWarning(const std::string& text) override { Shown << "warning: " + QString::fromUtf8(text); }
+    TSaveAnswer AskToSave(const std::string& question, bool canSave) override
+    {
+        Shown << QStringLiteral("ask%1: ").arg(canSave ? "" : " without Save") + QString::fromUtf8(question);
+        if (SaveAnswers.empty())
+            return TSaveAnswer::Cancel;
+        const TSaveAnswer answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
+    void ShowProgress(const std::string& stage, int percent) override
+    {
+        Progress << QString::fromUtf8(stage) + " " + (percent < 0 ? QStringLiteral("?") : QString::number(percent) + "%");
+        if (WhileBusy)
+            WhileBusy();
+    }
+    void CloseProgress() override {}
+    int ProgressDelay() const override { return Delay; }
 };
 
 /// Read access to the window's members.
@@ -93,6 +135,7 @@ public:
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }
     const std::string& DecimalSeparator() const { return F.FDecimalSeparator; }
+    bool MayEndSession() { return F.MayEndSession(); }
 
 private:
     TfrmMain& F;

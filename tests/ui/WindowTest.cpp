@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <memory>
 
+#include "tests/files/TempFolder.h"
 #include "WindowRig.h"
 
 class WindowTest : public QObject {
@@ -17,7 +18,8 @@ private slots:
     void tabVisitsControlsInDesignOrder();
     void enterPressesOnlyTheFocusedButton();
     void enterInConvertedPaneBreaksTheLine();
-    void closingIsNeverRefused();
+    void keyboardShortcutsRunTheCommands();
+    void closingWithoutTypedWorkAsksNothing();
     void paneOperations_data();
     void paneOperations();
     void hiddenPaneViewFollowsOnlyWhenShown();
@@ -111,8 +113,9 @@ void WindowTest::placesEveryControlAtDesignScale()
     QVERIFY(p.lblEncoding()->geometry().top() >= p.lblHelp()->geometry().bottom());
     // The picture area, which draws nothing, lies below the drop-down and takes none of its clicks.
     QCOMPARE(p.GroupBox1()->childAt(p.cmbEncoding()->geometry().center()), p.cmbEncoding());
-    QCOMPARE(p.cmbEncoding()->currentText(), QStringLiteral("windows-1252"));
-    QCOMPARE(p.cmbEncoding()->count(), 24);
+    // Nothing is loaded, so the drop-down has nothing to tell and takes no input.
+    QCOMPARE(p.cmbEncoding()->count(), 0);
+    QVERIFY(!p.cmbEncoding()->isEnabled());
     const Qt::WindowFlags flags = rig.Form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
@@ -132,12 +135,12 @@ void WindowTest::tabVisitsControlsInDesignOrder()
         }
         return visited;
     };
-    // Disabled buttons are passed over; the drop-down comes after the panes.
-    QCOMPARE(visit(6), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(),
-                                        p.cmbEncoding(), p.btnLoad()}));
+    // Disabled controls are passed over; the drop-down comes after the panes.
+    QCOMPARE(visit(5), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(), p.btnLoad()}));
 
     p.btnConvert()->setEnabled(true);
     p.btnSave()->setEnabled(true);
+    p.cmbEncoding()->setEnabled(true);
     const QList<QWidget*> all = visit(8);
     QCOMPARE(all, QList<QWidget*>({p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(), p.Memo2().View(),
                                    p.Memo1().View(), p.cmbEncoding(), p.btnLoad()}));
@@ -155,7 +158,7 @@ void WindowTest::enterPressesOnlyTheFocusedButton()
     TfrmMainProbe& p = rig.Probe;
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
-    // No default button: Enter and Esc in an edit box press nothing.
+    // No default button: Enter and Esc in an edit box press nothing else than Convert, which is disabled here.
     p.edtFirst()->setFocus();
     QTest::keyClick(p.edtFirst(), Qt::Key_Return);
     QTest::keyClick(p.edtFirst(), Qt::Key_Escape);
@@ -185,11 +188,57 @@ void WindowTest::enterInConvertedPaneBreaksTheLine()
     QCOMPARE(rig.Probe.Memo2().LineCount(), 2);
 }
 
-void WindowTest::closingIsNeverRefused()
+void WindowTest::keyboardShortcutsRunTheCommands()
+{
+    TTempFolder folder;
+    const std::string film = folder.Write("film.sub", "{10}{20}a\n{30}{40}b\n");
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    // Ctrl+S and Enter wait for what they run to be enabled.
+    QTest::keyClick(p.edtFirst(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(p.edtFirst(), Qt::Key_Return);
+    QCOMPARE(rig.Dialogs.Opened, QStringList());
+
+    // Ctrl+O runs Load, from any control.
+    rig.Dialogs.Files.push_back(film);
+    QTest::keyClick(p.Memo1().View(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(rig.Dialogs.Opened.size(), 1);
+    QCOMPARE(rig.Original(), QStringLiteral("{10}{20}a\r\n{30}{40}b\r\n"));
+
+    // Enter in either value box runs Convert.
+    p.edtLast()->setFocus();
+    p.edtLast()->setText(QStringLiteral("50"));
+    QTest::keyClick(p.edtLast(), Qt::Key_Return);
+    QCOMPARE(rig.Converted(), QStringLiteral("{10}{30}a\r\n{50}{70}b\r\n"));
+    p.edtFirst()->setText(QStringLiteral("20"));
+    QTest::keyClick(p.edtFirst(), Qt::Key_Enter);
+    QCOMPARE(rig.Converted(), QStringLiteral("{20}{35}a\r\n{50}{65}b\r\n"));
+
+    // Ctrl+S runs Save once Convert has enabled it.
+    rig.Dialogs.Files.push_back(folder / "out");
+    QTest::keyClick(p.Memo2().View(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Bytes(ReadFileBytes(folder / "out.sub")), QStringLiteral("{20}{35}a\r\n{50}{65}b\r\n"));
+
+    // Ctrl+Q closes, through the question about typed work.
+    p.Memo2().View()->setFocus();
+    QTest::keyClicks(p.Memo2().View(), QStringLiteral("x"));
+    QTest::keyClick(p.Memo2().View(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(rig.Form.isVisible());
+    rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
+    QTest::keyClick(p.btnLoad(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(rig.Form.isHidden());
+    QCOMPARE(rig.Dialogs.Shown, QStringList(2, "ask: The Converted pane holds typed changes that are not saved. Save them?"));
+    QCOMPARE(p.btnLoad()->text(), QStringLiteral("1. Load (sub or srt)"));
+}
+
+void WindowTest::closingWithoutTypedWorkAsksNothing()
 {
     TWindowRig rig;
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    // Text that a command put into the pane is no typed work.
     rig.Probe.Memo2().AddLine("unsaved");
     QVERIFY(rig.Form.close());
     QVERIFY(rig.Form.isHidden());

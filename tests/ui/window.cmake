@@ -24,3 +24,5 @@ kalvero_add_window_test(kalvero_convert_command_test ${CMAKE_CURRENT_LIST_DIR}/C
 kalvero_add_window_test(kalvero_save_command_test ${CMAKE_CURRENT_LIST_DIR}/SaveCommandTest.cpp)
 kalvero_add_window_test(kalvero_app_icon_test ${CMAKE_CURRENT_LIST_DIR}/AppIconTest.cpp)
 kalvero_add_window_test(kalvero_text_encoding_test ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp)
+kalvero_add_window_test(kalvero_typed_work_test ${CMAKE_CURRENT_LIST_DIR}/TypedWorkTest.cpp)
+kalvero_add_window_test(kalvero_busy_test ${CMAKE_CURRENT_LIST_DIR}/BusyTest.cpp)
