@@ -13,7 +13,14 @@ void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::
                  std::string_view decimalSeparator, const std::function<void(std::string_view)>& addLine,
                  TResultWarnings* warnings)
 {
-    ConvertSubs(subs, format, ReferenceRange(subs, format), first, last, decimalSeparator, addLine, warnings);
+    if (!warnings) {
+        ConvertSubs(subs, format, ReferenceRange(subs, format), first, last, decimalSeparator, addLine, nullptr);
+        return;
+    }
+    // The whole list is at hand, so what only the whole conversion shows is noted here, once its lines are made.
+    const TRangeFound found = FindReferenceRange(subs, format);
+    ConvertSubs(subs, format, found.Range, first, last, decimalSeparator, addLine, warnings);
+    warnings->NoteConversion(found, subs.Count(), first, last);
 }
 
 int FirstMapped(const TSubList& subs, TFormat format)
@@ -68,4 +75,6 @@ void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_
         AppendOutputLine(line, subs.Items(i), subs.IsKept(i), format, retimer, decimalSeparator, warnings, i);
         addLine(line);
     }
+    if (warnings)
+        warnings->NoteReadByStructure(subs);
 }

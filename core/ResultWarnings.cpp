@@ -14,7 +14,7 @@ bool FitsIn32Bits(std::int64_t value)
 }
 
 /// "1 new value is below zero, on line 5" or "3 new values are below zero, the first on line 5".
-std::string Sentence(long long count, int line, std::string_view one, std::string_view many)
+std::string Sentence(long long count, std::int64_t line, std::string_view one, std::string_view many)
 {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many) +
            (count == 1 ? ", on line " : ", the first on line ") + std::to_string(line);
@@ -22,10 +22,11 @@ std::string Sentence(long long count, int line, std::string_view one, std::strin
 
 } // namespace
 
-void TResultWarnings::TKind::Add(int line)
+void TResultWarnings::TKind::Add(std::int64_t line, long long count)
 {
-    if (Count++ == 0)
+    if (Count == 0)
         FirstLine = line;
+    Count += count;
 }
 
 void TResultWarnings::TKind::Merge(const TKind& later)
@@ -50,23 +51,79 @@ void TResultWarnings::Note(int index, const TSub& sub, std::int64_t newStart, st
         if (FFormat == TFormat::SubRip ? value >= HundredHours : !FitsIn32Bits(value))
             FUnreadable.Add(line);
     }
+    // A subtitle that ended before it started already is no news.
+    if (newStop < newStart && sub.Stop >= sub.Start)
+        FEndsBeforeStart.Add(line);
+}
+
+void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex)
+{
+    const TSubList::TReadByStructure read = subs.ReadByStructure();
+    if (read.TimeCodes > 0)
+        FByStructure.Add(FFirstLine + firstIndex + read.FirstIndex, read.TimeCodes);
+}
+
+void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first,
+                                     std::int32_t last)
+{
+    // An empty file comes back empty, which says so itself.
+    if (lines == 0)
+        return;
+    if (found.Count == 0) {
+        // Without a subtitle in the range the two values change nothing, so nothing else is worth a word.
+        FNothingRetimed = true;
+        return;
+    }
+    FFirstAfterLast = first > last;
+    FFirstEqualsLast = first == last;
+    // Line k of n lies in the first half when 2k < n + 1 and in the second when 2k > n + 1; a middle line in neither.
+    // No record has the largest start when every start is -2147483648.
+    if (found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
+        FSmallestLate = FFirstLine + std::int64_t(found.MinIndex);
+    if (found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
+        FLargestEarly = FFirstLine + std::int64_t(found.MaxIndex);
 }
 
 void TResultWarnings::Merge(const TResultWarnings& later)
 {
+    FNothingRetimed = FNothingRetimed || later.FNothingRetimed;
+    FFirstAfterLast = FFirstAfterLast || later.FFirstAfterLast;
+    FFirstEqualsLast = FFirstEqualsLast || later.FFirstEqualsLast;
+    if (FSmallestLate == 0)
+        FSmallestLate = later.FSmallestLate;
+    if (FLargestEarly == 0)
+        FLargestEarly = later.FLargestEarly;
     FBelowZero.Merge(later.FBelowZero);
     FUnreadable.Merge(later.FUnreadable);
     FKeptTiming.Merge(later.FKeptTiming);
+    FEndsBeforeStart.Merge(later.FEndsBeforeStart);
+    FByStructure.Merge(later.FByStructure);
 }
 
 bool TResultWarnings::Empty() const noexcept
 {
-    return FBelowZero.Count == 0 && FUnreadable.Count == 0 && FKeptTiming.Count == 0;
+    return Texts().empty();
 }
 
 std::vector<std::string> TResultWarnings::Texts() const
 {
     std::vector<std::string> texts;
+    if (FNothingRetimed)
+        texts.push_back(FFormat == TFormat::SubRip
+                            ? "nothing was re-timed: the file holds no timing line with a start above zero"
+                            : "nothing was re-timed: the file holds no MicroDVD subtitle");
+    if (FFirstAfterLast)
+        texts.push_back("the first value lies after the last value, so the subtitles come out in reverse order");
+    if (FFirstEqualsLast)
+        texts.push_back("the first value equals the last value, so every subtitle starts and ends at that value");
+    if (FSmallestLate > 0)
+        texts.push_back("the smallest start, on line " + std::to_string(FSmallestLate) +
+                        ", lies in the second half of the file: the first value went to it, which may be a stray "
+                        "cue such as an advertisement");
+    if (FLargestEarly > 0)
+        texts.push_back("the largest start, on line " + std::to_string(FLargestEarly) +
+                        ", lies in the first half of the file: the last value went to it, which may be a stray "
+                        "cue such as an advertisement");
     if (FBelowZero.Count > 0)
         texts.push_back(Sentence(FBelowZero.Count, FBelowZero.FirstLine, "new value is below zero",
                                  "new values are below zero"));
@@ -84,5 +141,13 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back(Sentence(FKeptTiming.Count, FKeptTiming.FirstLine,
                                  "timing line with a start of 0 or less was kept unchanged",
                                  "timing lines with a start of 0 or less were kept unchanged"));
+    if (FEndsBeforeStart.Count > 0)
+        texts.push_back(Sentence(FEndsBeforeStart.Count, FEndsBeforeStart.FirstLine,
+                                 "re-timed subtitle now ends before it starts",
+                                 "re-timed subtitles now end before they start"));
+    if (FByStructure.Count > 0)
+        texts.push_back(Sentence(FByStructure.Count, FByStructure.FirstLine,
+                                 "time code was read by its structure (written as hh:mm:ss,mmm on output)",
+                                 "time codes were read by their structure (written as hh:mm:ss,mmm on output)"));
     return texts;
 }

@@ -1,4 +1,5 @@
-// What a converted result holds that cannot be right or cannot be loaded again, counted kind by kind.
+// What a converted result holds that cannot be right, cannot be loaded again or is probably not what was meant,
+// counted kind by kind.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,12 @@
 #include "core/Retime.h"
 #include "core/SubList.h"
 
-/// The warnings of one result, or of one piece of it: new values below zero, values that Load cannot read back
-/// (SubRip time codes of 100 hours or more, MicroDVD frame numbers outside 32 bits, exponent form included), and
-/// SubRip timing lines with a start of 0 or less, which are kept unchanged. Each kind keeps its count and first line.
+/// The warnings of one result, or of one piece of it. Kinds of the whole conversion: nothing was re-timed, the first
+/// value after or equal to the last, the smallest start in the second half of the file or the largest in its first.
+/// Kinds of lines, each with its count and first line: new values below zero, values that Load cannot read back
+/// (SubRip time codes of 100 hours or more, MicroDVD frame numbers outside 32 bits, exponent form included), SubRip
+/// timing lines with a start of 0 or less, which are kept unchanged, subtitles that now end before they start, and
+/// SubRip time codes read by their structure.
 class TResultWarnings {
 public:
     /// The warnings of output lines numbered from firstLine on.
@@ -19,6 +23,11 @@ public:
     /// Notes the output line of the record at index (counted from 0 in its piece) with the record's new values;
     /// the new values of a SubRip plain line are never written and are not looked at.
     void Note(int index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
+    /// Notes the time codes of a list read by their structure, the list's first record at index firstIndex.
+    void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
+    /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
+    /// index 0) and the two values.
+    void NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first, std::int32_t last);
     /// Adds the warnings of a piece of the result that comes after this one.
     void Merge(const TResultWarnings& later);
     /// Whether the result holds nothing to warn about.
@@ -30,14 +39,22 @@ public:
 private:
     struct TKind {
         long long Count = 0;
-        int FirstLine = 0;
-        void Add(int line);
+        std::int64_t FirstLine = 0;
+        void Add(std::int64_t line, long long count = 1);
         void Merge(const TKind& later);
     };
 
     TFormat FFormat;
     int FFirstLine;
+    bool FNothingRetimed = false;
+    bool FFirstAfterLast = false;
+    bool FFirstEqualsLast = false;
+    // The line of the smallest start when it lies in the second half, of the largest when in the first; else 0.
+    std::int64_t FSmallestLate = 0;
+    std::int64_t FLargestEarly = 0;
     TKind FBelowZero;
     TKind FUnreadable;
     TKind FKeptTiming;
+    TKind FEndsBeforeStart;
+    TKind FByStructure;
 };

@@ -53,6 +53,13 @@ void TSubList::AddKept(std::string_view line)
     Add(0, 0, line);
 }
 
+void TSubList::NoteReadByStructure(int timeCodes)
+{
+    if (FByStructure.TimeCodes == 0)
+        FByStructure.FirstIndex = Count() - 1;
+    FByStructure.TimeCodes += timeCodes;
+}
+
 bool TSubList::IsKept(int index) const noexcept
 {
     return !FKept.empty() && std::binary_search(FKept.begin(), FKept.end(), index);
@@ -78,4 +85,5 @@ void TSubList::ClearSubs() noexcept
         FArena->release();
     FItems.clear();
     FKept.clear();
+    FByStructure = {};
 }

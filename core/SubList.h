@@ -50,6 +50,15 @@ public:
     /// Releases every record and leaves the list empty; never reports an error.
     void ClearSubs() noexcept;
 
+    /// Notes that this many time codes of the last record (1 or 2) were read by their structure, not their fixed positions.
+    void NoteReadByStructure(int timeCodes);
+    /// The time codes of the list read by their structure: how many, and the index of the first record that has one.
+    struct TReadByStructure {
+        std::int64_t TimeCodes = 0;
+        int FirstIndex = -1;
+    };
+    TReadByStructure ReadByStructure() const noexcept { return FByStructure; }
+
     /// A copy of bytes in the list's storage, which lasts as long as the list's records: for a line that has to be
     /// made before its record refers to it.
     std::string_view Keep(std::string_view bytes);
@@ -62,4 +71,6 @@ private:
     std::vector<TSub*> FItems;
     // The indices of the kept lines, in order. Real files have a handful, so the records need no flag of their own.
     std::vector<int> FKept;
+    // Only a count and the first record are ever asked for, so the records need no flag for it either.
+    TReadByStructure FByStructure;
 };

@@ -1,13 +1,27 @@
 // SubRip lines and time codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/SubList.h"
 
-/// "01:02:03,456" -> 3723456: fixed field positions, separators never looked at, fields by the integer text conversion.
+/// A time code as read: its value, the offset right after it in the text, and whether its structure was read.
+struct TTimeCode {
+    std::int32_t Ms = 0;
+    std::size_t End = 0;
+    bool ByStructure = false;
+};
+
+/// "01:02:03,456" -> 3723456 by the fixed field positions (separators never looked at, fields by the integer text
+/// conversion), ending at offset 12. Where they fail, by the structure: blanks, an optional "-", H:M:S of 1 or 2 digits
+/// each, optionally "," or "." and 1 to 3 digits, then the end or a blank: "0:55:40,920 x" -> 3340920, ending at 11.
+/// When both fail, the message is the fixed reading's.
+TTimeCode ReadTimeCode(std::string_view text);
+
+/// The value of ReadTimeCode: "01:02:03,456" -> 3723456, "0:00:01" -> 1000.
 std::int32_t TimeToMs(std::string_view text);
 
 /// 3723456 -> "01:02:03,456"; hours have no upper limit and negative values give negative fields (-1 -> "00:00:00,0-1").
@@ -23,13 +37,17 @@ struct TSrtTiming {
     std::int32_t Stop = 0;
 };
 
-/// "00:00:01,000 --> 00:00:02,000" -> 1000, 2000: the start before the arrow less one character, the end from the second character after it.
-/// A line without "-->" fails with "'%s' is not a valid SubRip timing line".
+/// "00:00:01,000 --> 00:00:02,000" -> 1000, 2000. With a blank before the arrow the start is the text before it less
+/// one character, else all of it ("00:00:01,234--> ..." -> 1234), or less one character when all of it cannot be read.
+/// With a blank after the arrow, or where it reads by the fixed positions, the end is the text from the second
+/// character after the arrow, else all of the text after it ("...-->00:00:02,000" -> 2000), or again from the second
+/// character when that cannot be read. A line without "-->" fails with "'%s' is not a valid SubRip timing line".
 TSrtTiming SplitSrtTiming(std::string_view line);
 
 /// Appends one record for the line: a timing line when it contains "-->", else a plain line; fails and appends nothing on a bad time code.
-/// Text is the whole line, except for a timing line with a start above 0: what follows its end time code,
-/// "00:00:01,000 --> 00:00:02,000 X1:100" -> " X1:100".
+/// Text is the whole line, except for a timing line with a start above 0: what follows its end time code as it was
+/// read, "00:00:01,000 --> 00:00:02,000 X1:100" -> " X1:100", "0:00:01,000 --> 0:00:02 X1:100" -> " X1:100"; such a
+/// line notes in the list how many of its time codes were read by their structure.
 void ParseSrtLine(std::string_view line, TSubList& subs);
 
 /// The output line of a record: Start > 0 gives MsToTime(newStart) + " --> " + MsToTime(newStop) + Text, any other record its Text.

@@ -144,7 +144,7 @@ const TFileCase FileCases[] = {
      "kalvero-retime: '00:00:18,000' is not a valid integer value\n"},
     {"LastValueRejected", {"--first", "1", "--last", "100 "}, "film.sub", 1, nullptr,
      "kalvero-retime: '100 ' is not a valid integer value\n"},
-    {"ShortHourField", {"--first", "0:00:20,000", "--last", "02:08:00,000"}, "film.srt", 1, nullptr,
+    {"ShortHourFieldThenLetter", {"--first", "0:00:20,000x", "--last", "02:08:00,000"}, "film.srt", 1, nullptr,
      "kalvero-retime: '0:' is not a valid integer value\n"},
     // A bad line is reported before the values are looked at, as Load comes before Convert.
     {"LineBeforeValues", {"--first", "x", "--last", "y"}, "cli-bad-line.sub", 1, nullptr,
@@ -274,9 +274,9 @@ const std::vector<TRuleCase> RuleCases = {
     // A failure caused by one line names it, counting kept lines; quoted text is escaped and shortened.
     {"SubLineNamed", "film.sub", Mark + "{1}{1}25\r\n\r\n{10}{20}a\r\n{30}Hello\r\n", SubValues, 1, "",
      "kalvero-retime: {INPUT}:4: 'Hel' is not a valid integer value\n"},
-    {"SrtOneDigitHourNamed", "film.srt", "1\r\n0:00:01,000 --> 00:00:02,000\r\n", SrtValues, 1, "",
+    {"SrtOneDigitHourThenLetterNamed", "film.srt", "1\r\n0:00:01,000x --> 00:00:02,000\r\n", SrtValues, 1, "",
      "kalvero-retime: {INPUT}:2: '0:' is not a valid integer value\n"},
-    {"SrtWithoutMillisecondsNamed", "film.srt", "1\r\n00:00:01 --> 00:00:02\r\n", SrtValues, 1, "",
+    {"SrtLetterAfterSecondsNamed", "film.srt", "1\r\n00:00:01x --> 00:00:02\r\n", SrtValues, 1, "",
      "kalvero-retime: {INPUT}:2: '' is not a valid integer value\n"},
     {"EscapeSequenceEscaped", "film.sub", "{1}{2}a\r\n{3}{\x1b[2J}b\r\n", SubValues, 1, "",
      "kalvero-retime: {INPUT}:2: '\\x1b[2J' is not a valid integer value\n"},

@@ -207,7 +207,9 @@ TEST(ValueFromText, ReadsByFormat)
     EXPECT_EQ(ValueFromText(TFormat::SubRip, "00:00:18,000"), 18000);
     EXPECT_THAT([] { ValueFromText(TFormat::MicroDvd, "00:00:18,000"); },
                 ThrowsMessage<TError>(StrEq("'00:00:18,000' is not a valid integer value")));
-    EXPECT_THAT([] { ValueFromText(TFormat::SubRip, "0:00:20,000"); },
+    // A typed value is read like a time code of the file, by its structure where the fixed positions fail.
+    EXPECT_EQ(ValueFromText(TFormat::SubRip, "0:00:20"), 20000);
+    EXPECT_THAT([] { ValueFromText(TFormat::SubRip, "0:00:20,000x"); },
                 ThrowsMessage<TError>(StrEq("'0:' is not a valid integer value")));
 }
 

@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(ResultWarnings, ResultWarningsTest,
          {"1", "00:00:00,000 --> 00:00:05,000", "x", "00:00:10,000 --> 00:00:12,000", "-1:00:00,000 --> 00:00:01,000",
           "00:00:20,000 --> 00:00:22,000"},
          "00:00:10,000", "00:00:20,000",
-         {"2 timing lines with a start of 0 or less were kept unchanged, the first on line 2"}},
+         {"the smallest start, on line 4, lies in the second half of the file: the first value went to it, which may "
+          "be a stray cue such as an advertisement",
+          "2 timing lines with a start of 0 or less were kept unchanged, the first on line 2"}},
         {"SrtKeptTimingLineFirst", TFormat::SubRip,
          {"00:00:00,000 --> 00:00:05,000", "00:00:10,000 --> 00:00:12,000", "00:00:20,000 --> 00:00:22,000"},
          "00:00:10,000", "00:00:20,000",
@@ -80,6 +82,40 @@ INSTANTIATE_TEST_SUITE_P(ResultWarnings, ResultWarningsTest,
          {"1 new value is below zero, on line 2",
           "1 time code has 100 hours or more and cannot be loaded again, on line 3",
           "1 timing line with a start of 0 or less was kept unchanged, on line 1"}},
+        {"SrtOnlyShortArrows", TFormat::SubRip, {"1", "00:00:01,000 -> 00:00:02,000", "a"}, "00:00:01,000",
+         "00:00:02,000", {"nothing was re-timed: the file holds no timing line with a start above zero"}},
+        {"SrtOnlyCueAtZero", TFormat::SubRip, {"1", "00:00:00,000 --> 00:00:05,000", "a"}, "00:00:01,000",
+         "00:00:02,000",
+         {"nothing was re-timed: the file holds no timing line with a start above zero",
+          "1 timing line with a start of 0 or less was kept unchanged, on line 2"}},
+        {"SrtAdCueAtEnd", TFormat::SubRip,
+         {"1", "00:00:18,000 --> 00:00:20,000", "Hello", "", "2", "00:01:00,000 --> 00:01:02,000", "Bye", "", "3",
+          "00:00:0,500 --> 00:00:2,00", "Ad"},
+         "00:00:20,000", "00:01:30,000",
+         {"the smallest start, on line 10, lies in the second half of the file: the first value went to it, which "
+          "may be a stray cue such as an advertisement",
+          "2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 10"}},
+        {"SrtLargestStartFirst", TFormat::SubRip,
+         {"00:10:00,000 --> 00:10:01,000", "00:00:01,000 --> 00:00:02,000", "00:00:02,000 --> 00:00:03,000",
+          "00:00:03,000 --> 00:00:04,000"},
+         "00:00:01,000", "00:00:05,000",
+         {"the largest start, on line 1, lies in the first half of the file: the last value went to it, which may "
+          "be a stray cue such as an advertisement"}},
+        {"SrtBothTimeCodesByStructure", TFormat::SubRip, {"00:00:01,000 --> 00:00:02,000", "1:00:00 --> 1:00:01 x"},
+         "00:00:01,000", "01:00:00,000",
+         {"2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 2"}},
+        {"SrtByStructureOnceEach", TFormat::SubRip,
+         {"1", "0:00:01,000 --> 00:00:02,000", "a", "", "2", "00:00:03,000 --> 00:00:04,000", "b", "", "3",
+          "00:00:05,000 --> 0:00:06,000", "c"},
+         "00:00:01,000", "00:00:05,000",
+         {"2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 2"}},
+        {"SubMiddleLineInNeitherHalf", TFormat::MicroDvd, {"{10}{11}a", "{5}{6}b", "{20}{21}c"}, "5", "20", {}},
+        {"SubFirstAfterLast", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"}, "2000", "1000",
+         {"the first value lies after the last value, so the subtitles come out in reverse order",
+          "2 re-timed subtitles now end before they start, the first on line 1"}},
+        {"SubFirstEqualsLast", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"}, "1000", "1000",
+         {"the first value equals the last value, so every subtitle starts and ends at that value"}},
+        {"SubEndedBeforeStartAlready", TFormat::MicroDvd, {"{100}{50}a", "{200}{250}b"}, "1000", "2000", {}},
         {"SubNothingToSay", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"}, "1000", "2000", {}},
         {"SubNegativeFrames", TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"}, "-10", "0",
          {"2 new values are below zero, the first on line 1"}},
@@ -113,6 +149,43 @@ TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
     TResultWarnings quietFront(TFormat::MicroDvd);
     quietFront.Merge(later);
     EXPECT_EQ(quietFront.Texts(), TLines{"1 new value is below zero, on line 3"});
+}
+
+TEST(ResultWarnings, MicroDvdWithoutSubtitleRetimesNothing)
+{
+    TSubList subs;
+    subs.AddKept("{1}{1}25");
+    subs.AddKept("");
+    TResultWarnings warnings(TFormat::MicroDvd);
+    ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [](std::string_view) {}, &warnings);
+    EXPECT_EQ(warnings.Texts(), TLines{"nothing was re-timed: the file holds no MicroDVD subtitle"});
+
+    // An empty file comes back empty without a word.
+    TResultWarnings none(TFormat::SubRip);
+    ConvertSubs(TSubList(), TFormat::SubRip, 0, 10, ".", [](std::string_view) {}, &none);
+    EXPECT_TRUE(none.Empty());
+}
+
+TEST(ResultWarnings, PiecesNoteTheirTimeCodesReadByStructureButNothingOfTheWhole)
+{
+    const TLines lines{"00:00:01,000 --> 00:00:02,000", "x", "1:00:00 --> 1:00:01", "0:00:05 --> 00:00:06,000"};
+    const TSubList whole = Load(TFormat::SubRip, lines);
+    TResultWarnings expected(TFormat::SubRip);
+    ConvertSubs(whole, TFormat::SubRip, 0, 3600000, ".", [](std::string_view) {}, &expected);
+    EXPECT_EQ(expected.Texts(),
+              TLines{"3 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 3"});
+
+    // The front piece holds no timing line read by its structure, and not all of the range: it says nothing.
+    const TRange range = ReferenceRange(whole, TFormat::SubRip);
+    TResultWarnings merged(TFormat::SubRip);
+    TResultWarnings later(TFormat::SubRip, 3);
+    ConvertSubs(Load(TFormat::SubRip, {lines[0], lines[1]}), TFormat::SubRip, range, 0, 3600000, ".",
+                [](std::string_view) {}, &merged);
+    EXPECT_TRUE(merged.Empty());
+    ConvertSubs(Load(TFormat::SubRip, {lines[2], lines[3]}), TFormat::SubRip, range, 0, 3600000, ".",
+                [](std::string_view) {}, &later);
+    merged.Merge(later);
+    EXPECT_EQ(merged.Texts(), expected.Texts());
 }
 
 } // namespace

@@ -72,6 +72,20 @@ TEST_F(SubList, KeptLinesAreKnownByIndexUntilCleared)
     EXPECT_FALSE(FSubs.IsKept(2));
 }
 
+TEST_F(SubList, TimeCodesReadByStructureCountFromFirstRecordUntilCleared)
+{
+    EXPECT_EQ(FSubs.ReadByStructure().TimeCodes, 0);
+    EXPECT_EQ(FSubs.ReadByStructure().FirstIndex, -1);
+    FSubs.NoteReadByStructure(2);
+    FSubs.Add(5, 6, "c");
+    FSubs.NoteReadByStructure(1);
+    EXPECT_EQ(FSubs.ReadByStructure().TimeCodes, 3);
+    EXPECT_EQ(FSubs.ReadByStructure().FirstIndex, 1);
+    FSubs.ClearSubs();
+    EXPECT_EQ(FSubs.ReadByStructure().TimeCodes, 0);
+    EXPECT_EQ(FSubs.ReadByStructure().FirstIndex, -1);
+}
+
 TEST(SubListEmpty, ClearSubsDoesNothing)
 {
     TSubList subs;

@@ -30,6 +30,23 @@ const TTimeRow timeRows[] = {
     {"HexadecimalField", "$A:00:00,000", 36000000},
     {"LargestReadable", "99:99:99,999", 362439999},
     {"SmallestReadable", "-9:-9:-9,-99", -32949099},
+    // The sign is looked at by the fixed positions first: "-0" is a field of 0.
+    {"MinusZeroHoursByFixedPositions", "-0:00:01,000", 1000},
+    // Where the fixed positions fail, the structure is read.
+    {"OneDigitHours", "0:55:40,920", 3340920},
+    {"OneDigitSeconds", "00:00:0,500", 500},
+    {"OneDigitSecondsTwoDigitMillis", "00:00:2,00", 2000},
+    {"NoMillis", "00:00:01", 1000},
+    {"NoMillisOneDigitHours", "1:02:03", 3723000},
+    {"AllOneDigit", "1:2:3,4", 3723004},
+    {"DotBeforeMillis", "0:00:01.250", 1250},
+    {"LeadingBlanksAndTabs", " \t0:00:01,000", 1000},
+    {"MinusByStructure", "-0:00:01", -1000},
+    {"MinusAfterBlank", " -1:00:00", -3600000},
+    {"BlankThenAnything", "0:00:01,000 x:y", 1000},
+    {"TabThenAnything", "00:00:01\tX1:100", 1000},
+    {"StructureAtFaceValue", "99:99:9,999", 362439999 - 90000},
+    {"BlankInsideMillisEndsThem", "00:00:01,0 0", 1000},
 };
 
 class TimeToMsReads : public testing::TestWithParam<TTimeRow> {};
@@ -47,13 +64,22 @@ struct TRejected {
     const char* Message;
 };
 
+// Near misses of both readings keep the fixed reading's message.
 const TRejected timeRejectedRows[] = {
-    {"OneDigitHours", "1:02:03,456", "'1:' is not a valid integer value"},
     {"ThreeDigitHours", "100:00:00,000", "':0' is not a valid integer value"},
-    {"NoMillis", "00:00:01", "'' is not a valid integer value"},
+    {"ThreeDigitHoursGluedCounter", "100:00:05,000", "':0' is not a valid integer value"},
+    {"ThreeDigitSeconds", "00:00:013,567", "',56' is not a valid integer value"},
+    {"LetterAfterMillis", "0:00:1,000x", "'0:' is not a valid integer value"},
+    {"FourDigitMillis", "0:00:01,0000", "'0:' is not a valid integer value"},
+    {"SeparatorWithoutMillis", "0:00:01,", "'0:' is not a valid integer value"},
+    {"ColonBeforeMillis", "0:00:01:000", "'0:' is not a valid integer value"},
+    {"OnlyMinutesAndSeconds", "00:01.000", "'' is not a valid integer value"},
+    {"MinusAfterColon", "0:-1:00", "'0:' is not a valid integer value"},
+    {"PlusSign", "+0:00:01", "'' is not a valid integer value"},
+    {"CarriageReturnAfter", "0:00:01,000\r", "'0:' is not a valid integer value"},
     {"Empty", "", "'' is not a valid integer value"},
+    {"BlanksOnly", " \t", "' \t' is not a valid integer value"},
     {"FirstBadFieldNamed", "00:aa:bb,000", "'aa' is not a valid integer value"},
-    {"BadMillis", "00:00:01,0 0", "'0 0' is not a valid integer value"},
 };
 
 class TimeToMsRejects : public testing::TestWithParam<TRejected> {};
@@ -99,6 +125,22 @@ TEST_P(MsToTimeWrites, TimeCode)
 
 INSTANTIATE_TEST_SUITE_P(SubRip, MsToTimeWrites, testing::ValuesIn(msRows), TCaseName());
 
+TEST(ReadTimeCode, TellsWhereAndHowItRead)
+{
+    struct TRow {
+        const char* Text;
+        std::size_t End;
+        bool ByStructure;
+    };
+    for (const TRow& row : {TRow{"00:00:01,000 X", 12, false}, TRow{"00:00:01,5", 12, false},
+                            TRow{"0:00:01,000 X", 11, true}, TRow{"  0:00:01 X", 9, true}, TRow{"00:00:1,5", 9, true}}) {
+        SCOPED_TRACE(row.Text);
+        const TTimeCode read = ReadTimeCode(row.Text);
+        EXPECT_EQ(read.End, row.End);
+        EXPECT_EQ(read.ByStructure, row.ByStructure);
+    }
+}
+
 TEST(SubRip, TimeCodeReadsBackForTwoDigitHours)
 {
     for (std::int32_t ms = 0; ms <= 359999999; ms += 9876543) {
@@ -113,6 +155,7 @@ struct TParsed {
     std::int32_t Start;
     std::int32_t Stop;
     std::string Text;
+    std::int64_t ByStructure = 0;
 };
 
 const TParsed parsedRows[] = {
@@ -121,7 +164,30 @@ const TParsed parsedRows[] = {
     {"Timing", "00:00:01,000 --> 00:00:02,000", 1000, 2000, ""},
     {"TailAfterEndKept", "00:00:01,000 --> 00:00:02,000 X1:100 X2:200", 1000, 2000, " X1:100 X2:200"},
     {"CarriageReturnKeptInTail", "00:00:01,000 --> 00:00:02,000\r", 1000, 2000, "\r"},
-    {"NoBlankBeforeArrow", "00:00:01,234--> 00:00:02,000", 1023, 2000, ""},
+    // Without a blank before the arrow the start is all the text before it, unless that cannot be read.
+    {"NoBlankBeforeArrow", "00:00:01,234--> 00:00:02,000", 1234, 2000, ""},
+    {"NoBlankBeforeArrowShortMillis", "00:00:01,5--> 00:00:02,000", 1005, 2000, ""},
+    {"NoBlankBeforeArrowStartFallsBack", "00:00:01,23x--> 00:00:02,000", 1023, 2000, ""},
+    {"ArrowGluedBothSides", "00:00:01,000-->00:00:02,000", 1000, 2000, ""},
+    {"NoBlankAfterArrow", "00:00:01,000 -->00:00:02,000", 1000, 2000, ""},
+    {"LongerArrowGlued", "00:00:01,000 --->00:00:02,000", 1000, 2000, ""},
+    {"TabsAroundArrow", "00:00:01,000\t-->\t00:00:02,000", 1000, 2000, ""},
+    // Where the end reads by the fixed positions from the second character after the arrow, it is read there.
+    {"CharacterAfterArrowSkipped", "00:00:01,000 -->q00:00:02,000", 1000, 2000, ""},
+    {"MinusAfterArrowSkipped", "00:00:01,000 -->-00:00:02,000", 1000, 2000, ""},
+    {"MisreadStartWithSkippedEnd", "00:00:01,234-->q00:00:02,000", 1234, 2000, ""},
+    {"TwoBlanksAroundArrow", "00:00:01,000  -->  00:00:02,000", 1000, 2000, "", 1},
+    {"OneDigitHoursBothEnds", "0:55:40,920 --> 0:55:44,760", 3340920, 3344760, "", 2},
+    {"AdCueOneDigitSeconds", "00:00:0,500 --> 00:00:2,00", 500, 2000, "", 2},
+    {"NoMillisBothEnds", "00:00:01 --> 00:00:04", 1000, 4000, "", 2},
+    {"TwoDigitMillisEnd", "00:00:01,000 --> 00:00:02,50", 1000, 2050, "", 0},
+    // The kept text starts right after the end time code as it was read.
+    {"TailAfterStructuralEnd", "00:00:01,000 --> 0:00:02,000 X1:100", 1000, 2000, " X1:100", 1},
+    {"TailAfterEndWithoutMillis", "00:00:01,000 --> 00:00:02\tX1:100", 1000, 2000, "\tX1:100", 1},
+    {"TailAfterGluedEnd", "00:00:01,000-->00:00:02,000 X", 1000, 2000, " X"},
+    // A line that is not re-timed is written back whole, so nothing of it counts as read by its structure.
+    {"ZeroStartByStructureKeepsLine", "0:00:00 --> 0:00:05", 0, 5000, "0:00:00 --> 0:00:05", 0},
+    {"NegativeStartByStructure", "-0:00:01 --> 00:00:02,000", -1000, 2000, "-0:00:01 --> 00:00:02,000", 0},
     {"ShortArrowIsPlain", "00:00:01,000 -> 00:00:02,000", 0, 0, "00:00:01,000 -> 00:00:02,000"},
     // A timing line that is not re-timed keeps itself whole, to be written back unchanged.
     {"ZeroStartKeepsLine", "00:00:00,000 --> 00:00:05,000", 0, 5000, "00:00:00,000 --> 00:00:05,000"},
@@ -140,14 +206,23 @@ TEST_P(ParseSrtLineAccepts, AppendsRecord)
     EXPECT_EQ(subs.Items(0).Start, GetParam().Start);
     EXPECT_EQ(subs.Items(0).Stop, GetParam().Stop);
     EXPECT_EQ(subs.Items(0).Text, GetParam().Text);
+    EXPECT_EQ(subs.ReadByStructure().TimeCodes, GetParam().ByStructure);
+    if (GetParam().Line.find("-->") != std::string::npos) {
+        const TSrtTiming timing = SplitSrtTiming(GetParam().Line);
+        EXPECT_EQ(timing.Start, GetParam().Start);
+        EXPECT_EQ(timing.Stop, GetParam().Stop);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SubRip, ParseSrtLineAccepts, testing::ValuesIn(parsedRows), TCaseName());
 
 const TRejected lineRejectedRows[] = {
-    {"NoBlankAfterArrow", "00:00:01,000-->00:00:02,000", "'0:' is not a valid integer value"},
-    {"TwoBlanksAroundArrow", "00:00:01,000  -->  00:00:02,000", "':0' is not a valid integer value"},
-    {"OneDigitHours", "1:02:03,456 --> 1:02:04,000", "'1:' is not a valid integer value"},
+    {"ThreeDigitHours", "100:00:00,000 --> 100:00:01,000", "':0' is not a valid integer value"},
+    // With neither reading of the whole end, the end from the second character after the arrow names its field.
+    {"GluedEndUnreadable", "00:00:01,000-->0x:00:02,000", "'x:' is not a valid integer value"},
+    {"StartUnreadableEitherWay", "0:00:1,0xx--> 00:00:02,000", "'0:' is not a valid integer value"},
+    {"ArrowAtLineEnd", "00:00:01,000 -->", "'' is not a valid integer value"},
+    {"OneCharacterBeforeArrow", "x-->", "'' is not a valid integer value"},
     {"ArrowOnly", "-->", "'' is not a valid integer value"},
     {"ArrowInText", "Go --> there", "'Go' is not a valid integer value"},
     {"BadEndAfterGoodStart", "00:00:01,000 --> 0x:00:02,000", "'0x' is not a valid integer value"},

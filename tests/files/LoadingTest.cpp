@@ -184,9 +184,9 @@ const std::vector<TRejectedRow> rejectedRows = {
     {"SubAfterMark", TFormat::MicroDvd, "\xEF\xBB\xBF{1}{2}a\r\n{3}{4}b\r\nnone\r\n",
      "'none' is not a valid MicroDVD line", 3, 2},
     {"SubFormFeedIsNoBlank", TFormat::MicroDvd, "{5}{6}a\n\f\n", "'\f' is not a valid MicroDVD line", 2, 1},
-    {"SrtSixthLine", TFormat::SubRip, "1\n00:00:01,000 --> 00:00:02,000\nhi\n\n2\n0:00:03,000 --> 00:00:04,000\n",
+    {"SrtSixthLine", TFormat::SubRip, "1\n00:00:01,000 --> 00:00:02,000\nhi\n\n2\n0:00:03,000x --> 00:00:04,000\n",
      "'0:' is not a valid integer value", 6, 5},
-    {"SrtWithoutMilliseconds", TFormat::SubRip, "\xEF\xBB\xBF" "1\r\n00:00:01 --> 00:00:02,000\r\n",
+    {"SrtLetterAfterSeconds", TFormat::SubRip, "\xEF\xBB\xBF" "1\r\n00:00:01x --> 00:00:02,000\r\n",
      "'' is not a valid integer value", 2, 1},
     // A line that begins with NUL shows nothing in the pane, so the pane's lines fall behind the file's.
     {"SrtAfterNulLines", TFormat::SubRip, "ab\0\n\0b\n00:00:0x,000 --> 00:00:02,000\n"s, "'0x' is not a valid integer value",

@@ -145,8 +145,8 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing_data()
                                 << "1"
                                 << "1.0"
                                 << "message: '1.0' is not a valid integer value";
-    QTest::newRow("srtOneDigitHours") << "film.srt"
-                                      << "0:00:20,000"
+    QTest::newRow("srtOneDigitHoursThenLetter") << "film.srt"
+                                      << "0:00:20,000x"
                                       << "00:00:30,000"
                                       << "message: '0:' is not a valid integer value";
     QTest::newRow("srtLastEmpty") << "film.srt"
@@ -191,9 +191,9 @@ void ConvertCommandTest::rejectedValueBoxTakesTheFocus_data()
     QTest::newRow("lastEmpty") << "00:00:01,000"
                                << ""
                                << "last";
-    QTest::newRow("lastWithoutMilliseconds") << "00:00:01,000"
-                                             << "00:00:05"
-                                             << "last";
+    QTest::newRow("lastWithTrailingLetter") << "00:00:01,000"
+                                            << "00:00:05x"
+                                            << "last";
     QTest::newRow("bothBadFirstNamed") << ""
                                        << "x"
                                        << "first";

@@ -444,8 +444,8 @@ void LoadCommandTest::rejectedLineIsSelected_data()
                                              << 1 << "none";
     QTest::newRow("srtSeventhLine") << "film.srt"
                                     << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-                                                  "0:00:05,000 --> 00:00:06,000\nc\n")
-                                    << "error: '0:' is not a valid integer value." << 6 << "0:00:05,000 --> 00:00:06,000";
+                                                  "0:00:05,000x --> 00:00:06,000\nc\n")
+                                    << "error: '0:' is not a valid integer value." << 6 << "0:00:05,000x --> 00:00:06,000";
     QTest::newRow("srtShownUpToItsNul") << "film.srt" << QByteArray("1\n00:0x:01,000 --> 00:00:0\0x\n", 29)
                                         << "error: '0x' is not a valid integer value." << 1 << "00:0x:01,000 --> 00:00:0";
     QTest::newRow("srtLineThePaneDoesNotShow") << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
