@@ -297,7 +297,8 @@ const std::vector<TRuleCase> RuleCases = {
     {"LastAnchorAloneSub", "film.sub", TwoSubs, {"--last-at", "200", "-f", "1000", "-l", "2000"}, 0,
      "{1000}{2000}a\r\n{3000}{4000}b\r\n", ""},
     {"ReversedAnchorsSub", "film.sub", TwoSubs, {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"}, 0,
-     "{2000}{1500}a\r\n{1000}{500}b\r\n", ""},
+     "{2000}{1500}a\r\n{1000}{500}b\r\n",
+     "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
     {"OneSubtitleBetweenAnchorsSub", "film.sub", "{5}{9}a\r\n", {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
      0, "{10}{18}a\r\n", ""},
     // Equal anchors are a zero width: the first record's start decides the message.
@@ -307,8 +308,11 @@ const std::vector<TRuleCase> RuleCases = {
      "", "kalvero-retime: Invalid floating point operation\n"},
     {"AnchorRejectedLikeAValue", "film.sub", TwoSubs, {"--first-at", "1x", "-f", "1", "-l", "2"}, 1, "",
      "kalvero-retime: '1x' is not a valid integer value\n"},
-    {"SrtAnchorRejectedLikeAValue", "film.srt", TwoBlocks, {"--last-at", "0:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
-     1, "", "kalvero-retime: '0:' is not a valid integer value\n"},
+    {"SrtAnchorRejectedLikeAValue", "film.srt", TwoBlocks, {"--last-at", "zz:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
+     1, "", "kalvero-retime: 'zz' is not a valid integer value\n"},
+    // A time code of the structural reading is taken as --first takes it: 0:00:03 is the second start.
+    {"SrtAnchorReadByStructure", "film.srt", TwoBlocks, {"--first-at", "0:00:01", "--last-at", "0:00:03.0", "-f", "00:00:02,000", "-l", "00:00:06,000"},
+     0, TwoBlocksRetimed, ""},
     // --fps 25:23.976 multiplies SubRip times by 25 / (24000 / 1001) = 1001 / 960.
     {"FpsSrtTimes", "film.srt", TwoBlocks, {"--fps", "25:23.976"}, 0,
      "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n", ""},
