@@ -46,12 +46,9 @@ std::string AnchorLine(const char* which, const TSubList& subs, TFormat format, 
 std::string DryRunReport(const TOptions& options)
 {
     const TFormat format = options.Format;
-    TPaneText original;
+    std::string original;
     TSubList subs;
-    if (format == TFormat::SubRip)
-        LoadSrtFile(options.Input, original, subs);
-    else
-        LoadSubFile(options.Input, original, subs);
+    LoadSubtitles(options.Input, format, original, subs);
     const TRetimeValues values = RetimeValuesOf(options, format);
     const TRangeFound found = FindReferenceRange(subs, format);
     const TRange range = AnchoredRange(found.Range, values.Anchors);

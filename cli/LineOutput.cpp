@@ -23,18 +23,20 @@ void WriteToFd(int fd, std::string_view bytes)
 
 } // namespace
 
-TLineOutput::TLineOutput(std::string fileName, TTextEncoding encoding)
-    : FFileName(fileName == "-" ? std::string() : std::move(fileName))
+TLineOutput::TLineOutput(std::string fileName, const TTextForm& form)
+    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form)
 {
-    if (encoding != TTextEncoding::EightBit)
-        FEncoder = std::make_unique<TUtf16Stream>(encoding, false);
 }
 
-void TLineOutput::AddText(std::string_view bytes)
+void TLineOutput::Add(std::string_view bytes, bool atLineStart)
 {
     if (bytes.empty())
         return;
-    FLastByte = static_cast<unsigned char>(bytes.back());
+    if (FEmpty) {
+        FEmpty = false;
+        FBuffer += ResultMark(FForm, false);
+    }
+    FAtLineStart = atLineStart;
     // Large pieces go out at once; small ones are gathered first.
     if (bytes.size() >= FlushSize) {
         Flush();
@@ -48,11 +50,6 @@ void TLineOutput::AddText(std::string_view bytes)
 
 void TLineOutput::Write(std::string_view bytes)
 {
-    if (FEncoder) {
-        FEncoded.clear();
-        FEncoder->Convert(bytes, FEncoded);
-        bytes = FEncoded;
-    }
     if (!FFile && FStream < 0) {
         if (FFileName.empty())
             FStream = STDOUT_FILENO;
@@ -74,8 +71,6 @@ void TLineOutput::Flush()
 void TLineOutput::Commit()
 {
     Flush();
-    if (FEncoder)
-        FEncoder->Finish();
     if (FFile)
         FFile->Commit();
 }

@@ -6,21 +6,22 @@
 #include <string_view>
 
 #include "files/AtomicSave.h"
-#include "files/Utf16.h"
+#include "files/TextForm.h"
 
-/// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the first write, so a failure before it leaves no trace.
-/// For a UTF-16 encoding the bytes given are UTF-8 and are written as UTF-16 in that byte order.
+/// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the
+/// first write, so a failure before it leaves no trace. The mark of the input's form goes in front of the first byte.
 class TLineOutput {
 public:
     /// Empty or "-": standard output.
-    explicit TLineOutput(std::string fileName, TTextEncoding encoding = TTextEncoding::EightBit);
+    TLineOutput(std::string fileName, const TTextForm& form);
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
-    /// True while nothing is written or the bytes so far end with CR or LF: the one thing the pane's add-line rule looks at.
-    bool AtLineBreak() const noexcept { return FLastByte < 0 || FLastByte == '\n' || FLastByte == '\r'; }
-    /// Appends bytes unchanged.
-    void AddText(std::string_view bytes);
+    /// True while the text written so far is where a new line starts (AtOutputTextLineStart): the one thing the
+    /// output text rule looks at.
+    bool AtLineStart() const noexcept { return FAtLineStart; }
+    /// Appends a piece of the result: its bytes in the input's encoding, and whether the text then is at a line start.
+    void Add(std::string_view bytes, bool atLineStart);
     /// Writes what is still buffered; a file then replaces its target.
     void Commit();
 
@@ -29,11 +30,11 @@ private:
     void Flush();
 
     std::string FFileName;
+    TTextForm FForm;
     std::unique_ptr<TAtomicFile> FFile;
     // Standard output once written to; -1 before.
     int FStream = -1;
     std::string FBuffer;
-    int FLastByte = -1;
-    std::unique_ptr<TUtf16Stream> FEncoder;
-    std::string FEncoded;
+    bool FAtLineStart = true;
+    bool FEmpty = true;
 };

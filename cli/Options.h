@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Format.h"
 #include "core/Retime.h"
 
 /// What the command line asks for.

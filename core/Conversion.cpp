@@ -42,7 +42,7 @@ bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32
 }
 
 void AppendOutputLine(std::string& line, const TSub& sub, bool kept, TFormat format, const TRetimer& retimer,
-                      std::string_view decimalSeparator, TResultWarnings* warnings, int index)
+                      std::string_view decimalSeparator, TResultWarnings* warnings, std::uint64_t index)
 {
     // A kept line and a SubRip plain line are written back as they are, and the new values of a plain line are never
     // used. Mapping is pure and fails only on a zero width, which CheckMapping has met already, so they are not made.

@@ -36,4 +36,4 @@ bool CheckMapping(const TSubList& subs, TFormat format, TRange range, std::int32
 /// Appends the output line of a record to line: a re-timed line, or a kept line (kept) or SubRip plain line as it is.
 /// The zero width must have been checked (CheckMapping); notes the line in warnings, when given, as the line at index.
 void AppendOutputLine(std::string& line, const TSub& sub, bool kept, TFormat format, const TRetimer& retimer,
-                      std::string_view decimalSeparator, TResultWarnings* warnings, int index);
+                      std::string_view decimalSeparator, TResultWarnings* warnings, std::uint64_t index);

@@ -36,9 +36,9 @@ void TResultWarnings::TKind::Merge(const TKind& later)
     Count += later.Count;
 }
 
-void TResultWarnings::Note(int index, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
+void TResultWarnings::Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    const int line = FFirstLine + index;
+    const std::int64_t line = FFirstLine + index;
     if (FFormat == TFormat::SubRip && sub.Start <= 0) {
         // A timing line that is not re-timed keeps itself whole; any other plain line holds no arrow.
         if (sub.Text.find("-->") != std::string::npos)

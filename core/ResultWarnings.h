@@ -18,11 +18,11 @@
 class TResultWarnings {
 public:
     /// The warnings of output lines numbered from firstLine on.
-    explicit TResultWarnings(TFormat format, int firstLine = 1) : FFormat(format), FFirstLine(firstLine) {}
+    explicit TResultWarnings(TFormat format, std::int64_t firstLine = 1) : FFormat(format), FFirstLine(firstLine) {}
 
     /// Notes the output line of the record at index (counted from 0 in its piece) with the record's new values;
     /// the new values of a SubRip plain line are never written and are not looked at.
-    void Note(int index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
+    void Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
     /// Notes the time codes of a list read by their structure, the list's first record at index firstIndex.
     void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
     /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
@@ -45,7 +45,7 @@ private:
     };
 
     TFormat FFormat;
-    int FFirstLine;
+    std::int64_t FFirstLine;
     bool FNothingRetimed = false;
     bool FFirstAfterLast = false;
     bool FFirstEqualsLast = false;

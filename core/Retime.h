@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/Format.h"
 #include "core/SubList.h"
-
-enum class TFormat { MicroDvd, SubRip };
 
 /// The values that the rule takes to the first and to the last value: the smallest and the largest start of the
 /// qualifying records (every record but kept lines, or for SubRip those with Start > 0), or the anchors given instead.

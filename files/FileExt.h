@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Retime.h"
+#include "core/Format.h"
 
 /// From the last "." to the end, unless "\", "/" or ":" follows it: "C:\subs\film.sub" -> ".sub", "C:\subs.old\film" -> "".
 std::string ExtractFileExt(std::string_view fileName);

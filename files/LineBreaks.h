@@ -50,3 +50,13 @@ private:
     std::size_t FCr;
     std::size_t FLf;
 };
+
+/// How many lines a text has; a final line break opens no further line: "" -> 0, "a\r\nb" -> 2, "a\n\r" -> 2.
+inline std::size_t CountLines(std::string_view text)
+{
+    std::size_t count = 0;
+    TLineBreaks breaks(text);
+    for (std::size_t start = 0; start < text.size(); ++count)
+        start = breaks.After(start).Next;
+    return count;
+}

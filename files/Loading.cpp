@@ -1,72 +1,63 @@
 #include "files/Loading.h"
 
+#include <cstdint>
+
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
-#include "files/SrtReader.h"
-#include "files/SubReader.h"
+#include "files/FileLines.h"
+#include "files/InputText.h"
+#include "files/LineBreaks.h"
+#include "files/OutputText.h"
 
-void ParseFileLine(TFormat format, std::string_view line, std::uint64_t number, TSubList& subs)
+void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& subs)
 {
-    if (format == TFormat::MicroDvd && (IsBlankSubLine(line) || (number == 1 && IsFrameRateHeader(line)))) {
+    if (format == TFormat::MicroDvd && (IsBlankSubLine(line) || (first && IsFrameRateHeader(line))))
         subs.AddKept(line);
-        return;
-    }
-    try {
-        if (format == TFormat::MicroDvd)
-            ParseSubLine(line, subs);
-        else
-            ParseSrtLine(line, subs);
-    } catch (TError& rejected) {
-        rejected.SetLine(number);
-        throw;
-    }
+    else if (format == TFormat::MicroDvd)
+        ParseSubLine(line, subs);
+    else
+        ParseSrtLine(line, subs);
 }
 
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state)
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state)
 {
-    TSubText file = ReadSubFile(fileName);
-    state.Form = file.Form;
-    original.AdoptText(std::move(file.Text));
-    // Every line of the pane goes to the parser whole; the pane never wraps, so its lines are the lines of its text.
+    const TInputText input(fileName, format);
+    state.Form = input.Form();
+    // The pane never wraps, so the lines of a MicroDVD text are the pane's lines.
+    if (format == TFormat::MicroDvd) {
+        for (const std::string_view piece : input.Pieces())
+            original += piece;
+    }
     std::uint64_t number = 0;
-    try {
-        ForEachTextLine(original.Text(),
-                        [&](std::string_view line) { ParseFileLine(TFormat::MicroDvd, line, ++number, subs); });
-    } catch (const TError&) {
-        state.RejectedLine = static_cast<int>(number - 1);
-        throw;
+    for (const std::string_view piece : input.Pieces()) {
+        const std::size_t stop = ForEachFileLine(format, piece, subs, [&](std::string_view line) {
+            ++number;
+            if (format == TFormat::SubRip)
+                AddOutputTextLine(original, line);
+            try {
+                ParseFileLine(format, line, number == 1, subs);
+            } catch (TError& rejected) {
+                rejected.SetLine(number);
+                // A SubRip line that begins with NUL shows nothing in the pane.
+                if (format == TFormat::MicroDvd)
+                    state.RejectedLine = static_cast<int>(number - 1);
+                else if (!line.empty() && line[0] != '\0')
+                    state.RejectedLine = static_cast<int>(CountLines(original)) - 1;
+                // A line that another program changed meanwhile is no fault of the file.
+                input.CheckUnchanged();
+                throw;
+            }
+        });
+        if (stop < piece.size())
+            break;
     }
+    input.CheckUnchanged();
+    input.ThrowFault();
 }
 
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state)
-{
-    // On a failure the reader's destructor closes the file silently, so the failure that ended reading is the one reported.
-    TSrtReader reader(fileName);
-    state.Form = reader.Form();
-    std::string line;
-    for (std::uint64_t number = 1; reader.ReadLine(line); ++number) {
-        original.AddLine(line);
-        try {
-            ParseFileLine(TFormat::SubRip, line, number, subs);
-        } catch (const TError&) {
-            // The rejected line is the pane's last, unless it begins with NUL: then the pane shows nothing of it.
-            if (line[0] != '\0')
-                state.RejectedLine = original.LineCount() - 1;
-            throw;
-        }
-    }
-    reader.Close();
-}
-
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs)
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs)
 {
     TLoadState ignored;
-    LoadSubFile(fileName, original, subs, ignored);
-}
-
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs)
-{
-    TLoadState ignored;
-    LoadSrtFile(fileName, original, subs, ignored);
+    LoadSubtitles(fileName, format, original, subs, ignored);
 }

@@ -1,14 +1,12 @@
-// What Load does with a chosen file: lines into the Original pane text and records into the list.
+// What Load does with a chosen file: the text of the Original pane, and records into the list.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/Retime.h"
+#include "core/Format.h"
 #include "core/SubList.h"
-#include "files/PaneText.h"
 #include "files/TextForm.h"
 
 /// What Load learns of a file besides its lines and records; filled in as Load goes, so it holds after a failure too.
@@ -19,19 +17,16 @@ struct TLoadState {
     std::optional<int> RejectedLine;
 };
 
-/// MicroDVD: the file's text replaces the pane text, then every pane line goes whole (not cut at 4096 characters)
-/// to ParseFileLine; the first failure propagates and the lines after it are not parsed.
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state);
+/// Reads the file as TInputText does, in one piece, and hands every line whole to ParseFileLine; the first failure
+/// propagates, carrying the line's number, and the lines after it are not parsed. original gets the Original pane's
+/// text, also after a failure: for MicroDVD the whole text; for SubRip the lines up to the one that stopped the load,
+/// joined by the output text rule. A fault that cut a SubRip text short is reported once its lines are read.
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state);
 
-/// SubRip: every line is added to the pane text and then handed to ParseFileLine; the file is closed on every way out,
-/// and the failure that ended reading (open, read or a rejected line) is the one that propagates.
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs, TLoadState& state);
+/// LoadSubtitles for a caller that needs nothing but the pane text and the records.
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs);
 
-/// LoadSubFile and LoadSrtFile for a caller that needs nothing but the pane text and the records.
-void LoadSubFile(const std::string& fileName, TPaneText& original, TSubList& subs);
-void LoadSrtFile(const std::string& fileName, TPaneText& original, TSubList& subs);
-
-/// Appends the record of the file's line that has this number, counted from 1 as the reading rules cut the file.
-/// In a MicroDVD file a blank line, and the frame-rate header as line 1, are kept lines: no subtitle, written back as
-/// they are. Every other line goes to ParseSubLine or ParseSrtLine, and a rejection carries the line's number.
-void ParseFileLine(TFormat format, std::string_view line, std::uint64_t number, TSubList& subs);
+/// Appends the record of a line of the file; first says whether it is the file's first line. In a MicroDVD file a
+/// blank line, and the frame-rate header as the first line, are kept lines: no subtitle, written back as they are.
+/// Every other line goes to ParseSubLine or ParseSrtLine, whose failure the caller gives the line's number.
+void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& subs);

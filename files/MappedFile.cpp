@@ -1,12 +1,8 @@
 #include "files/MappedFile.h"
 
-#include <algorithm>
+#include <atomic>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -14,13 +10,19 @@
 
 namespace {
 
-// What the handler writes; set before the handler is put in place and never freed.
-char LostBytesMessage[4096];
-std::size_t LostBytesLength = 0;
+// What the handler writes; set before the handler is put in place, and replaced only between two files.
+std::atomic<const std::string*> LostBytesMessage{nullptr};
+// Set by the first thread that meets lost bytes; any other one waits for it to end the process.
+std::atomic<bool> EndingForLostBytes{false};
 
 extern "C" void EndForLostBytes(int)
 {
-    ssize_t ignored = ::write(STDERR_FILENO, LostBytesMessage, LostBytesLength);
+    if (EndingForLostBytes.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
+    const std::string* message = LostBytesMessage.load();
+    ssize_t ignored = ::write(STDERR_FILENO, message->data(), message->size());
     (void)ignored;
     RemoveWatchedFiles();
     ::_exit(1);
@@ -28,22 +30,12 @@ extern "C" void EndForLostBytes(int)
 
 } // namespace
 
-std::optional<TMappedFile> TMappedFile::Map(const std::string& fileName, std::size_t maxSize)
+std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size)
 {
-    // Not blocking, so that a FIFO with no writer yet is passed over rather than waited for.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    const bool fits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                      static_cast<std::uintmax_t>(st.st_size) <= maxSize;
-    void* data = fits ? ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                      : MAP_FAILED;
-    // The mapping holds the file on its own.
-    ::close(fd);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (data == MAP_FAILED)
         return std::nullopt;
-    return TMappedFile(static_cast<const char*>(data), static_cast<std::size_t>(st.st_size));
+    return TMappedFile(static_cast<const char*>(data), size);
 }
 
 TMappedFile::TMappedFile(TMappedFile&& other) noexcept
@@ -66,8 +58,7 @@ TMappedFile::~TMappedFile()
 
 void TMappedFile::EndOnLostBytes(const std::string& message)
 {
-    LostBytesLength = std::min(message.size(), sizeof LostBytesMessage);
-    std::memcpy(LostBytesMessage, message.data(), LostBytesLength);
+    delete LostBytesMessage.exchange(new std::string(message));
     struct sigaction action {};
     action.sa_handler = EndForLostBytes;
     sigemptyset(&action.sa_mask);

@@ -11,9 +11,9 @@
 /// raises SIGBUS; EndOnLostBytes says what the process does then.
 class TMappedFile {
 public:
-    /// The mapping of fileName when it is a regular file of 1 to maxSize bytes that can be opened and mapped; nothing
-    /// otherwise, and the caller reads the file its usual way, which also tells why it cannot be read.
-    static std::optional<TMappedFile> Map(const std::string& fileName, std::size_t maxSize);
+    /// The mapping of the first size bytes (1 or more) of the open regular file fd; nothing when the system refuses
+    /// it, and the caller reads the file its usual way. The mapping holds the file on its own.
+    static std::optional<TMappedFile> Map(int fd, std::size_t size);
 
     TMappedFile(TMappedFile&& other) noexcept;
     TMappedFile& operator=(TMappedFile&& other) noexcept;
@@ -23,8 +23,9 @@ public:
 
     std::string_view Bytes() const noexcept { return {FData, FSize}; }
 
-    /// From now on, bytes lost to a shortened file end the process: message goes to standard error, the temporary
-    /// files that SIGINT would remove are removed, and the exit status is 1.
+    /// From now on, bytes lost to a shortened file end the process: message goes to standard error once, whichever
+    /// thread meets the loss first, the temporary files that SIGINT would remove are removed, and the exit status is 1.
+    /// Called before the first byte of a mapping is touched.
     static void EndOnLostBytes(const std::string& message);
 
 private:

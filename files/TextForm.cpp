@@ -1,17 +1,25 @@
 #include "files/TextForm.h"
 
-#include <memory>
-
-std::function<void(std::string_view)> MarkFirstLine(bool mark, std::function<void(std::string_view)> addLine)
+std::string_view ResultMark(const TTextForm& form, bool emptyResult)
 {
-    if (!mark)
-        return addLine;
-    return [addLine = std::move(addLine), pending = std::make_shared<bool>(true)](std::string_view line) {
-        if (*pending) {
-            *pending = false;
-            addLine(std::string(Utf8Mark).append(line));
-        } else {
-            addLine(line);
-        }
-    };
+    if (!form.Mark || emptyResult)
+        return {};
+    switch (form.Encoding) {
+    case TTextEncoding::Utf16Le:
+        return "\xFF\xFE";
+    case TTextEncoding::Utf16Be:
+        return "\xFE\xFF";
+    default:
+        return Utf8Mark;
+    }
+}
+
+std::string ResultBytes(const TTextForm& form, std::string_view text)
+{
+    std::string bytes(ResultMark(form, text.empty()));
+    if (form.Encoding == TTextEncoding::EightBit)
+        bytes += text;
+    else
+        AppendUtf16OfUtf8(text, form.Encoding, bytes);
+    return bytes;
 }

@@ -1,8 +1,7 @@
-// How a file stores its text: a UTF-8 byte-order mark in front or not, 8-bit or UTF-16 bytes. Load sets both aside
-// and the result gets both back, so that what is not re-timed comes back byte for byte.
+// How a file stores its text: a byte-order mark in front or not, 8-bit or UTF-16 bytes. Load sets both aside and the
+// result gets both back, so that what is not re-timed comes back byte for byte.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +13,14 @@ inline constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 /// How a loaded file stored its text.
 struct TTextForm {
     TTextEncoding Encoding = TTextEncoding::EightBit;
-    /// The text began with the mark, which was set aside before the first line was read.
+    /// The file began with a mark, which was set aside before its text was read.
     bool Mark = false;
 };
 
-/// addLine, given the mark in front of the first line when mark is set: the mark goes back where it came from, and
-/// a result without lines has none.
-std::function<void(std::string_view)> MarkFirstLine(bool mark, std::function<void(std::string_view)> addLine);
+/// What goes in front of a result's bytes: the file's mark in its own encoding (EF BB BF, FF FE or FE FF), or
+/// nothing when the file had none or the result is empty. The mark belongs to the file, never to a line.
+std::string_view ResultMark(const TTextForm& form, bool emptyResult);
+
+/// A whole result, written in the form of the file it came from: the mark in front, UTF-16 when the file was.
+/// Fails as EncodeUtf16 does.
+std::string ResultBytes(const TTextForm& form, std::string_view text);

@@ -1,11 +1,139 @@
 #include "files/Utf16.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <iterator>
 
-#include <cerrno>
-#include <iconv.h>
+#include <utf8.h>
 
-#include "core/Error.h"
+namespace {
+
+/// The UTF-16 units of bytes in one byte order, read as utf8cpp reads a range of 16-bit values.
+template <bool BigEndian>
+struct TUnitReader {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::uint16_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::uint16_t;
+
+    const unsigned char* At;
+
+    std::uint16_t operator*() const
+    {
+        return BigEndian ? static_cast<std::uint16_t>(At[0] << 8 | At[1]) : static_cast<std::uint16_t>(At[1] << 8 | At[0]);
+    }
+    TUnitReader& operator++()
+    {
+        At += 2;
+        return *this;
+    }
+    TUnitReader operator++(int)
+    {
+        TUnitReader before = *this;
+        At += 2;
+        return before;
+    }
+    bool operator==(const TUnitReader&) const = default;
+};
+
+/// Writes the 16-bit values that utf8cpp hands it as bytes in one byte order.
+template <bool BigEndian>
+struct TUnitWriter {
+    char* At;
+
+    TUnitWriter& operator*() { return *this; }
+    TUnitWriter& operator++() { return *this; }
+    TUnitWriter& operator++(int) { return *this; }
+    TUnitWriter& operator=(std::uint16_t unit)
+    {
+        At[BigEndian ? 0 : 1] = static_cast<char>(unit >> 8);
+        At[BigEndian ? 1 : 0] = static_cast<char>(unit & 0xFF);
+        At += 2;
+        return *this;
+    }
+};
+
+bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+TError OddBytes()
+{
+    return TError("Invalid UTF-16 text: odd number of bytes");
+}
+
+TError Unpaired(std::uint64_t offset)
+{
+    return TError("Invalid UTF-16 text: unpaired surrogate at byte offset " + std::to_string(offset));
+}
+
+/// Where the first fault of the piece stands, counted in its bytes, and what it is; only looked for once the fast
+/// decoding has met one. A high surrogate cut off by the end of the text is an odd byte when one is left over.
+template <bool BigEndian>
+std::pair<std::size_t, TError> FindFault(std::string_view piece, std::uint64_t offset)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto unit = [&](std::size_t at) { return *TUnitReader<BigEndian>{bytes + at}; };
+    std::size_t at = 0;
+    while (at + 2 <= piece.size()) {
+        const std::uint16_t u = unit(at);
+        if (IsLowSurrogate(u))
+            return {at, Unpaired(offset + at)};
+        if (!IsHighSurrogate(u)) {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > piece.size())
+            return {at, (piece.size() - at) % 2 != 0 ? OddBytes() : Unpaired(offset + at)};
+        if (!IsLowSurrogate(unit(at + 2)))
+            return {at, Unpaired(offset + at)};
+        at += 4;
+    }
+    return {at, OddBytes()};
+}
+
+template <bool BigEndian>
+std::optional<TError> AppendUtf8(std::string_view piece, std::uint64_t offset, bool last, std::string& out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t whole = piece.size() & ~std::size_t(1);
+    const std::size_t used = out.size();
+    // A unit becomes at most three bytes of UTF-8; a pair of units four.
+    out.resize(used + whole / 2 * 3);
+    try {
+        char* end = utf8::utf16to8(TUnitReader<BigEndian>{bytes}, TUnitReader<BigEndian>{bytes + whole},
+                                   out.data() + used);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        if (last && whole != piece.size())
+            return OddBytes();
+        return std::nullopt;
+    } catch (const utf8::invalid_utf16&) {
+        auto [at, fault] = FindFault<BigEndian>(piece, offset);
+        char* end = utf8::unchecked::utf16to8(TUnitReader<BigEndian>{bytes}, TUnitReader<BigEndian>{bytes + at},
+                                              out.data() + used);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        return fault;
+    }
+}
+
+template <bool BigEndian>
+void AppendUtf16(std::string_view text, std::string& out)
+{
+    const std::size_t used = out.size();
+    // A byte of UTF-8 becomes at most one unit.
+    out.resize(used + text.size() * 2);
+    try {
+        const TUnitWriter<BigEndian> end =
+            utf8::utf8to16(text.begin(), text.end(), TUnitWriter<BigEndian>{out.data() + used});
+        out.resize(static_cast<std::size_t>(end.At - out.data()));
+    } catch (const utf8::exception&) {
+        out.resize(used);
+        const auto bad = utf8::find_invalid(text.begin(), text.end());
+        throw TError("Cannot write the text as UTF-16: invalid UTF-8 at byte offset " +
+                     std::to_string(bad - text.begin()));
+    }
+}
+
+} // namespace
 
 TTextEncoding DetectEncoding(std::string_view firstBytes)
 {
@@ -25,101 +153,32 @@ TTextEncoding DetectEncoding(std::string_view firstBytes)
     return TTextEncoding::EightBit;
 }
 
-TUtf16Stream::TUtf16Stream(TTextEncoding encoding, bool toUtf8)
-    : FToUtf8(toUtf8)
+std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset,
+                                        bool last, std::string& out)
 {
-    // The byte order is named, so that iconv neither takes a mark away nor adds one.
-    const char* utf16 = encoding == TTextEncoding::Utf16Be ? "UTF-16BE" : "UTF-16LE";
-    const iconv_t cd = toUtf8 ? ::iconv_open("UTF-8", utf16) : ::iconv_open(utf16, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw TError("UTF-16 conversion is not available");
-    FIconv = cd;
+    return encoding == TTextEncoding::Utf16Be ? AppendUtf8<true>(piece, offset, last, out)
+                                              : AppendUtf8<false>(piece, offset, last, out);
 }
 
-TUtf16Stream::~TUtf16Stream()
+void AppendUtf16OfUtf8(std::string_view text, TTextEncoding encoding, std::string& out)
 {
-    ::iconv_close(static_cast<iconv_t>(FIconv));
+    if (encoding == TTextEncoding::Utf16Be)
+        AppendUtf16<true>(text, out);
+    else
+        AppendUtf16<false>(text, out);
 }
-
-void TUtf16Stream::Convert(std::string_view piece, std::string& out)
-{
-    std::string joined;
-    if (!FPending.empty()) {
-        joined = FPending + std::string(piece);
-        piece = joined;
-        FPending.clear();
-    }
-    char* in = const_cast<char*>(piece.data());
-    std::size_t inLeft = piece.size();
-    // A step of at most this many bytes, so that the room made for the output grows with what is converted.
-    constexpr std::size_t Step = std::size_t(1) << 20;
-    while (inLeft > 0) {
-        std::size_t stepLeft = std::min(inLeft, Step);
-        const bool last = stepLeft == inLeft;
-        // A UTF-16 unit becomes at most three UTF-8 bytes, and a UTF-8 byte at most two UTF-16 bytes.
-        const std::size_t used = out.size();
-        out.resize(used + (FToUtf8 ? stepLeft / 2 * 3 : stepLeft * 2) + 4);
-        char* outAt = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const char* before = in;
-        const std::size_t stepSize = stepLeft;
-        const std::size_t result = ::iconv(static_cast<iconv_t>(FIconv), &in, &stepLeft, &outAt, &outLeft);
-        const int error = errno;
-        out.resize(static_cast<std::size_t>(outAt - out.data()));
-        FOffset += static_cast<std::size_t>(in - before);
-        inLeft -= stepSize - stepLeft;
-        if (result != static_cast<std::size_t>(-1))
-            continue;
-        if (error == EINVAL) {
-            // The step ends inside a character: the next step finishes it, or at the end the next piece does.
-            if (!last)
-                continue;
-            FPending.assign(in, inLeft);
-            break;
-        }
-        if (error == EILSEQ) {
-            throw TError(FToUtf8 ? "Invalid UTF-16 text: unpaired surrogate at byte offset " + std::to_string(FOffset)
-                                 : "Cannot write the text as UTF-16: invalid UTF-8 at byte offset " +
-                                       std::to_string(FOffset));
-        }
-        if (error != E2BIG)
-            throw TError("UTF-16 conversion failed");
-    }
-}
-
-void TUtf16Stream::Finish()
-{
-    if (FPending.empty())
-        return;
-    if (!FToUtf8)
-        throw TError("Cannot write the text as UTF-16: invalid UTF-8 at byte offset " + std::to_string(FOffset));
-    if ((FOffset + FPending.size()) % 2 != 0)
-        throw TError("Invalid UTF-16 text: odd number of bytes");
-    throw TError("Invalid UTF-16 text: unpaired surrogate at byte offset " + std::to_string(FOffset));
-}
-
-namespace {
-
-std::string ConvertWhole(std::string_view text, TTextEncoding encoding, bool toUtf8)
-{
-    TUtf16Stream stream(encoding, toUtf8);
-    std::string out;
-    stream.Convert(text, out);
-    stream.Finish();
-    // Room was made for the longest result; a whole file gives back what it did not need.
-    if (out.capacity() > out.size() + out.size() / 4 + 4096)
-        out.shrink_to_fit();
-    return out;
-}
-
-} // namespace
 
 std::string DecodeUtf16(std::string_view bytes, TTextEncoding encoding)
 {
-    return ConvertWhole(bytes, encoding, true);
+    std::string text;
+    if (std::optional<TError> fault = AppendUtf8OfUtf16(bytes, encoding, 0, true, text))
+        throw *fault;
+    return text;
 }
 
 std::string EncodeUtf16(std::string_view text, TTextEncoding encoding)
 {
-    return ConvertWhole(text, encoding, false);
+    std::string bytes;
+    AppendUtf16OfUtf8(text, encoding, bytes);
+    return bytes;
 }

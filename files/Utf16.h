@@ -1,9 +1,12 @@
-// UTF-16 text: told from 8-bit text by its first bytes, decoded to UTF-8 and encoded back, with iconv.
+// UTF-16 text: told from 8-bit text by its first bytes, decoded to UTF-8 and encoded back with utf8cpp.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/Error.h"
 
 /// How a file's bytes stand for its text: 8-bit characters taken as they are, or UTF-16 in one byte order.
 enum class TTextEncoding { EightBit, Utf16Le, Utf16Be };
@@ -13,35 +16,19 @@ enum class TTextEncoding { EightBit, Utf16Le, Utf16Be };
 /// anything else is 8-bit text. FF FE 00 00 and 00 00 FE FF fail with "UTF-32 text is not supported".
 TTextEncoding DetectEncoding(std::string_view firstBytes);
 
-/// Converts between UTF-16 of one byte order and UTF-8, piece by piece: a character cut at the end of one piece is
-/// finished by the next. A byte-order mark is a character like any other: FF FE (LE) <-> EF BB BF.
-class TUtf16Stream {
-public:
-    /// toUtf8: UTF-16 in, UTF-8 out; else UTF-8 in, UTF-16 out. The encoding must be one of the UTF-16 ones.
-    TUtf16Stream(TTextEncoding encoding, bool toUtf8);
-    ~TUtf16Stream();
-    TUtf16Stream(const TUtf16Stream&) = delete;
-    TUtf16Stream& operator=(const TUtf16Stream&) = delete;
+/// The UTF-8 of a piece of UTF-16 text appended to out, up to its first fault, which is given back: "Invalid UTF-16
+/// text: unpaired surrogate at byte offset N", N counted from 0 in the file, whose bytes the piece begins at offset;
+/// or, at the end of the text (last), "Invalid UTF-16 text: odd number of bytes" for a byte left over. A piece that is
+/// not the last ends where a character ends. "A\0" -> "A"; "\x3D\xD8" "A\0" at offset 2 -> fault at byte offset 2.
+std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset,
+                                        bool last, std::string& out);
 
-    /// Appends the converted piece to out. UTF-16 with an unpaired surrogate fails with "Invalid UTF-16 text: unpaired
-    /// surrogate at byte offset N"; bytes that are not UTF-8 fail with "Cannot write the text as UTF-16: invalid UTF-8
-    /// at byte offset N", N counted from 0 over all pieces.
-    void Convert(std::string_view piece, std::string& out);
-    /// The end of the text: fails as Convert does when a character is left unfinished, or with "Invalid UTF-16 text: odd
-    /// number of bytes".
-    void Finish();
+/// The UTF-16 of UTF-8 text appended to out: "\xC3\xA9" -> "\xE9\0" (LE). Bytes that are no UTF-8 fail with "Cannot
+/// write the text as UTF-16: invalid UTF-8 at byte offset N", N counted from 0 in text.
+void AppendUtf16OfUtf8(std::string_view text, TTextEncoding encoding, std::string& out);
 
-private:
-    void* FIconv;
-    bool FToUtf8;
-    // The bytes of a character that the last piece left unfinished.
-    std::string FPending;
-    // Bytes converted so far.
-    std::uint64_t FOffset = 0;
-};
-
-/// A whole UTF-16 text as UTF-8: "\xFF\xFE" "A\0" -> "\xEF\xBB\xBF" "A". Fails as TUtf16Stream does.
+/// A whole UTF-16 text as UTF-8: "\xFF\xFE" "A\0" -> "\xEF\xBB\xBF" "A". Fails at its first fault.
 std::string DecodeUtf16(std::string_view bytes, TTextEncoding encoding);
 
-/// A whole UTF-8 text as UTF-16: "\xEF\xBB\xBF" "A" -> "\xFF\xFE" "A\0" (LE). Fails as TUtf16Stream does.
+/// A whole UTF-8 text as UTF-16: "\xEF\xBB\xBF" "A" -> "\xFF\xFE" "A\0" (LE). Fails as AppendUtf16OfUtf8 does.
 std::string EncodeUtf16(std::string_view text, TTextEncoding encoding);

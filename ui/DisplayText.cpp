@@ -2,9 +2,9 @@
 
 #include <QStringDecoder>
 
-#include "files/CodePage.h"
-#include "files/PaneEncoding.h"
-#include "files/Utf8.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/PaneEncoding.h"
+#include "textmodel/Utf8.h"
 
 namespace {
 

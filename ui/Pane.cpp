@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/PaneEncoding.h"
+#include "textmodel/PaneEncoding.h"
 #include "ui/DisplayText.h"
 
 namespace {

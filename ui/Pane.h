@@ -10,8 +10,8 @@
 
 #include "core/Error.h"
 
-#include "files/CodePage.h"
-#include "files/PaneText.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/PaneText.h"
 
 class QPlainTextEdit;
 class QString;

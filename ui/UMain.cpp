@@ -32,11 +32,11 @@
 #include "core/Error.h"
 #include "core/SubRip.h"
 #include "files/AtomicSave.h"
-#include "files/CodePage.h"
-#include "files/CodePageDetection.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/CodePageDetection.h"
 #include "files/FileExt.h"
 #include "files/Loading.h"
-#include "files/PaneEncoding.h"
+#include "textmodel/PaneEncoding.h"
 #include "ui/Busy.h"
 #include "ui/Button.h"
 #include "ui/DisplayText.h"
@@ -409,7 +409,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
     if (format == TFormat::MicroDvd) {
         FFileExt = ".sub";
         Memo1.Fill([&](TPaneText& original) {
-            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) { LoadSubFile(fileName, original, *FSubs, loaded); });
+            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) {
+                original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::MicroDvd, text, *FSubs, loaded); });
+            });
         });
         SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
         SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
@@ -424,7 +426,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
     } else {
         FFileExt = ".srt";
         Memo1.Fill([&](TPaneText& original) {
-            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) { LoadSrtFile(fileName, original, *FSubs, loaded); });
+            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) {
+                original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::SubRip, text, *FSubs, loaded); });
+            });
         });
         SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
         SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
@@ -591,11 +595,10 @@ void TfrmMain::btnConvertClick()
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
                         ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
-                                    MarkFirstLine(FTextForm.Mark,
-                                                  [&](std::string_view line) {
-                                                      converted.AddLine(line);
-                                                      done.fetch_add(1, std::memory_order_relaxed);
-                                                  }),
+                                    [&](std::string_view line) {
+                                        converted.AddLine(line);
+                                        done.fetch_add(1, std::memory_order_relaxed);
+                                    },
                                     &warnings);
                     });
                 });
@@ -643,11 +646,9 @@ bool TfrmMain::SaveConverted()
         return false;
     TBusy busy(*this, FDialogs);
     busy.Aside("Saving " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
-        // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order.
-        if (FTextForm.Encoding == TTextEncoding::EightBit)
-            SaveFileAtomically(fileName, *text);
-        else
-            SaveFileAtomically(fileName, EncodeUtf16(*text, FTextForm.Encoding));
+        // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order; the file's mark
+        // goes back in front.
+        SaveFileAtomically(fileName, ResultBytes(FTextForm, *text));
     });
     Memo2.MarkSaved();
     return true;

@@ -7,7 +7,7 @@
 
 #include "core/SubList.h"
 #include "files/Loading.h"
-#include "files/PaneEncoding.h"
+#include "textmodel/PaneEncoding.h"
 #include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"

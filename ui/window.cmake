@@ -14,5 +14,6 @@ add_library(kalvero_ui STATIC
   UMain.h UMain.cpp
 )
 set_target_properties(kalvero_ui PROPERTIES AUTOMOC ON)
-target_link_libraries(kalvero_ui PUBLIC kalvero_files Qt6::Widgets)
+target_link_libraries(kalvero_ui PUBLIC kalvero_textmodel Qt6::Widgets)
+kalvero_include_folder(kalvero_ui ui)
 include(${CMAKE_CURRENT_SOURCE_DIR}/icon.cmake)

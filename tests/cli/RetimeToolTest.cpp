@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,7 +25,7 @@
 #include "core/Conversion.h"
 #include "core/SubRip.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
+#include "files/OutputText.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
 
@@ -242,9 +246,10 @@ const std::vector<TRuleCase> RuleCases = {
     {"MarkAloneSrtGivesNothing", "film.srt", Mark, SrtValues, 0, "", ""},
     // The UTF-16 form of these starts FF FE 00 00, which is UTF-32.
     {"NulRightAfterMarkSubGivesNothing", "film.sub", Mark + std::string(1, '\0') + TwoSubs, SubValues, 0, "", "", false},
-    // The NUL line keeps only the mark, and the lines after it join as the pane joins them.
+    // Pins the fault where the mark was glued to a NUL line, which then took the blank line after it: the mark
+    // belongs to the output, so the file gives what it gives without the mark, with the mark in front.
     {"NulLineRightAfterMarkSrt", "film.srt", Mark + std::string("\0x\r\n", 4) + TwoBlocks, SrtValues, 0,
-     Mark + "\r\n1\r\n00:00:02,000 --> 00:00:04,000\r\na\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\nb\r\n", "", false},
+     Mark + TwoBlocksRetimed, "", false},
     // Blank MicroDVD lines are no subtitles and come back where they stood; LF breaks come back as CR LF.
     {"BlankLinesKept", "film.sub", "{100}{200}a\n\n \t \n{300}{400}b\n\n", SubValues, 0,
      "{1000}{1500}a\r\n\r\n \t \r\n{2000}{2500}b\r\n\r\n", ""},
@@ -778,17 +783,13 @@ TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
 /// What the window's Load and Convert put into the Converted pane, and its Save writes, for the file.
 std::string WindowResult(TFormat format, const std::string& input, const std::string& first, const std::string& last)
 {
-    TPaneText original, converted;
+    std::string original, converted;
     TSubList subs;
     TLoadState state;
-    if (format == TFormat::SubRip)
-        LoadSrtFile(input, original, subs, state);
-    else
-        LoadSubFile(input, original, subs, state);
+    LoadSubtitles(input, format, original, subs, state);
     ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
-                MarkFirstLine(state.Form.Mark, [&](std::string_view line) { converted.AddLine(line); }));
-    return state.Form.Encoding == TTextEncoding::EightBit ? converted.Text()
-                                                          : EncodeUtf16(converted.Text(), state.Form.Encoding);
+                [&](std::string_view line) { AddOutputTextLine(converted, line); });
+    return ResultBytes(state.Form, converted);
 }
 
 // Files of several pieces whose oddities fall anywhere, piece starts included: every kind of line break, a CR
@@ -888,9 +889,9 @@ TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
                           input.string()});
     EXPECT_EQ(run.ExitCode, 0);
 
-    TPaneText original;
+    std::string original;
     TSubList subs;
-    LoadSrtFile(input.string(), original, subs);
+    LoadSubtitles(input.string(), TFormat::SubRip, original, subs);
     TResultWarnings warnings(TFormat::SubRip);
     ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:-5,000"),
                 ValueFromText(TFormat::SubRip, "99:59:59,999"), ".", [](std::string_view) {}, &warnings);
@@ -1190,5 +1191,219 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
                        "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n");
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
+
+// The mark belongs to the output, not to a line: a file with a mark gives exactly what it gives without one, with
+// the mark in front, and no mark when that is empty. UTF-16 gives the UTF-16 of what its UTF-8 gives.
+TEST_F(RetimeTool, MarkGoesInFrontOfTheOutputOfTheFileWithoutIt)
+{
+    const struct {
+        const char* Name;
+        const char* FileName;
+        std::string Body;
+    } bodies[] = {
+        {"Blocks", "film.srt", TwoBlocks},
+        {"NulLineFirst", "film.srt", "\0x\r\n"s + TwoBlocks},
+        {"NulFirstThenBlank", "film.srt", "\0\r\n\r\n"s + TwoBlocks},
+        {"LineCutAtNulFirst", "film.srt", "ab\0c\r\n\r\n"s + TwoBlocks},
+        {"CtrlZFirst", "film.srt", "\x1a"s + TwoBlocks},
+        {"Empty", "film.srt", ""},
+        {"HeaderFirst", "film.sub", "{1}{1}25\r\n" + TwoSubs},
+        {"NulFirst", "film.sub", "\0"s + TwoSubs},
+        {"BlankFirst", "film.sub", "\r\n" + TwoSubs},
+    };
+    const struct {
+        const char* Name;
+        TTextEncoding Encoding;
+        std::string Mark;
+    } marks[] = {
+        {"UTF-8", TTextEncoding::EightBit, Mark},
+        {"UTF-16 LE", TTextEncoding::Utf16Le, "\xFF\xFE"},
+        {"UTF-16 BE", TTextEncoding::Utf16Be, "\xFE\xFF"},
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.Name);
+        const std::string input = (FDir / body.FileName).string();
+        std::vector<std::string> args = std::string_view(body.FileName).ends_with(".srt") ? SrtValues : SubValues;
+        args.push_back(input);
+        WriteBytes(input, body.Body);
+        const TRun plain = Run(args);
+        for (const auto& mark : marks) {
+            // FF FE 00 00 is the mark of UTF-32.
+            if (mark.Encoding == TTextEncoding::Utf16Le && body.Body.starts_with('\0'))
+                continue;
+            SCOPED_TRACE(mark.Name);
+            const auto stored = [&](const std::string& text) {
+                return mark.Encoding == TTextEncoding::EightBit ? text : EncodeUtf16(text, mark.Encoding);
+            };
+            WriteBytes(input, mark.Mark + stored(body.Body));
+            const TRun marked = Run(args);
+            EXPECT_EQ(marked.ExitCode, plain.ExitCode);
+            EXPECT_EQ(marked.Err, plain.Err);
+            EXPECT_EQ(marked.Out, plain.Out.empty() ? "" : mark.Mark + stored(plain.Out));
+        }
+    }
+}
+
+/// A run of the tool with its standard output in a pipe, which the test reads.
+class TToolRun {
+public:
+    TToolRun(const fs::path& dir, const std::vector<std::string>& args)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        FOut = fds[0];
+        FPid = ::fork();
+        if (FPid == 0) {
+            const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (err < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0)
+                ::_exit(98);
+            std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(KALVERO_RETIME, argv.data());
+            ::_exit(98);
+        }
+        ::close(fds[1]);
+    }
+    ~TToolRun()
+    {
+        if (FPid > 0)
+            Finish();
+    }
+    TToolRun(const TToolRun&) = delete;
+    TToolRun& operator=(const TToolRun&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    /// Waits for the first byte of output, which comes only once the whole input has been read the first time.
+    void WaitForOutput()
+    {
+        char first = 0;
+        if (::read(FOut, &first, 1) == 1)
+            FOutput += first;
+    }
+    /// Reads the rest of the output and gives the exit code; -1 when a signal ended the tool.
+    int Finish()
+    {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(FOut, buffer, sizeof buffer)) > 0;)
+            FOutput.append(buffer, static_cast<std::size_t>(n));
+        ::close(FOut);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& Output() const { return FOutput; }
+
+private:
+    pid_t FPid = -1;
+    int FOut = -1;
+    std::string FOutput;
+};
+
+/// Waits until the process has the file mapped, which it has from before it reads the first byte.
+bool WaitUntilMapped(pid_t pid, const fs::path& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.ends_with(" " + file.string()))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
+/// Gives the file a modification time an hour ago, so that a write now changes it: the system's clock for file
+/// times moves in steps of a few milliseconds.
+void SetAnHourAgo(const fs::path& file)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
+
+/// What another program does to the input while the tool reads it.
+struct TChange {
+    const char* Name;
+    void (*Apply)(const fs::path& input);
+};
+
+const TChange Changes[] = {
+    {"NewModificationTime",
+     [](const fs::path& input) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ::utimensat(AT_FDCWD, input.c_str(), times, 0);
+     }},
+    // Pins the fault where 12 bytes overwritten in place gave output that neither version of the file gives.
+    {"BytesOverwrittenInPlace",
+     [](const fs::path& input) {
+         const int fd = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+         const ssize_t n = ::pwrite(fd, "00:00:09,999", 12, 100);
+         (void)n;
+         ::close(fd);
+     }},
+    // Pins the fault where every worker that met the lost pages wrote the message again, or a raw "Bus error" came.
+    {"CutShort", [](const fs::path& input) { fs::resize_file(input, 100); }},
+};
+
+class RetimeChangedInput : public RetimeTool, public ::testing::WithParamInterface<TChange> {};
+
+// A file that changes while it is read fails with one line naming it, and the output file stays as it was.
+TEST_P(RetimeChangedInput, FailsWithOneLineAndLeavesTheOutput)
+{
+    for (const char* name : {"many.srt", "many.sub"}) {
+        SCOPED_TRACE(name);
+        const bool srt = std::string_view(name).ends_with(".srt");
+        const fs::path input = FDir / name;
+        std::string text = ManyBlocks(100000);
+        if (!srt) {
+            text.clear();
+            for (int i = 0; i < 200000; ++i)
+                text += "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) + "}line " + std::to_string(i) + "\r\n";
+        }
+        const std::vector<std::string> values = srt ? std::vector<std::string>{"--first", "00:00:05,000", "--last", "01:30:00,000"}
+                                                    : std::vector<std::string>{"--first", "100", "--last", "9000"};
+        const std::string expected = "kalvero-retime: File " + input.string() + " changed while it was read\n";
+
+        // To standard output: changed once the first reading is over and writing has begun.
+        WriteBytes(input, text);
+        SetAnHourAgo(input);
+        std::vector<std::string> args = values;
+        args.push_back(input.string());
+        {
+            TToolRun run(FDir, args);
+            run.WaitForOutput();
+            GetParam().Apply(input);
+            EXPECT_EQ(run.Finish(), 1);
+            EXPECT_EQ(ReadBytes(FDir / "stderr"), expected);
+        }
+
+        // To a file: changed as soon as the tool has it mapped, while the tool is stopped; the temporary file it
+        // may have begun is removed.
+        WriteBytes(input, text);
+        SetAnHourAgo(input);
+        const fs::path target = FDir / "out";
+        WriteBytes(target, "old");
+        args = values;
+        args.insert(args.end(), {"--output", target.string(), input.string()});
+        TToolRun run(FDir, args);
+        ASSERT_TRUE(WaitUntilMapped(run.Pid(), input));
+        ::kill(run.Pid(), SIGSTOP);
+        GetParam().Apply(input);
+        ::kill(run.Pid(), SIGCONT);
+        EXPECT_EQ(run.Finish(), 1);
+        EXPECT_EQ(ReadBytes(FDir / "stderr"), expected);
+        EXPECT_TRUE(ReadBytes(target) == "old");
+        EXPECT_EQ(Leftovers().size(), 2u);
+        fs::remove(input);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RetimeChangedInput, ::testing::ValuesIn(Changes),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

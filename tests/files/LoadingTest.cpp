@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "files/LineBreaks.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
@@ -48,11 +49,31 @@ std::size_t OpenDescriptors()
                                                   std::filesystem::directory_iterator()));
 }
 
-/// A fresh folder, an empty pane and an empty list for each test.
+void LoadSubFile(const std::string& name, std::string& original, TSubList& subs, TLoadState& state)
+{
+    LoadSubtitles(name, TFormat::MicroDvd, original, subs, state);
+}
+
+void LoadSubFile(const std::string& name, std::string& original, TSubList& subs)
+{
+    LoadSubtitles(name, TFormat::MicroDvd, original, subs);
+}
+
+void LoadSrtFile(const std::string& name, std::string& original, TSubList& subs, TLoadState& state)
+{
+    LoadSubtitles(name, TFormat::SubRip, original, subs, state);
+}
+
+void LoadSrtFile(const std::string& name, std::string& original, TSubList& subs)
+{
+    LoadSubtitles(name, TFormat::SubRip, original, subs);
+}
+
+/// A fresh folder, an empty pane text and an empty list for each test.
 class LoadTest : public testing::Test {
 protected:
     TTempFolder Folder;
-    TPaneText Original;
+    std::string Original;
     TSubList Subs;
 };
 
@@ -64,10 +85,10 @@ TEST_F(LoadSub, LineBreakVariantsLoadAlike)
     const std::vector<TRecord> expected = {{1, 25, "Hello"}, {50, 75, "Second line"}, {100, 150, "Bye|there"}};
     for (const char* fixture : {"lf-breaks.sub", "crlf-breaks.sub", "lone-cr-breaks.sub"}) {
         SCOPED_TRACE(fixture);
-        TPaneText pane;
+        std::string pane;
         TSubList list;
         LoadSubFile(DataFolder + "/" + fixture, pane, list);
-        EXPECT_EQ(pane.Text(), "{1}{25}Hello\r\n{50}{75}Second line\r\n{100}{150}Bye|there\r\n");
+        EXPECT_EQ(pane, "{1}{25}Hello\r\n{50}{75}Second line\r\n{100}{150}Bye|there\r\n");
         EXPECT_EQ(Records(list), expected);
     }
 }
@@ -75,7 +96,7 @@ TEST_F(LoadSub, LineBreakVariantsLoadAlike)
 TEST_F(LoadSub, LfCrGivesAnEmptyKeptLine)
 {
     LoadSubFile(DataFolder + "/lf-cr-empty-line.sub", Original, Subs);
-    EXPECT_EQ(Original.Text(), "{1}{25}Hello\r\n\r\n{50}{75}Bye\r\n");
+    EXPECT_EQ(Original, "{1}{25}Hello\r\n\r\n{50}{75}Bye\r\n");
     EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 25, "Hello"}, {0, 0, "", true}, {50, 75, "Bye"}}));
 }
 
@@ -85,7 +106,7 @@ TEST_F(LoadSub, BlankLinesAndTheHeaderAreKept)
     LoadSubFile(Folder.Write("film.sub", "\xEF\xBB\xBF{1}{1}23.976\n{10}{20}a\n\n \t\n{1}{1}25\n\n"), Original, Subs,
                 state);
     // The mark is set aside; the header counts only as the first line, after the mark.
-    EXPECT_EQ(Original.Text(), "{1}{1}23.976\r\n{10}{20}a\r\n\r\n \t\r\n{1}{1}25\r\n\r\n");
+    EXPECT_EQ(Original, "{1}{1}23.976\r\n{10}{20}a\r\n\r\n \t\r\n{1}{1}25\r\n\r\n");
     EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "{1}{1}23.976", true}, {10, 20, "a"}, {0, 0, "", true},
                                                    {0, 0, " \t", true}, {1, 1, "25"}, {0, 0, "", true}}));
     EXPECT_TRUE(state.Form.Mark);
@@ -104,14 +125,14 @@ TEST_F(LoadSub, LongLineReachesParserWhole)
 TEST_F(LoadSub, NulEndsTextInsideThirdLine)
 {
     LoadSubFile(Folder.Write("nul.sub", "{1}{2}a\n{3}{4}b\n{5}{6}c\0d\n{7}{8}e\n"s), Original, Subs);
-    EXPECT_EQ(Original.Text(), "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c");
+    EXPECT_EQ(Original, "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c");
     EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{1, 2, "a"}, {3, 4, "b"}, {5, 6, "c"}}));
 }
 
 TEST_F(LoadSub, EmptyFileGivesNoRecords)
 {
     LoadSubFile(Folder.Write("empty.sub", ""), Original, Subs);
-    EXPECT_EQ(Original.Text(), "");
+    EXPECT_EQ(Original, "");
     EXPECT_EQ(Subs.Count(), 0);
 }
 
@@ -125,7 +146,7 @@ TEST_F(LoadSrt, LinesGoToPaneAndListNulKeptInRecord)
 {
     LoadSrtFile(Folder.Write("film.srt", "1\r\n00:00:18,000 --> 00:00:20,000\r\nHe\0llo\r\n\r\n"s), Original, Subs);
     // The pane shows the NUL line only up to the NUL and takes the next line on a line of its own.
-    EXPECT_EQ(Original.Text(), "1\r\n00:00:18,000 --> 00:00:20,000\r\nHe\r\n");
+    EXPECT_EQ(Original, "1\r\n00:00:18,000 --> 00:00:20,000\r\nHe\r\n");
     EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "1"}, {18000, 20000, ""}, {0, 0, "He\0llo"s}, {0, 0, ""}}));
 }
 
@@ -133,7 +154,7 @@ TEST_F(LoadSrt, CtrlZStartingFifthLineEndsLoadNormally)
 {
     const std::size_t before = OpenDescriptors();
     LoadSrtFile(DataFolder + "/ctrl-z-fifth-line.srt", Original, Subs);
-    EXPECT_EQ(Original.LineCount(), 4);
+    EXPECT_EQ(CountLines(Original), 4);
     EXPECT_EQ(Subs.Count(), 4);
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -143,8 +164,8 @@ TEST_F(LoadSrt, RejectedLineStaysInPaneAndFileIsClosed)
     const std::size_t before = OpenDescriptors();
     EXPECT_THAT([&] { LoadSrtFile(DataFolder + "/malformed-seventh-line.srt", Original, Subs); },
                 ThrowsMessage<TError>(StrEq("'xx' is not a valid integer value")));
-    EXPECT_EQ(Original.LineCount(), 7);
-    EXPECT_EQ(Original.Line(6), "00:00:xx,000 --> 00:00:06,000");
+    EXPECT_EQ(CountLines(Original), 7);
+    EXPECT_TRUE(Original.ends_with("\r\n00:00:xx,000 --> 00:00:06,000\r\n"));
     EXPECT_EQ(Subs.Count(), 6);
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -155,7 +176,7 @@ TEST_F(LoadSrt, OpenFailureReportsReaderMessage)
                 ThrowsMessage<TError>(StrEq("File not found")));
     EXPECT_THAT([&] { LoadSrtFile(Folder / "no-folder/film.srt", Original, Subs); },
                 ThrowsMessage<TError>(StrEq("Invalid filename")));
-    EXPECT_EQ(Original.Text(), "");
+    EXPECT_EQ(Original, "");
     EXPECT_EQ(Subs.Count(), 0);
 }
 
@@ -163,7 +184,7 @@ TEST_F(LoadSrt, FormOfTheFileIsNoted)
 {
     TLoadState state;
     LoadSrtFile(Folder.Write("film.srt", "\xFF\xFE" "1\0\r\0\n\0\xE9\0"s), Original, Subs, state);
-    EXPECT_EQ(Original.Text(), "1\r\n\xC3\xA9\r\n");
+    EXPECT_EQ(Original, "1\r\n\xC3\xA9\r\n");
     EXPECT_EQ(state.Form.Encoding, TTextEncoding::Utf16Le);
     EXPECT_TRUE(state.Form.Mark);
 }
@@ -201,7 +222,7 @@ TEST_P(LoadRejects, NamesTheLineAndNotesWhereThePaneShowsIt)
 {
     const TRejectedRow& row = GetParam();
     TTempFolder folder;
-    TPaneText original;
+    std::string original;
     TSubList subs;
     TLoadState state;
     const std::string name = folder.Write("film", row.Bytes);

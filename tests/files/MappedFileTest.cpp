@@ -10,37 +10,26 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "files/SignalCleanup.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
 
-TEST(MappedFile, MapsOnlyARegularFileThatFits)
+TEST(MappedFile, MapsTheBytesOfAnOpenFile)
 {
     TTempFolder folder;
     const std::string film = folder.Write("film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n");
-    const std::optional<TMappedFile> mapped = TMappedFile::Map(film, 1000);
+    const int fd = ::open(film.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::optional<TMappedFile> mapped = TMappedFile::Map(fd, 34);
+    // The mapping holds the file on its own.
+    ::close(fd);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(mapped->Bytes(), "1\r\n00:00:01,000 --> 00:00:02,000\r\n");
-
-    // Everything else is left to the usual readers, which know what to say about it.
-    ::mkfifo((folder / "fifo.srt").c_str(), 0600);
-    const struct {
-        const char* Name;
-        std::string File;
-        std::size_t MaxSize;
-    } others[] = {
-        {"larger than allowed", film, 10},
-        {"empty", folder.Write("empty.srt", ""), 1000},
-        {"missing", folder / "missing.srt", 1000},
-        {"a folder", folder.Path().string(), 1000},
-        {"a FIFO without writer, not waited for", folder / "fifo.srt", 1000},
-    };
-    for (const auto& other : others) {
-        SCOPED_TRACE(other.Name);
-        EXPECT_FALSE(TMappedFile::Map(other.File, other.MaxSize));
-    }
+    EXPECT_FALSE(TMappedFile::Map(-1, 34));
 }
 
 TEST(MappedFile, BytesLostToAShortenedFileEndTheProcessWithItsMessage)
@@ -55,22 +44,30 @@ TEST(MappedFile, BytesLostToAShortenedFileEndTheProcessWithItsMessage)
         ::dup2(errFd, STDERR_FILENO);
         TSignalCleanup cleanup;
         cleanup.Watch(temporary);
-        std::optional<TMappedFile> mapped = TMappedFile::Map(input, 1 << 20);
+        TMappedFile::EndOnLostBytes("kalvero-retime: File film.sub changed while it was read\n");
+        const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        std::optional<TMappedFile> mapped = TMappedFile::Map(fd, 3 * 4096);
         if (!mapped)
             ::_exit(90);
-        TMappedFile::EndOnLostBytes("kalvero-retime: Cannot read file film.sub\n");
         // Another program cuts the file short; the bytes beyond its new end are gone.
         if (::truncate(input.c_str(), 0) != 0)
             ::_exit(91);
-        volatile char lost = mapped->Bytes()[2 * 4096];
-        (void)lost;
+        // Several threads meet the loss at once; one line is written all the same.
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 4; ++i)
+            readers.emplace_back([&] {
+                volatile char lost = mapped->Bytes()[2 * 4096];
+                (void)lost;
+            });
+        for (std::thread& reader : readers)
+            reader.join();
         ::_exit(92);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadFileBytes(err), "kalvero-retime: Cannot read file film.sub\n");
+    EXPECT_EQ(ReadFileBytes(err), "kalvero-retime: File film.sub changed while it was read\n");
     EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 

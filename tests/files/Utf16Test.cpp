@@ -1,5 +1,6 @@
 #include "files/Utf16.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,42 +121,31 @@ TEST(Utf16, TextThatIsNotUtf8CannotBeEncoded)
     }
 }
 
-TEST(Utf16, PiecesCutAnywhereGiveTheWholeText)
+TEST(Utf16, PiecesCutBetweenCharactersGiveTheWholeText)
 {
     const std::string le = "\xFF\xFE" "a\0\xE9\0\x3D\xD8\x00\xDE\xAC\x20\r\0\n\0"s;
     const std::string utf8 = DecodeUtf16(le, TTextEncoding::Utf16Le);
-    for (std::size_t cut = 0; cut <= le.size(); ++cut) {
-        for (std::size_t second = cut; second <= le.size(); ++second) {
-            SCOPED_TRACE(std::to_string(cut) + " " + std::to_string(second));
-            TUtf16Stream decoder(TTextEncoding::Utf16Le, true);
-            std::string out;
-            decoder.Convert(std::string_view(le).substr(0, cut), out);
-            decoder.Convert(std::string_view(le).substr(cut, second - cut), out);
-            decoder.Convert(std::string_view(le).substr(second), out);
-            decoder.Finish();
-            EXPECT_EQ(out, utf8);
-        }
-    }
-    for (std::size_t cut = 0; cut <= utf8.size(); ++cut) {
+    // Every cut but the one inside the surrogate pair falls between two characters.
+    for (const std::size_t cut : {0, 2, 4, 6, 10, 12, 14, 16}) {
         SCOPED_TRACE(cut);
-        TUtf16Stream encoder(TTextEncoding::Utf16Le, false);
         std::string out;
-        encoder.Convert(std::string_view(utf8).substr(0, cut), out);
-        encoder.Convert(std::string_view(utf8).substr(cut), out);
-        encoder.Finish();
-        EXPECT_EQ(out, le);
+        EXPECT_FALSE(AppendUtf8OfUtf16(std::string_view(le).substr(0, cut), TTextEncoding::Utf16Le, 0, false, out));
+        EXPECT_FALSE(AppendUtf8OfUtf16(std::string_view(le).substr(cut), TTextEncoding::Utf16Le, cut, true, out));
+        EXPECT_EQ(out, utf8);
     }
 }
 
-TEST(Utf16, OffsetsCountOverAllPieces)
+TEST(Utf16, AFaultGivesTheTextBeforeItAndItsOffsetInTheFile)
 {
-    TUtf16Stream decoder(TTextEncoding::Utf16Be, true);
-    std::string out;
-    decoder.Convert("\0a\0b\0"s, out);
-    EXPECT_THAT([&] { decoder.Convert("c\xDC\x00"s, out); },
-                ThrowsMessage<TError>(StrEq("Invalid UTF-16 text: unpaired surrogate at byte offset 6")));
-    // What came before the fault is given out.
-    EXPECT_EQ(out, "abc");
+    std::string out = "x";
+    const std::optional<TError> fault = AppendUtf8OfUtf16("\0a\0b\0c\xDC\x00\0d"s, TTextEncoding::Utf16Be, 10, false, out);
+    ASSERT_TRUE(fault);
+    EXPECT_STREQ(fault->what(), "Invalid UTF-16 text: unpaired surrogate at byte offset 16");
+    EXPECT_EQ(out, "xabc");
+    // A byte left over counts only at the end of the text.
+    out.clear();
+    EXPECT_FALSE(AppendUtf8OfUtf16("a\0b"s, TTextEncoding::Utf16Le, 0, false, out));
+    EXPECT_EQ(out, "a");
 }
 
 } // namespace

@@ -1,72 +1,94 @@
-// Fuzzes the whole batch job: file bytes and two typed values in, output lines or one error out.
-#include <cmath>
+// Fuzzes the batch tool's own job, RetimeFile, in pieces of a few dozen bytes on two threads, against the same job in
+// one piece on the calling thread: the same output bytes, the same warnings, the same failure line. Both are held
+// to the window's Load, Convert and Save of the same file, and a SubRip failure to the slow reading references.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "cli/BatchRetime.h"
+#include "cli/FailureLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/NumberText.h"
-#include "core/Retime.h"
-#include "core/SubList.h"
 #include "core/SubRip.h"
+#include "files/Loading.h"
+#include "files/OutputText.h"
+#include "files/TextForm.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/References.h"
-#include "files/Loading.h"
-#include "files/PaneText.h"
-#include "files/SrtReader.h"
 
 namespace {
 
-bool FitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+/// What one job gave: its output, its warnings, or the line it failed with.
+struct TJobResult {
+    std::string Output;
+    std::vector<std::string> Warnings;
+    std::optional<std::string> Failure;
+    bool operator==(const TJobResult&) const = default;
+};
 
-/// The lines as the reading rules hand them to the parser.
-std::vector<std::string> FileLines(TFormat format, const std::string& fileName, const TPaneText& original)
+/// Runs the job into a fresh file in memory, which it writes in place as it writes any descriptor of its own.
+TJobResult RunJob(TOptions options, const TBatchShape& shape)
 {
-    std::vector<std::string> lines;
-    if (format == TFormat::MicroDvd) {
-        for (int i = 0; i < original.LineCount(); ++i)
-            lines.push_back(original.Line(i));
-        return lines;
+    const TFuzzFile output("");
+    options.Output = output.Name();
+    TJobResult result;
+    try {
+        result.Warnings = RetimeFile(options, shape).Texts();
+    } catch (const TError& failure) {
+        result.Failure = FailureLine(options.Input, failure);
     }
-    TSrtReader reader(fileName);
-    std::string line;
-    while (reader.ReadLine(line))
-        lines.push_back(line);
-    return lines;
+    result.Output = output.Bytes();
+    return result;
 }
 
-/// The line as the output rule writes it back when its values stay as they are.
-bool IsWellFormed(TFormat format, const std::string& line, const TSub& sub)
+/// The same file through the window's Load, Convert and Save.
+TJobResult WindowJob(const TOptions& options)
 {
-    if (format == TFormat::MicroDvd)
-        return line == "{" + std::to_string(sub.Start) + "}{" + std::to_string(sub.Stop) + "}" + std::string(sub.Text);
-    return sub.Start > 0 && line.substr(0, 12) == MsToTime(sub.Start) && line.substr(12, 5) == " --> " &&
-           line.substr(17, 12) == MsToTime(sub.Stop);
+    TJobResult result;
+    try {
+        std::string original;
+        TSubList subs;
+        TLoadState state;
+        LoadSubtitles(options.Input, options.Format, original, subs, state);
+        const std::int32_t first = ValueFromText(options.Format, options.First);
+        const std::int32_t last = ValueFromText(options.Format, options.Last);
+        std::string converted;
+        TResultWarnings warnings(options.Format);
+        ConvertSubs(subs, options.Format, first, last, ".",
+                    [&](std::string_view line) { AddOutputTextLine(converted, line); }, &warnings);
+        result.Output = ResultBytes(state.Form, converted);
+        result.Warnings = warnings.Texts();
+    } catch (const TError& failure) {
+        result.Failure = FailureLine(options.Input, failure);
+    }
+    return result;
 }
 
-/// The output line with the new values by the processor's 80-bit arithmetic and the texts by the slow references.
-std::string ReferenceOutputLine(TFormat format, const std::string& line, const TSub& sub, bool kept, TRange range,
-                                std::int32_t first, std::int32_t last, const std::string& separator)
+/// Values that parse, so that most jobs get as far as their output; a free text now and then.
+std::string Value(TFuzzBytes& bytes, TFormat format)
 {
-    const auto newValue = [&](std::int32_t v) {
-        return static_cast<std::int64_t>(std::nearbyint(ReferenceMap(v, range, first, last).Value));
-    };
-    if (kept)
-        return line;
-    const std::int64_t newStart = newValue(sub.Start);
-    const std::int64_t newStop = newValue(sub.Stop);
-    if (format == TFormat::MicroDvd)
-        return "{" + ReferenceNumberToText(newStart, separator) + "}{" + ReferenceNumberToText(newStop, separator) +
-               "}" + std::string(sub.Text);
-    if (sub.Start <= 0)
-        return line;
-    // New values outside 32 bits are written whole, and whatever followed the end time code stays.
-    const std::size_t endAt = line.find("-->") + 4;
-    const std::string tail = endAt + 12 < line.size() ? line.substr(endAt + 12) : "";
-    return ReferenceMsToTime(newStart) + " --> " + ReferenceMsToTime(newStop) + tail;
+    static const char* const Frames[] = {"0", "1", "25", "100", "1000", "-7", "2147483647", "99999"};
+    static const char* const Times[] = {"00:00:00,000", "00:00:01,000", "00:00:05,500", "01:00:00,000",
+                                        "99:59:59,999", "00:00:-5,000", "00:00:02,000", "00:10:00,000"};
+    const std::uint8_t pick = bytes.Byte();
+    if (pick & 0x80)
+        return std::string(bytes.Text(16));
+    return format == TFormat::MicroDvd ? Frames[pick % 8] : Times[pick % 8];
+}
+
+/// Each byte as one UTF-16 unit (U+0000 to U+00FF), so that any bytes make a valid UTF-16 text.
+std::string AsUtf16(std::string_view bytes, bool bigEndian)
+{
+    std::string units;
+    for (const char c : bytes) {
+        units += bigEndian ? '\0' : c;
+        units += bigEndian ? c : '\0';
+    }
+    return units;
 }
 
 } // namespace
@@ -75,70 +97,67 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TFuzzBytes bytes(data, size);
     const std::uint8_t mode = bytes.Byte();
-    const TFormat format = mode & 1 ? TFormat::SubRip : TFormat::MicroDvd;
-    // Typed values, or the file's own smallest and largest start, which must give every well-formed line back.
-    const bool ownRange = mode & 2;
-    const std::string separator = mode & 4 ? "," : ".";
-    std::string firstText, lastText;
-    if (!ownRange) {
-        firstText = bytes.Text(24);
-        lastText = bytes.Text(24);
+    TOptions options;
+    options.Format = mode & 1 ? TFormat::SubRip : TFormat::MicroDvd;
+    // Pieces of 1 to 64 bytes: every oddity of the reading rules meets a piece boundary somewhere.
+    const TBatchShape pieces{std::size_t(1) + bytes.Byte() % 64, 2};
+    options.First = Value(bytes, options.Format);
+    options.Last = Value(bytes, options.Format);
+    std::string file(bytes.Rest());
+    // Now and then the bytes are given a mark, or become UTF-16 text of either byte order, with or without a mark.
+    switch (mode >> 1 & 7) {
+    case 1:
+        file.insert(0, Utf8Mark);
+        break;
+    case 2:
+        file = "\xFF\xFE" + AsUtf16(file, false);
+        break;
+    case 3:
+        file = AsUtf16(file, true);
+        break;
+    case 4:
+        file = "\xFE\xFF" + AsUtf16(file, true);
+        break;
+    default:
+        break;
     }
-    const TFuzzFile file(bytes.Rest());
+    const TFuzzFile input(file);
+    options.Input = input.Name();
 
-    TPaneText original;
-    TSubList subs;
-    std::int32_t first = 0, last = 0;
-    // Reading, parsing and the two values may each end the job with its one error.
-    const auto readJob = [&] {
-        if (format == TFormat::MicroDvd)
-            LoadSubFile(file.Name(), original, subs);
-        else
-            LoadSrtFile(file.Name(), original, subs);
-        if (ownRange) {
-            const TRange own = ReferenceRange(subs, format);
-            firstText = format == TFormat::MicroDvd ? NumberToText(own.Min) : MsToTime(own.Min);
-            lastText = format == TFormat::MicroDvd ? NumberToText(own.Max) : MsToTime(own.Max);
+    const TJobResult whole = RunJob(options, {SIZE_MAX, 0});
+    const TJobResult inPieces = RunJob(options, pieces);
+    FUZZ_CHECK(inPieces.Failure == whole.Failure);
+    FUZZ_CHECK(inPieces.Warnings == whole.Warnings);
+    FUZZ_CHECK(inPieces.Output == whole.Output);
+    // Nothing is written when the job fails.
+    FUZZ_CHECK(!whole.Failure || whole.Output.empty());
+    FUZZ_CHECK(WindowJob(options) == whole);
+
+    // A SubRip file fails at the first line of its reading that the parser rejects, or else at the fault that cut
+    // its text short; a failure after the reading names no line.
+    if (options.Format == TFormat::SubRip) {
+        const TReferenceText decoded = ReferenceFileText(file);
+        std::optional<std::string> expected;
+        if (decoded.Error && !decoded.Utf16) {
+            expected = "kalvero-retime: " + OneLineMessage(*decoded.Error);
+        } else {
+            std::uint64_t number = 0;
+            for (const std::string& line : ReferenceSrtLines(decoded.Text, decoded.Error.has_value())) {
+                ++number;
+                TSubList subs;
+                if (const auto rejected = Rejection([&] { ParseSrtLine(line, subs); })) {
+                    expected = "kalvero-retime: " + EscapeControls(options.Input) + ":" + std::to_string(number) + ": " +
+                               OneLineMessage(*rejected);
+                    break;
+                }
+            }
+            if (!expected && decoded.Error)
+                expected = "kalvero-retime: " + OneLineMessage(*decoded.Error);
         }
-        first = ValueFromText(format, firstText);
-        last = ValueFromText(format, lastText);
-    };
-    if (Rejection(readJob))
-        return 0;
-
-    const TRange range = ReferenceRange(subs, format);
-    const std::int64_t width = std::int64_t(range.Max) - range.Min;
-    std::vector<std::string> out;
-    const auto addLine = [&](std::string_view line) { out.emplace_back(line); };
-    const std::optional<std::string> error =
-        Rejection([&] { ConvertSubs(subs, format, first, last, separator, addLine); });
-    // A fault comes only from a zero width, and before any line is handed on, kept lines included.
-    FUZZ_CHECK(error.has_value() == (static_cast<std::uint32_t>(width) == 0));
-    if (error) {
-        FUZZ_CHECK(*error == "Invalid floating point operation" || *error == "Floating point division by zero");
-        FUZZ_CHECK(out.empty());
-        return 0;
-    }
-    FUZZ_CHECK(static_cast<int>(out.size()) == subs.Count());
-
-    const std::vector<std::string> lines = FileLines(format, file.Name(), original);
-    FUZZ_CHECK(static_cast<int>(lines.size()) == subs.Count());
-    for (int i = 0; i < subs.Count(); ++i) {
-        const TSub& sub = subs.Items(i);
-        const std::string& line = lines[i];
-        // A blank MicroDVD line and a first-line frame-rate header are kept, and they alone.
-        const bool kept = subs.IsKept(i);
-        FUZZ_CHECK(kept == (format == TFormat::MicroDvd && ReferenceKeptSubLine(line, i == 0)));
-        // A plain line, a kept line, or a timing line that starts at zero or before, comes back byte for byte.
-        if ((format == TFormat::SubRip && sub.Start <= 0) || kept)
-            FUZZ_CHECK(out[i] == line);
-        // The file's own range maps every value onto itself, so a well-formed line comes back unchanged.
-        const bool noWrap = width > 0 && FitsInt32(width) && FitsInt32(std::int64_t(sub.Start) - range.Min) &&
-                            FitsInt32(std::int64_t(sub.Stop) - range.Min);
-        if (ownRange && noWrap && IsWellFormed(format, line, sub))
-            FUZZ_CHECK(out[i] == line);
-        if (NativeExtended)
-            FUZZ_CHECK(out[i] == ReferenceOutputLine(format, line, sub, kept, range, first, last, separator));
+        if (expected)
+            FUZZ_CHECK(whole.Failure == expected);
+        else
+            FUZZ_CHECK(!whole.Failure || whole.Failure->find(EscapeControls(options.Input) + ":") == std::string::npos);
     }
     return 0;
 }

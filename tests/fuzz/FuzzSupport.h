@@ -113,6 +113,15 @@ public:
     TFuzzFile& operator=(const TFuzzFile&) = delete;
 
     const std::string& Name() const { return FName; }
+    /// What the file holds now.
+    std::string Bytes() const
+    {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::pread(FFd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
 
 private:
     int FFd = -1;

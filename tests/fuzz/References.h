@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Retime.h"
 
@@ -199,4 +200,24 @@ inline bool ReferenceKeptSubLine(std::string_view line, bool firstLine)
     const std::string_view part = sep == std::string_view::npos ? "0" : rate.substr(sep + 1);
     const auto digitsOnly = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; };
     return digitsOnly(whole) && digitsOnly(part);
+}
+
+/// Lines end at LF, every CR is dropped, a Ctrl+Z that begins a line ends the input, a final LF opens no line.
+/// Text that stops before a fault gives only the lines that it ends with a LF.
+inline std::vector<std::string> ReferenceSrtLines(std::string_view bytes, bool beforeFault)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size() && bytes[pos] != '\x1a') {
+        std::string line;
+        for (; pos < bytes.size() && bytes[pos] != '\n'; ++pos)
+            if (bytes[pos] != '\r')
+                line += bytes[pos];
+        if (pos < bytes.size())
+            ++pos;
+        else if (beforeFault)
+            break;
+        lines.push_back(line);
+    }
+    return lines;
 }

@@ -1,5 +1,5 @@
-// Fuzzes the MicroDVD reading rules and LoadSubFile with arbitrary file bytes against a byte-by-byte cut, a unit-by-unit
-// UTF-16 decoder and a line-by-line rule for kept lines.
+// Fuzzes the MicroDVD reading rules and the window's Load with arbitrary file bytes, read in one piece and in pieces
+// of a few bytes, against a byte-by-byte cut, a unit-by-unit UTF-16 decoder and a line-by-line rule for kept lines.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +9,9 @@
 #include "core/MicroDvd.h"
 #include "core/SubList.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "files/FileLines.h"
+#include "files/InputText.h"
 #include "files/Loading.h"
-#include "files/PaneText.h"
-#include "files/SubReader.h"
 #include "files/Utf16.h"
 #include "tests/fuzz/References.h"
 
@@ -47,7 +47,7 @@ TSubLines ReferenceSubLines(std::string_view bytes)
     return result;
 }
 
-/// The text that ReadSubText gives for these lines.
+/// The text that TInputText gives for these lines.
 std::string JoinedText(const TSubLines& lines)
 {
     std::string text;
@@ -66,11 +66,34 @@ struct TFailure {
     bool operator==(const TFailure&) const = default;
 };
 
+/// The text of the file, its pieces joined, and its lines as the cutter hands them on.
+struct TRead {
+    std::string Text;
+    std::vector<std::string> Lines;
+    TTextForm Form;
+};
+
+TRead ReadSub(const std::string& fileName, const TReading& reading)
+{
+    const TInputText input(fileName, TFormat::MicroDvd, reading);
+    TRead read;
+    read.Form = input.Form();
+    TSubList storage;
+    for (const std::string_view piece : input.Pieces()) {
+        read.Text += piece;
+        ForEachFileLine(TFormat::MicroDvd, piece, storage, [&](std::string_view line) { read.Lines.emplace_back(line); });
+    }
+    return read;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The last byte picks the size of the pieces, which every reading must give the same text for.
+    const std::size_t pieceBytes = size > 0 ? data[size - 1] % 40 : 0;
+    const TReading readings[] = {{}, {pieceBytes, nullptr, true}};
 
     // Nothing but the bytes the rules drop goes missing, and every break comes out as CR LF.
     FUZZ_CHECK(NormalizeSubText(bytes) == JoinedText(ReferenceSubLines(bytes)));
@@ -79,27 +102,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TReferenceText decoded = ReferenceFileText(bytes);
     const TFuzzFile file(bytes);
     if (decoded.Error) {
-        FUZZ_CHECK(Rejection([&] { ReadSubText(file.Name()); }) == decoded.Error);
-        TPaneText pane;
+        for (const TReading& reading : readings)
+            FUZZ_CHECK(Rejection([&] { ReadSub(file.Name(), reading); }) == decoded.Error);
+        std::string pane;
         TSubList subs;
-        FUZZ_CHECK(Rejection([&] { LoadSubFile(file.Name(), pane, subs); }) == decoded.Error);
-        FUZZ_CHECK(pane.Text().empty() && subs.Count() == 0);
+        FUZZ_CHECK(Rejection([&] { LoadSubtitles(file.Name(), TFormat::MicroDvd, pane, subs); }) == decoded.Error);
+        FUZZ_CHECK(pane.empty() && subs.Count() == 0);
         return 0;
     }
     const TSubLines expected = ReferenceSubLines(decoded.Text);
     const std::string expectedText = JoinedText(expected);
-    const TSubText read = ReadSubFile(file.Name());
-    FUZZ_CHECK(read.Text == expectedText);
-    FUZZ_CHECK(read.Form.Mark == decoded.Mark);
-    FUZZ_CHECK(read.Form.Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
-                                      : decoded.BigEndian ? TTextEncoding::Utf16Be
-                                                          : TTextEncoding::Utf16Le));
-    // Decoded UTF-16 is encoded back to the very same bytes.
-    if (decoded.Utf16)
-        FUZZ_CHECK(EncodeUtf16(DecodeUtf16(bytes, read.Form.Encoding), read.Form.Encoding) == bytes);
-    std::vector<std::string> lines;
-    ForEachTextLine(expectedText, [&](std::string_view l) { lines.emplace_back(l); });
-    FUZZ_CHECK(lines == expected.Lines);
+    for (const TReading& reading : readings) {
+        const TRead read = ReadSub(file.Name(), reading);
+        FUZZ_CHECK(read.Text == expectedText);
+        FUZZ_CHECK(read.Lines == expected.Lines);
+        FUZZ_CHECK(read.Form.Mark == decoded.Mark);
+        FUZZ_CHECK(read.Form.Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
+                                          : decoded.BigEndian ? TTextEncoding::Utf16Be
+                                                              : TTextEncoding::Utf16Le));
+        // Decoded UTF-16 is encoded back to the very same bytes.
+        if (decoded.Utf16)
+            FUZZ_CHECK(EncodeUtf16(DecodeUtf16(bytes, read.Form.Encoding), read.Form.Encoding) == bytes);
+    }
 
     // A capacity just below, at or just above the text's length, and the same about the file's length: a file
     // longer than the capacity is refused before its text is looked at.
@@ -108,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t capacity = length + offset - 1;
         if (capacity == std::size_t(-1))
             continue;
+        TReading reading = readings[1];
+        reading.MaxText = capacity;
         std::string text;
-        const auto error = Rejection([&] { text = ReadSubText(file.Name(), capacity); });
+        const auto error = Rejection([&] { text = ReadSub(file.Name(), reading).Text; });
         if (expectedText.size() > capacity || size > capacity)
             FUZZ_CHECK(error == "Text exceeds memo capacity");
         else
@@ -118,19 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Load: the pane shows the whole text; blank lines and a first-line header are kept, every other line is parsed,
     // and the records are those of the lines before the first rejected one, whose failure names its line.
-    TPaneText pane;
+    std::string pane;
     TSubList subs;
     TLoadState state;
     std::optional<TFailure> failure;
     try {
-        LoadSubFile(file.Name(), pane, subs, state);
+        LoadSubtitles(file.Name(), TFormat::MicroDvd, pane, subs, state);
     } catch (const TError& e) {
         failure = TFailure{e.what(), e.Line()};
     }
-    FUZZ_CHECK(pane.Text() == expectedText);
-    FUZZ_CHECK(pane.LineCount() == static_cast<int>(expected.Lines.size()));
-    for (std::size_t i = 0; i < expected.Lines.size(); ++i)
-        FUZZ_CHECK(pane.Line(static_cast<int>(i)) == expected.Lines[i]);
+    FUZZ_CHECK(pane == expectedText);
 
     TSubList one;
     std::optional<TFailure> expectedFailure;

@@ -84,14 +84,14 @@ void ConvertCommandTest::convertedLines_data()
         << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000 X1:100 X2:200\r\n00:00:06,000 --> 00:00:08,000\r\n");
     QTest::newRow("srtWithoutTimingLinePassesThrough") << "film.srt" << QByteArray("just\n\ntext\n") << "00:00:01,000"
                                                        << "00:00:02,000" << QByteArray("just\r\n\r\ntext\r\n");
-    // The mark goes back in front of the first line; kept lines come back where they stood.
+    // The mark stays set aside (Save puts it back in front); kept lines come back where they stood.
     QTest::newRow("subMarkHeaderAndBlankLinesKept")
         << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}23.976\n{100}{150}a\n\n{300}{350}c\n \n") << "1000"
-        << "2000" << QByteArray("\xEF\xBB\xBF{1}{1}23.976\r\n{1000}{1250}a\r\n\r\n{2000}{2250}c\r\n \r\n");
+        << "2000" << QByteArray("{1}{1}23.976\r\n{1000}{1250}a\r\n\r\n{2000}{2250}c\r\n \r\n");
     QTest::newRow("srtMarkOnTimingLine")
         << "film.srt" << QByteArray("\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\n")
         << "00:00:02,000"
-        << "00:00:06,000" << QByteArray("\xEF\xBB\xBF" "00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n");
+        << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n");
 }
 
 void ConvertCommandTest::convertedLines()

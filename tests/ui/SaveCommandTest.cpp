@@ -325,7 +325,8 @@ void SaveCommandTest::utf16FileIsSavedAsUtf16()
     QCOMPARE(rig.Probe.Memo1().View()->toPlainText(), QString::fromUtf8(file).replace("\r\n", "\n"));
 
     rig.Convert(first, last);
-    QCOMPARE(rig.Converted(), Bytes(markBytes + converted.toStdString()));
+    // The mark belongs to the file: Save puts it back in front.
+    QCOMPARE(rig.Converted(), Bytes(converted.toStdString()));
     // Typed characters outside Latin-1 and outside the Basic Multilingual Plane are saved too.
     QTextCursor cursor(rig.Probe.Memo2().View()->document());
     cursor.movePosition(QTextCursor::End);

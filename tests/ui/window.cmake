@@ -11,7 +11,7 @@ function(kalvero_add_window_test name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  target_link_libraries(${name} PRIVATE kalvero_ui Qt6::Test)
+  target_link_libraries(${name} PRIVATE kalvero_ui kalvero_test_support Qt6::Test)
   target_compile_definitions(${name} PRIVATE KALVERO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT

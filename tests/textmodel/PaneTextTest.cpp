@@ -1,4 +1,4 @@
-#include "files/PaneText.h"
+#include "textmodel/PaneText.h"
 
 #include <random>
 #include <string>

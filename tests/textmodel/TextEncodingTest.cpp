@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "files/CodePage.h"
-#ifdef KALVERO_CODE_PAGE_DETECTION
-#include "files/CodePageDetection.h"
-#endif
-#include "files/PaneEncoding.h"
-#include "files/Utf8.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/CodePageDetection.h"
+#include "textmodel/PaneEncoding.h"
+#include "textmodel/Utf8.h"
 #include "tests/core/CaseName.h"
 
 namespace {
@@ -123,8 +121,6 @@ TEST(CodePage, UnstorableCharacterNamesLineAndCharacter)
                 ThrowsMessage<TError>(StrEq("Line 3 holds \"\xF0\x9F\x98\x80\" (U+1F600), which windows-1251 cannot store")));
 }
 
-// The guess of a code page is built with the window only.
-#ifdef KALVERO_CODE_PAGE_DETECTION
 struct TDetectRow {
     const char* Name;
     std::string Text;
@@ -157,7 +153,6 @@ INSTANTIATE_TEST_SUITE_P(CodePageDetection, CodePageDetectionTest,
         {"Empty", "", "windows-1252"},
     }),
     TCaseName());
-#endif
 
 struct TShownRow {
     const char* Name;

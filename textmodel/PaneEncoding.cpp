@@ -1,11 +1,11 @@
-#include "files/PaneEncoding.h"
+#include "textmodel/PaneEncoding.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "files/CodePage.h"
+#include "textmodel/CodePage.h"
 #include "files/LineBreaks.h"
-#include "files/Utf8.h"
+#include "textmodel/Utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Threads for the batch tool: a pool that grows only as far as the work and the system allow, and results in order.
+// Threads for work in pieces: a pool that grows only as far as the work and the system allow, and results in order.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "files/CodePage.h"
+#include "textmodel/CodePage.h"
 
 #include <cerrno>
 #include <cstdio>

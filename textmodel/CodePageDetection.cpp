@@ -1,12 +1,12 @@
-#include "files/CodePageDetection.h"
+#include "textmodel/CodePageDetection.h"
 
 #include <algorithm>
 #include <memory>
 #include <uchardet/uchardet.h>
 
-#include "files/CodePage.h"
+#include "textmodel/CodePage.h"
 #include "files/LineBreaks.h"
-#include "files/Utf8.h"
+#include "textmodel/Utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/Workers.h"
+#include "files/Workers.h"
 
 #include <sched.h>
 

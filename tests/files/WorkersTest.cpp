@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/Workers.h"
+#include "files/Workers.h"
 
 namespace {
 

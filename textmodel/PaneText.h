@@ -2,34 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-/// Whether the text ends where the next added line starts a line of its own: it is empty, or ends with CR or LF.
-inline bool EndsAtLineBreak(std::string_view text) noexcept
-{
-    return text.empty() || text.back() == '\n' || text.back() == '\r';
-}
-
-/// Appends a line to text by the add-line rule of TPaneText::AddLine, the line being made at the end of text by
-/// write(text), so that it is formatted in place and never copied. atBreak is EndsAtLineBreak of the text before;
-/// mayHoldNul false spares the search for a NUL where the caller knows the line holds none.
-template <class TWrite>
-void AppendPaneLine(std::string& text, bool atBreak, TWrite&& write, bool mayHoldNul = true)
-{
-    // The text ends inside a line (only after a line that held NUL): the new line goes on a line of its own.
-    if (!atBreak)
-        text += "\r\n";
-    const std::size_t start = text.size();
-    write(text);
-    const std::size_t nul = mayHoldNul ? std::string_view(text).find('\0', start) : std::string_view::npos;
-    if (nul != std::string_view::npos)
-        text.resize(nul);
-    else if (atBreak)
-        text += "\r\n";
-}
+#include "files/OutputText.h"
 
 /// A pane's text with CR LF line breaks; lines are counted and read without decoding anything.
 /// LF, CR LF and a lone CR each count as one line break, so text set from elsewhere reads the same way.
@@ -37,13 +16,14 @@ class TPaneText {
 public:
     /// The text becomes empty.
     void Clear();
-    /// Appends the line and CR LF; a line holding NUL loses the rest and the CR LF ("a", "b\0c", "d" -> "a\r\nb\r\nd").
-    /// When the text ends inside a line (only after such a NUL line) CR LF goes first: "a\r\nb" + "d" -> "a\r\nb\r\nd".
+    /// Appends the line by the output text rule (AddOutputTextLine).
     void AddLine(std::string_view line);
     /// Replaces the whole text, cut before its first NUL.
     void SetText(std::string_view text);
     /// SetText that takes over the string instead of copying it.
     void AdoptText(std::string&& text);
+    /// The text becomes what make writes into an empty string, also when make fails: a failed Load shows what it read.
+    void Make(const std::function<void(std::string&)>& make);
     /// Lines of the text; a final line break opens no further line ("" -> 0, "a\r\nb\r\n" -> 2).
     int LineCount() const;
     /// Line i counted from 0, whole, without its line break; any other index fails with "List index out of bounds (%d)".

@@ -1,8 +1,8 @@
-#include "files/PaneText.h"
+#include "textmodel/PaneText.h"
 
 #include "core/Error.h"
 #include "files/LineBreaks.h"
-#include "files/Utf8.h"
+#include "textmodel/Utf8.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void TPaneText::Clear()
 void TPaneText::AddLine(std::string_view line)
 {
     FUtf8.reset();
-    AppendPaneLine(FText, EndsAtLineBreak(FText), [line](std::string& text) { text += line; });
+    AddOutputTextLine(FText, line);
 }
 
 void TPaneText::SetText(std::string_view text)
@@ -39,6 +39,18 @@ void TPaneText::AdoptText(std::string&& text)
     FText = std::move(text);
     FStarts.assign(1, 0);
     FIndexed = 0;
+}
+
+void TPaneText::Make(const std::function<void(std::string&)>& make)
+{
+    std::string text;
+    try {
+        make(text);
+    } catch (...) {
+        AdoptText(std::move(text));
+        throw;
+    }
+    AdoptText(std::move(text));
 }
 
 void TPaneText::IndexLines() const

@@ -1,4 +1,4 @@
-#include "files/Utf8.h"
+#include "textmodel/Utf8.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,45 @@
+// Cutting the text of a file into the lines that the reading rules hand to the parser, piece by piece.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/Format.h"
+#include "core/SubList.h"
+
+/// Hands each line of a piece of a TInputText to onLine in order, and gives where the lines stopped: the end of the
+/// piece, or for SubRip a Ctrl+Z that begins a line, which ends the input. A MicroDVD line ends at CR LF, the one
+/// break its text holds; the last may have none. A SubRip line ends at LF and loses every CR; one that held a CR
+/// before its end is made afresh in the storage of subs. A final line break opens no further line.
+/// "1\r\n00:00:01,000 --> 00:00:02,000\r\n\x1a" (SubRip) -> "1", "00:00:01,000 --> 00:00:02,000", stopped at 35.
+template <class TOnLine>
+std::size_t ForEachFileLine(TFormat format, std::string_view piece, TSubList& subs, TOnLine&& onLine)
+{
+    std::string bare;
+    for (std::size_t start = 0; start < piece.size();) {
+        if (format == TFormat::SubRip && piece[start] == '\x1a')
+            return start;
+        const void* found = std::memchr(piece.data() + start, '\n', piece.size() - start);
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
+        std::string_view line = piece.substr(start, lf - start);
+        start = found ? lf + 1 : piece.size();
+        if (format == TFormat::MicroDvd) {
+            if (found)
+                line.remove_suffix(1);
+        } else {
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.find('\r') != std::string_view::npos) {
+                bare.clear();
+                for (const char c : line)
+                    if (c != '\r')
+                        bare += c;
+                line = subs.Keep(bare);
+            }
+        }
+        onLine(line);
+    }
+    return piece.size();
+}

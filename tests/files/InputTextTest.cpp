@@ -1,0 +1,558 @@
+// The one reading path of both programs: a file's text as the reading rules see it, in pieces of any size, and its lines.
+#include "files/InputText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/Error.h"
+#include "files/FileLines.h"
+#include "files/Workers.h"
+#include "tests/files/TempFolder.h"
+#include "tests/files/Unprivileged.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+/// The ways a file is read that must give the same text and lines: one piece or pieces of a few bytes, read or
+/// mapped, on the caller or on workers.
+std::vector<TReading> Readings(TWorkers& workers)
+{
+    return {{}, {1, nullptr, false}, {5, &workers, true}, {64, &workers, false}, {SIZE_MAX, nullptr, true}};
+}
+
+/// The lines the reading rules hand to the parser, then the fault that cut the text short, if any.
+std::vector<std::string> FileLines(const std::string& fileName, TFormat format, const TReading& reading = {})
+{
+    const TInputText input(fileName, format, reading);
+    TSubList subs;
+    std::vector<std::string> lines;
+    for (const std::string_view piece : input.Pieces()) {
+        if (ForEachFileLine(format, piece, subs, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
+            break;
+    }
+    input.ThrowFault();
+    return lines;
+}
+
+std::vector<std::string> ReadAllLines(const std::string& fileName)
+{
+    return FileLines(fileName, TFormat::SubRip);
+}
+
+/// The text of a MicroDVD file, its pieces joined.
+std::string ReadSubText(const std::string& fileName, std::size_t maxText = MaxPaneText, TReading reading = {})
+{
+    reading.MaxText = maxText;
+    const TInputText input(fileName, TFormat::MicroDvd, reading);
+    std::string text;
+    for (const std::string_view piece : input.Pieces())
+        text += piece;
+    return text;
+}
+
+struct TLinesRow {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Lines;
+};
+
+class SrtLinesTest : public testing::TestWithParam<TLinesRow> {};
+
+TEST_P(SrtLinesTest, FileBecomesLines)
+{
+    TTempFolder folder;
+    TWorkers workers(3);
+    const std::string name = folder.Write("film.srt", GetParam().Bytes);
+    for (const TReading& reading : Readings(workers)) {
+        SCOPED_TRACE(reading.PieceBytes);
+        EXPECT_EQ(FileLines(name, TFormat::SubRip, reading), GetParam().Lines);
+    }
+}
+
+const std::vector<std::string> Block = {"1", "00:00:18,000 --> 00:00:20,000", "Hello", ""};
+const std::string LongLine(3 * 65536 + 7, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    SrtText, SrtLinesTest,
+    testing::ValuesIn(std::vector<TLinesRow>{
+        {"LfBreaks", "1\n00:00:18,000 --> 00:00:20,000\nHello\n\n", Block},
+        {"CrLfBreaksGiveTheSameLines", "1\r\n00:00:18,000 --> 00:00:20,000\r\nHello\r\n\r\n", Block},
+        {"LoneCrVanishes", "A\rB\n", {"AB"}},
+        {"OnlyLoneCrsGiveOneLine", "a\rb\rc\r", {"abc"}},
+        {"LastLineNeedsNoLf", "a\nb", {"a", "b"}},
+        {"Empty", "", {}},
+        {"OnlyLf", "\n", {""}},
+        {"CtrlZFirstInFileEndsInput", "\x1a" "a\nb\n", {}},
+        {"CtrlZStartingFifthLineEndsInput", "1\n2\n3\n4\n\x1a" "5\n6\n", {"1", "2", "3", "4"}},
+        {"CtrlZAfterCrIsStillInsideTheLine", "a\n\r\x1a" "b\n", {"a", "\x1a" "b"}},
+        {"CtrlZInsideLineIsOrdinary", "a\x1a" "b\nc\x1a\n", {"a\x1a" "b", "c\x1a"}},
+        {"NulKept", "a\0b\n"s, {"a\0b"s}},
+        {"MarkIsSetAside", "\xef\xbb\xbf" "1\n", {"1"}},
+        {"CtrlZRightAfterMarkEndsInput", "\xef\xbb\xbf\x1a" "1\n", {}},
+        {"MarkElsewhereIsText", "1\n\xef\xbb\xbf" "2\n", {"1", "\xef\xbb\xbf" "2"}},
+        {"Utf16Le", "\xff\xfe" "1\0\r\0\n\0\xe9\0\x1a\0\n\0\x1a\0x\0"s, {"1", "\xc3\xa9\x1a"}},
+        {"Utf16BeWithoutMark", "\0" "1\0\n\0\0\0" "2"s, {"1", "\0" "2"s}},
+        {"LineLongerThanTheBuffer", LongLine + "\r\nend", {LongLine, "end"}},
+        // Pieces of a few bytes end after a LF: the Ctrl+Z that ends the input begins a later one.
+        {"CtrlZStartingALaterPiece", "yyyyyyy\nz\n\x1a" "z\n", {"yyyyyyy", "z"}},
+        {"CrCrLfLosesBothCrs", "a\r\r\nb\r\n", {"a", "b"}},
+        {"Utf16CtrlZStartingALaterPiece", "\xff\xfe" "a\0b\0c\0\n\0\x1a\0z\0\n\0"s, {"abc"}},
+    }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+/// A UTF-16 LE file of n ASCII lines, each as long as the reader's buffer, so that characters cross reads.
+std::string LongUtf16Lines(int n, const std::string& tail)
+{
+    std::string utf8;
+    for (int i = 0; i < n; ++i)
+        utf8 += std::string(32767 + i, static_cast<char>('a' + i)) + "\xf0\x9f\x98\x80\n";
+    std::string le = "\xff\xfe";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            le += utf8[i];
+            le += '\0';
+        } else {
+            le += "\x3d\xd8\x00\xde"s; // the surrogate pair of U+1F600
+            i += 3;
+        }
+    }
+    return le + tail;
+}
+
+TEST(SrtText, Utf16InPiecesAndItsForm)
+{
+    TTempFolder folder;
+    TWorkers workers(3);
+    const std::string name = folder.Write("film.srt", LongUtf16Lines(4, ""));
+    for (const TReading& reading : Readings(workers)) {
+        SCOPED_TRACE(reading.PieceBytes);
+        const TInputText input(name, TFormat::SubRip, reading);
+        EXPECT_EQ(input.Form().Encoding, TTextEncoding::Utf16Le);
+        EXPECT_TRUE(input.Form().Mark);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(std::string(32767 + i, static_cast<char>('a' + i)) + "\xf0\x9f\x98\x80");
+        EXPECT_EQ(FileLines(name, TFormat::SubRip, reading), expected);
+    }
+}
+
+TEST(SrtText, Utf16FaultComesAfterTheLinesBeforeIt)
+{
+    TTempFolder folder;
+    const struct {
+        std::string Tail;
+        int Lines;
+        const char* Message;
+    } rows[] = {
+        // The line that holds the fault is not read; the whole lines before it are, however the pieces fall.
+        {"o\0k\0\n\0b\0\x00\xdc\n\0"s, 5, "unpaired surrogate at byte offset"},
+        {"o\0k\0\n\0b\0"s "x", 5, "odd number of bytes"},
+        {"o\0k\0\n\0b\0\x3d\xd8"s, 5, "unpaired surrogate at byte offset"},
+        // A Ctrl+Z ends the lines, but the bytes after it must still be UTF-16.
+        {"\x1a\0\x00\xdc"s, 4, "unpaired surrogate at byte offset"},
+        {"\x1a\0x"s, 4, "odd number of bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Message);
+        const std::string name = folder.Write("film.srt", LongUtf16Lines(4, row.Tail));
+        TWorkers workers(3);
+        for (const TReading& reading : Readings(workers)) {
+            SCOPED_TRACE(reading.PieceBytes);
+            const TInputText input(name, TFormat::SubRip, reading);
+            TSubList subs;
+            int lines = 0;
+            for (const std::string_view piece : input.Pieces()) {
+                if (ForEachFileLine(TFormat::SubRip, piece, subs, [&](std::string_view) { ++lines; }) < piece.size())
+                    break;
+            }
+            EXPECT_EQ(lines, row.Lines);
+            EXPECT_THAT([&] { input.ThrowFault(); }, ThrowsMessage<TError>(testing::HasSubstr(row.Message)));
+        }
+    }
+}
+
+TEST(SrtText, Utf32IsRefusedAtOpen)
+{
+    TTempFolder folder;
+    EXPECT_THAT([&] { ReadAllLines(folder.Write("film.srt", "\xff\xfe\0\0" "1\0\0\0"s)); },
+                ThrowsMessage<TError>(StrEq("UTF-32 text is not supported")));
+}
+
+TEST(SrtText, OpenFailuresByCause)
+{
+    TTempFolder folder;
+    const std::string plainFile = folder.Write("plain.srt", "1\n");
+    struct TRow {
+        std::string FileName;
+        const char* Message;
+    };
+    const TRow rows[] = {
+        {folder / "missing.srt", "File not found"},
+        {folder / "no-folder/film.srt", "Invalid filename"},
+        {folder / "no-folder/deeper/film.srt", "Invalid filename"},
+        {plainFile + "/film.srt", "Invalid filename"}, // a file stands where a folder should
+        {folder.Path().string(), "File access denied"},
+        {"/proc/self/mem", "I/O error 5"}, // opens, but reading address 0 fails with EIO
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.FileName);
+        EXPECT_THAT([&] { ReadAllLines(row.FileName); }, ThrowsMessage<TError>(StrEq(row.Message)));
+    }
+}
+
+TEST(SrtText, UnreadableFileIsAccessDenied)
+{
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string name = folder.Write("locked.srt", "1\n");
+        ::chmod(name.c_str(), 0);
+        EXPECT_THAT([&] { ReadAllLines(name); }, ThrowsMessage<TError>(StrEq("File access denied")));
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
+}
+
+TEST(SrtText, NoDescriptorLeftIsTooManyOpenFiles)
+{
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "1\n");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    // Take every descriptor below a small soft limit, then give them and the limit back.
+    const int probe = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        held.push_back(fd);
+    // The failure is looked at only once the descriptors are back: the sanitizers may need one to inspect it.
+    std::exception_ptr failure;
+    try {
+        const TInputText input(name, TFormat::SubRip);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (int fd : held)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
+                ThrowsMessage<TError>(StrEq("Too many open files")));
+}
+
+TEST(SrtText, OtherErrorCodesShowTheirNumber)
+{
+    EXPECT_EQ(SrtErrorMessage(ENAMETOOLONG, "x"), "I/O error " + std::to_string(ENAMETOOLONG));
+    EXPECT_EQ(SrtErrorMessage(ENFILE, "x"), "Too many open files");
+    EXPECT_EQ(SrtErrorMessage(EPERM, "x"), "File access denied");
+}
+
+struct TFormRow {
+    const char* Name;
+    std::string Bytes;
+    std::string Text;
+    TTextEncoding Encoding;
+    bool Mark;
+};
+
+class SubFileTest : public testing::TestWithParam<TFormRow> {};
+
+TEST_P(SubFileTest, TextAndFormOfTheFile)
+{
+    TTempFolder folder;
+    TWorkers workers(3);
+    const std::string name = folder.Write("film.sub", GetParam().Bytes);
+    for (const TReading& reading : Readings(workers)) {
+        SCOPED_TRACE(reading.PieceBytes);
+        EXPECT_EQ(ReadSubText(name, MaxPaneText, reading), GetParam().Text);
+        const TInputText input(name, TFormat::MicroDvd, reading);
+        EXPECT_EQ(input.Form().Encoding, GetParam().Encoding);
+        EXPECT_EQ(input.Form().Mark, GetParam().Mark);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SubText, SubFileTest,
+    testing::ValuesIn(std::vector<TFormRow>{
+        {"LfBreaks", "{1}{2}a\n{3}{4}b\n", "{1}{2}a\r\n{3}{4}b\r\n", TTextEncoding::EightBit, false},
+        {"CrLfBreaks", "{1}{2}a\r\n{3}{4}b\r\n", "{1}{2}a\r\n{3}{4}b\r\n", TTextEncoding::EightBit, false},
+        {"LoneCrBreaks", "{1}{2}a\r{3}{4}b\r", "{1}{2}a\r\n{3}{4}b\r\n", TTextEncoding::EightBit, false},
+        {"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb", TTextEncoding::EightBit, false},
+        {"CrCrLfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb", TTextEncoding::EightBit, false},
+        {"CutBeforeFirstNul", "a\nb\nc\0d\ne"s, "a\r\nb\r\nc", TTextEncoding::EightBit, false},
+        {"NulFirstGivesEmptyText", "\0abc"s, "", TTextEncoding::EightBit, false},
+        {"Empty", "", "", TTextEncoding::EightBit, false},
+        {"CtrlZAndTabAreOrdinary", "a\x1a\tb", "a\x1a\tb", TTextEncoding::EightBit, false},
+        {"NulInALaterPieceEndsTheText", "{1}{2}a\n{3}{4}b\r{5}{6}c\0d\ne\n"s, "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c", TTextEncoding::EightBit, false},
+        {"EightBitWithoutMark", "{1}{2}a\n", "{1}{2}a\r\n", TTextEncoding::EightBit, false},
+        {"MarkSetAside", "\xef\xbb\xbf{1}{2}a\r\n", "{1}{2}a\r\n", TTextEncoding::EightBit, true},
+        {"OnlyTheFirstMarkIsSetAside", "\xef\xbb\xbf\xef\xbb\xbf" "a", "\xef\xbb\xbf" "a", TTextEncoding::EightBit, true},
+        {"MarkElsewhereIsText", "a\n\xef\xbb\xbf" "b", "a\r\n\xef\xbb\xbf" "b", TTextEncoding::EightBit, false},
+        {"MarkAlone", "\xef\xbb\xbf", "", TTextEncoding::EightBit, true},
+        {"NulRightAfterMark", "\xef\xbb\xbf\0{1}{2}a"s, "", TTextEncoding::EightBit, true},
+        {"Utf16LeWithMark", "\xff\xfe{\0" "1\0}\0\xe9\0\n\0"s, "{1}\xc3\xa9\r\n", TTextEncoding::Utf16Le, true},
+        {"Utf16BeWithoutMark", "\0{\0" "1\0}\0\r\0\n"s, "{1}\r\n", TTextEncoding::Utf16Be, false},
+        // U+0000 ends the text as a NUL byte does.
+        {"Utf16NulEndsTheText", "a\0\n\0\0\0b\0"s, "a\r\n", TTextEncoding::Utf16Le, false},
+    }),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SubText, FaultyUtf16IsRefused)
+{
+    TTempFolder folder;
+    const struct {
+        std::string Bytes;
+        const char* Message;
+    } rows[] = {
+        {"\xff\xfe{\0" "1"s, "Invalid UTF-16 text: odd number of bytes"},
+        {"{\0" "1\0\x00\xdc"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
+        {"\xff\xfe\0\0{\0\0\0"s, "UTF-32 text is not supported"},
+        {"\0\0\xfe\xff\0\0\0{"s, "UTF-32 text is not supported"},
+        // The text ends at its first NUL, but the whole file is decoded first.
+        {"a\0\n\0\0\0b\0\x00\xdc"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 8"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Message);
+        const std::string name = folder.Write("film.sub", row.Bytes);
+        TWorkers workers(3);
+        for (const TReading& reading : Readings(workers))
+            EXPECT_THAT([&] { ReadSubText(name, MaxPaneText, reading); }, ThrowsMessage<TError>(StrEq(row.Message)));
+    }
+}
+
+TEST(SubText, TextReadsIntoLinesLikeThePane)
+{
+    struct TRow {
+        std::string Bytes;
+        std::vector<std::string> Lines;
+    };
+    const TRow rows[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb\r\n\r\n", {"a", "b", ""}}, // two final breaks give an empty last line
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"a\x1a\r\n\x1a", {"a\x1a", "\x1a"}},
+    };
+    TTempFolder folder;
+    TWorkers workers(3);
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.Bytes));
+        const std::string name = folder.Write("film.sub", row.Bytes);
+        for (const TReading& reading : Readings(workers))
+            EXPECT_EQ(FileLines(name, TFormat::MicroDvd, reading), row.Lines);
+    }
+}
+
+TEST(SubText, OpenFailuresNameTheFile)
+{
+    TTempFolder folder;
+    for (const std::string& name : {folder / "missing.sub", folder / "no-folder/film.sub", folder.Path().string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
+    }
+}
+
+TEST(SubText, UnreadableFileCannotBeOpened)
+{
+    const TUnprivileged outcome = RunUnprivileged([] {
+        TTempFolder folder;
+        const std::string name = folder.Write("locked.sub", "{1}{2}a\r\n");
+        ::chmod(name.c_str(), 0);
+        EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
+        return !testing::Test::HasFailure();
+    });
+    if (outcome == TUnprivileged::NoSuchUser)
+        GTEST_SKIP() << "root cannot become an unprivileged user here";
+    EXPECT_EQ(outcome, TUnprivileged::Passed);
+}
+
+TEST(SubText, ReadFailureAfterOpenNamesTheFile)
+{
+    // Reading the process's own memory at address 0 fails with EIO once the file is open.
+    const std::string name = "/proc/self/mem";
+    EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot read file " + name)));
+}
+
+TEST(SubText, CapacityCountsTheCrLfText)
+{
+    TTempFolder folder;
+    // Five bytes on disk become six in the pane.
+    const std::string name = folder.Write("film.sub", "ab\ncd");
+    EXPECT_EQ(ReadSubText(name, 6), "ab\r\ncd");
+    EXPECT_THAT([&] { ReadSubText(name, 5); }, ThrowsMessage<TError>(StrEq("Text exceeds memo capacity")));
+}
+
+constexpr std::size_t Capacity = std::size_t(1) << 20;
+
+/// Feeds a pipe from a thread: count bytes of "a", or, with endless, zeros until the reader goes away (at most 64
+/// capacities).
+class TPipeFeeder {
+public:
+    TPipeFeeder(const std::string& name, std::size_t count, bool endless)
+        : FThread([this, name, count, endless] {
+              const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+              if (fd < 0)
+                  return;
+              const std::string bytes(65536, endless ? '\0' : 'a');
+              const std::size_t total = endless ? 64 * Capacity : count;
+              while (FWritten < total) {
+                  const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), total - FWritten));
+                  if (n <= 0)
+                      break;
+                  FWritten += static_cast<std::size_t>(n);
+              }
+              ::close(fd);
+          })
+    {
+    }
+    /// What the reader took before it stopped.
+    std::size_t Written()
+    {
+        FThread.join();
+        return FWritten;
+    }
+
+private:
+    std::size_t FWritten = 0;
+    std::thread FThread;
+};
+
+/// What a source of bytes is, how many it gives, and whether its text fits the capacity.
+struct TBoundRow {
+    const char* Name;
+    enum { File, SparseFile, Pipe, EndlessPipe } Kind;
+    std::size_t Bytes;
+    bool Fits;
+};
+
+const TBoundRow BoundRows[] = {
+    {"FileAtCapacity", TBoundRow::File, Capacity, true},
+    {"FileOneBeyond", TBoundRow::File, Capacity + 1, false},
+    // Pins the fault where a file far beyond the capacity was read whole before it was looked at; here its text,
+    // ending at the first NUL, was even taken as empty.
+    {"FileOfZerosBeyond", TBoundRow::SparseFile, 64 * Capacity, false},
+    {"PipeAtCapacity", TBoundRow::Pipe, Capacity, true},
+    {"PipeOneBeyond", TBoundRow::Pipe, Capacity + 1, false},
+    // Pins the fault where a pipe was read until it ended, however long that took.
+    {"EndlessPipeOfZeros", TBoundRow::EndlessPipe, 0, false},
+};
+
+void PrintTo(const TBoundRow& row, std::ostream* os)
+{
+    *os << row.Name;
+}
+
+class SubTextBound : public testing::TestWithParam<TBoundRow> {};
+
+TEST_P(SubTextBound, ReadsNoFurtherThanTheCapacity)
+{
+    const TBoundRow& row = GetParam();
+    TTempFolder folder;
+    const std::string name = folder / "film.sub";
+    std::optional<TPipeFeeder> feeder;
+    if (row.Kind == TBoundRow::File) {
+        folder.Write("film.sub", std::string(row.Bytes, 'a'));
+    } else if (row.Kind == TBoundRow::SparseFile) {
+        folder.Write("film.sub", "");
+        ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(row.Bytes)), 0);
+    } else {
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        feeder.emplace(name, row.Bytes, row.Kind == TBoundRow::EndlessPipe);
+    }
+    // The feeder learns that the reader went away from a failed write, not from SIGPIPE.
+    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    std::string text;
+    std::optional<std::string> failure;
+    try {
+        text = ReadSubText(name, Capacity);
+    } catch (const TError& error) {
+        failure = error.what();
+    }
+    const std::size_t written = feeder ? feeder->Written() : 0;
+    std::signal(SIGPIPE, oldPipeAction);
+    if (row.Fits) {
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(text, std::string(row.Bytes, 'a'));
+    } else {
+        EXPECT_EQ(failure, "Text exceeds memo capacity");
+    }
+    // The reader stops one byte beyond the capacity; the pipe holds a little more.
+    if (row.Kind == TBoundRow::EndlessPipe) {
+        EXPECT_LT(written, 2 * Capacity);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SubTextBound, testing::ValuesIn(BoundRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+/// The memory a process holds, from the system's count of its resident pages.
+std::size_t ResidentBytes(pid_t pid)
+{
+    std::FILE* statm = std::fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "r");
+    unsigned long size = 0, resident = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Pins the fault where /dev/zero as a ".sub" was read until memory ran out. The reading runs in a child, which is
+// stopped should it ever hold more than 512 MiB, so that the fault fails the test instead of the machine.
+TEST(SubText, EndlessDeviceIsRefused)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string message;
+        try {
+            ReadSubText("/dev/zero", Capacity);
+        } catch (const TError& error) {
+            message = error.what();
+        }
+        std::_Exit(message == "Text exceeds memo capacity" ? 0 : 1);
+    }
+    int status = 0;
+    bool stopped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (ResidentBytes(child) > (std::size_t(512) << 20) || std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            stopped = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(stopped) << "reading /dev/zero went on and on";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
