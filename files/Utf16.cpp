@@ -97,8 +97,14 @@ std::optional<TError> AppendUtf8(std::string_view piece, std::uint64_t offset, b
     const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
     const std::size_t whole = piece.size() & ~std::size_t(1);
     const std::size_t used = out.size();
-    // A unit becomes at most three bytes of UTF-8; a pair of units four.
-    out.resize(used + whole / 2 * 3);
+    // The room is counted first, so that no more memory is touched than the text needs: a unit below U+0080 becomes
+    // one byte, below U+0800 two, a surrogate (half a pair) two, any other three.
+    std::size_t room = 0;
+    for (TUnitReader<BigEndian> unit{bytes}, end{bytes + whole}; unit != end; ++unit) {
+        const std::uint16_t u = *unit;
+        room += u < 0x80 ? 1 : u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) ? 2 : 3;
+    }
+    out.resize(used + room);
     try {
         char* end = utf8::utf16to8(TUnitReader<BigEndian>{bytes}, TUnitReader<BigEndian>{bytes + whole},
                                    out.data() + used);
@@ -119,8 +125,13 @@ template <bool BigEndian>
 void AppendUtf16(std::string_view text, std::string& out)
 {
     const std::size_t used = out.size();
-    // A byte of UTF-8 becomes at most one unit.
-    out.resize(used + text.size() * 2);
+    // Every character but the continuation bytes of UTF-8 becomes one unit, one of four bytes a pair of them.
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80 ? 1 + (b >= 0xF0) : 0;
+    }
+    out.resize(used + units * 2);
     try {
         const TUnitWriter<BigEndian> end =
             utf8::utf8to16(text.begin(), text.end(), TUnitWriter<BigEndian>{out.data() + used});

@@ -80,13 +80,17 @@ std::string Value(TFuzzBytes& bytes, TFormat format)
     return format == TFormat::MicroDvd ? Frames[pick % 8] : Times[pick % 8];
 }
 
-/// Each byte as one UTF-16 unit (U+0000 to U+00FF), so that any bytes make a valid UTF-16 text.
-std::string AsUtf16(std::string_view bytes, bool bigEndian)
+/// Each byte as one UTF-16 unit (U+0000 to U+00FF), so that any bytes make UTF-16 text; with faulty, a 1F byte
+/// becomes a lone low surrogate, where the text stops being UTF-16.
+std::string AsUtf16(std::string_view bytes, bool bigEndian, bool faulty = false)
 {
     std::string units;
     for (const char c : bytes) {
-        units += bigEndian ? '\0' : c;
-        units += bigEndian ? c : '\0';
+        const std::string_view unit = faulty && c == '\x1f' ? "\xDC\x00" : std::string_view(&c, 1);
+        const char high = unit.size() == 2 ? unit[0] : '\0';
+        const char low = unit.size() == 2 ? unit[1] : c;
+        units += bigEndian ? high : low;
+        units += bigEndian ? low : high;
     }
     return units;
 }
@@ -99,11 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = bytes.Byte();
     TOptions options;
     options.Format = mode & 1 ? TFormat::SubRip : TFormat::MicroDvd;
-    // Pieces of 1 to 64 bytes: every oddity of the reading rules meets a piece boundary somewhere.
-    const TBatchShape pieces{std::size_t(1) + bytes.Byte() % 64, 2};
+    // Pieces of 1 to 64 bytes: every oddity of the reading rules meets a piece boundary somewhere, and pieces of a
+    // line or two come often, so that any line may begin one. Now and then two threads share them; starting threads
+    // costs more than the job, so most runs do without.
+    const std::uint8_t pieceByte = bytes.Byte();
+    const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u};
     options.First = Value(bytes, options.Format);
     options.Last = Value(bytes, options.Format);
     std::string file(bytes.Rest());
+    // Now and then the first line comes again as the second, where no rule of the first line may reach it.
+    if (mode & 0x20) {
+        const std::size_t lf = file.find('\n');
+        if (lf != std::string::npos)
+            file.insert(lf + 1, file.substr(0, lf + 1));
+    }
     // Now and then the bytes are given a mark, or become UTF-16 text of either byte order, with or without a mark.
     switch (mode >> 1 & 7) {
     case 1:
@@ -118,6 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 4:
         file = "\xFE\xFF" + AsUtf16(file, true);
         break;
+    // UTF-16 that stops being UTF-16: at a lone surrogate, or at a byte left over at the end.
+    case 5:
+        file = "\xFF\xFE" + AsUtf16(file, false, true);
+        break;
+    case 6:
+        file = AsUtf16(file, true, true) + "x";
+        break;
     default:
         break;
     }
@@ -125,10 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.Input = input.Name();
 
     const TJobResult whole = RunJob(options, {SIZE_MAX, 0});
-    const TJobResult inPieces = RunJob(options, pieces);
-    FUZZ_CHECK(inPieces.Failure == whole.Failure);
-    FUZZ_CHECK(inPieces.Warnings == whole.Warnings);
-    FUZZ_CHECK(inPieces.Output == whole.Output);
+    // Pieces of one byte hold one line each: every line but the first begins a piece.
+    for (const TBatchShape& shape : {pieces, TBatchShape{1, 0}}) {
+        const TJobResult inPieces = RunJob(options, shape);
+        FUZZ_CHECK(inPieces.Failure == whole.Failure);
+        FUZZ_CHECK(inPieces.Warnings == whole.Warnings);
+        FUZZ_CHECK(inPieces.Output == whole.Output);
+    }
     // Nothing is written when the job fails.
     FUZZ_CHECK(!whole.Failure || whole.Output.empty());
     FUZZ_CHECK(WindowJob(options) == whole);
