@@ -27,6 +27,35 @@ namespace {
 // lines is a million records) needs no more memory than any other.
 constexpr int BatchRecords = 8192;
 
+/// The range's ends by the line index of the first record that has each (-1 when none), and how many records
+/// qualify: FindReferenceRange over more lines than a list of records counts.
+struct TFoundLines {
+    std::int32_t Min = 2147483647;
+    std::int32_t Max = -2147483647;
+    std::int64_t MinIndex = -1;
+    std::int64_t MaxIndex = -1;
+    std::int64_t Count = 0;
+};
+
+TFoundLines FoundLines(const TRangeFound& found)
+{
+    return {found.Range.Min, found.Range.Max, found.MinIndex, found.MaxIndex, found.Count};
+}
+
+/// Adds later, whose indices count from offset, to the lines before it: the first record of each end stays.
+void AddFound(TFoundLines& whole, const TFoundLines& later, std::int64_t offset)
+{
+    if (later.MinIndex >= 0 && (whole.MinIndex < 0 || later.Min < whole.Min)) {
+        whole.Min = later.Min;
+        whole.MinIndex = offset + later.MinIndex;
+    }
+    if (later.MaxIndex >= 0 && (whole.MaxIndex < 0 || later.Max > whole.Max)) {
+        whole.Max = later.Max;
+        whole.MaxIndex = offset + later.MaxIndex;
+    }
+    whole.Count += later.Count;
+}
+
 /// What the first reading of a piece finds.
 struct TPieceFacts {
     /// The lines read, up to where they stopped.
@@ -35,6 +64,8 @@ struct TPieceFacts {
     std::size_t End = 0;
     bool Ended = false;
     TRange Range;
+    /// Where the range of the piece comes from, by line indices in the piece.
+    TFoundLines Found;
     /// The start of the record that the rule maps first, when the piece holds one.
     std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
@@ -57,7 +88,9 @@ TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
     subs.Reserve(BatchRecords);
     // The range and the record mapped first are taken from each batch of records before it goes.
     const auto takeBatch = [&] {
-        Widen(facts.Range, ReferenceRange(subs, format));
+        const TRangeFound found = FindReferenceRange(subs, format);
+        Widen(facts.Range, found.Range);
+        AddFound(facts.Found, FoundLines(found), std::int64_t(facts.Lines) - subs.Count());
         if (const int first = FirstMapped(subs, format); first >= 0 && !facts.FirstMappedStart)
             facts.FirstMappedStart = subs.Items(first).Start;
         subs.ClearSubs();
@@ -118,9 +151,12 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, std
         }, mayHoldNul);
         ++index;
         // The line's record, and a copy made of it, go with their batch once its output is made.
-        if (subs.Count() == BatchRecords)
+        if (subs.Count() == BatchRecords) {
+            converted.Warnings.NoteReadByStructure(subs, std::int64_t(index) - subs.Count());
             subs.ClearSubs();
+        }
     });
+    converted.Warnings.NoteReadByStructure(subs, std::int64_t(index) - subs.Count());
     if (!text.empty())
         converted.AtLineStart = AtOutputTextLineStart(text);
     // The text of decoded UTF-16 and of digits is UTF-8, encoded back here on the piece's own thread.
@@ -179,10 +215,10 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
     // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
     // anything is written.
-    TRange found;
+    TRange range;
     for (const TPieceFacts& piece : facts)
-        Widen(found, piece.Range);
-    const TRange whole = AnchoredRange(found, values.Anchors);
+        Widen(range, piece.Range);
+    const TRange whole = AnchoredRange(range, values.Anchors);
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);
@@ -209,6 +245,18 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         });
     }
     converting.Finish();
+    // What only the whole conversion shows, from the range found by file line; a line beyond the count of a list
+    // of records is left out of it.
+    TFoundLines found;
+    std::int64_t lines = 0;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        AddFound(found, facts[i].Found, std::int64_t(firstLines[i]) - 1);
+        lines += std::int64_t(facts[i].Lines);
+    }
+    const auto listIndex = [](std::int64_t index) { return index <= INT32_MAX ? static_cast<int>(index) : -1; };
+    warnings.NoteConversion({{found.Min, found.Max}, listIndex(found.MinIndex), listIndex(found.MaxIndex),
+                             static_cast<int>(std::min<std::int64_t>(found.Count, INT32_MAX))},
+                            lines, first, last, values.Anchors);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

@@ -54,7 +54,7 @@ std::string DryRunReport(const TOptions& options)
     const TRange range = AnchoredRange(found.Range, values.Anchors);
     TResultWarnings warnings(format);
     // The tool reads no regional settings: the number text form always uses ".".
-    ConvertSubs(subs, format, range, values.First, values.Last, ".", [](std::string_view) {}, &warnings);
+    ConvertSubs(subs, format, values.First, values.Last, ".", [](std::string_view) {}, &warnings, values.Anchors);
 
     const char* const givenFirst = options.Fps ? "from --fps" : options.FirstAt ? "from --first-at" : nullptr;
     const char* const givenLast = options.Fps ? "from --fps" : options.LastAt ? "from --last-at" : nullptr;

@@ -134,7 +134,7 @@ const TFileCase FileCases[] = {
      "kalvero-retime: warning: 1 frame number lies outside 32 bits and cannot be loaded again, on line 1\n"},
     // --format wins over the extension: MicroDVD lines read as SubRip are plain lines, written back unchanged.
     {"FormatOverridesExtension", {"--format", "srt", "--first", "00:00:01,000", "--last", "00:00:02,000"}, "film.sub", 0,
-     "film.sub", ""},
+     "film.sub", "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"},
     {"EmptySubGivesEmptyOutput", {"--first", "1", "--last", "2"}, "cli-empty.sub", 0, "cli-empty.sub", ""},
     {"RejectedSubLine", {"--first", "1", "--last", "2"}, "cli-bad-line.sub", 1, nullptr,
      "kalvero-retime: {INPUT}:2: 'Hel' is not a valid integer value\n"},
@@ -253,7 +253,8 @@ const std::vector<TRuleCase> RuleCases = {
     // Blank MicroDVD lines are no subtitles and come back where they stood; LF breaks come back as CR LF.
     {"BlankLinesKept", "film.sub", "{100}{200}a\n\n \t \n{300}{400}b\n\n", SubValues, 0,
      "{1000}{1500}a\r\n\r\n \t \r\n{2000}{2500}b\r\n\r\n", ""},
-    {"OnlyBlankLinesComeBack", "film.sub", "\r\n \r\n\t\r\n", {"--first", "1", "--last", "2"}, 0, "\r\n \r\n\t\r\n", ""},
+    {"OnlyBlankLinesComeBack", "film.sub", "\r\n \r\n\t\r\n", {"--first", "1", "--last", "2"}, 0, "\r\n \r\n\t\r\n",
+     "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
     {"OnlyBlankLinesStillCheckValues", "film.sub", "\r\n\r\n", {"--first", "x", "--last", "2"}, 1, "",
      "kalvero-retime: 'x' is not a valid integer value\n"},
     {"FormFeedIsNoBlank", "film.sub", "{1}{2}a\r\n\f\r\n", SubValues, 1, "",
@@ -262,8 +263,8 @@ const std::vector<TRuleCase> RuleCases = {
     {"HeaderNotRetimed", "film.sub", "{1}{1}23.976\r\n" + TwoSubs, SubValues, 0, "{1}{1}23.976\r\n" + TwoSubsRetimed, ""},
     {"HeaderWithComma", "film.sub", "{1}{1}29,97\n{100}{200}a\n{300}{400}b\n", SubValues, 0,
      "{1}{1}29,97\r\n" + TwoSubsRetimed, ""},
-    {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", ""},
-    {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", ""},
+    {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
+    {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
     {"HeaderAndOneSubtitle", "film.sub", "{1}{1}25\r\n{100}{200}a\r\n", SubValues, 1, "",
      "kalvero-retime: Invalid floating point operation\n"},
     {"NearMissTrailingBlank", "film.sub", "{1}{1}25 \r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
@@ -303,6 +304,7 @@ const std::vector<TRuleCase> RuleCases = {
      "{1000}{2000}a\r\n{3000}{4000}b\r\n", ""},
     {"ReversedAnchorsSub", "film.sub", TwoSubs, {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"}, 0,
      "{2000}{1500}a\r\n{1000}{500}b\r\n",
+     "kalvero-retime: warning: the first anchor lies after the last anchor, so the subtitles come out in reverse order\n"
      "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
     {"OneSubtitleBetweenAnchorsSub", "film.sub", "{5}{9}a\r\n", {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
      0, "{10}{18}a\r\n", ""},
