@@ -230,6 +230,12 @@ const std::string CreditedSrtRetimed = "1\r\n00:00:01,802 --> 00:00:04,401\r\nDo
                                        "3\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n\r\n"
                                        "4\r\n02:15:12,604 --> 02:15:17,803\r\nAdvert\r\n";
 
+// Two blocks, the first start read by its structure, and an advertisement cue at half a second after them.
+const std::string AdvertAtEnd = "1\r\n0:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n"
+                                "\r\n3\r\n00:00:00,500 --> 00:00:00,900\r\nad\r\n";
+const std::string ByStructureOnLine2 =
+    "kalvero-retime: warning: 1 time code was read by its structure (written as hh:mm:ss,mmm on output), on line 2\n";
+
 const std::vector<TRuleCase> RuleCases = {
     // Extensions count in any ASCII case.
     {"UpperCaseSubExtension", "FILM.SUB", TwoSubs, SubValues, 0, TwoSubsRetimed, ""},
@@ -320,6 +326,16 @@ const std::vector<TRuleCase> RuleCases = {
     // A time code of the structural reading is taken as --first takes it: 0:00:03 is the second start.
     {"SrtAnchorReadByStructure", "film.srt", TwoBlocks, {"--first-at", "0:00:01", "--last-at", "0:00:03.0", "-f", "00:00:02,000", "-l", "00:00:06,000"},
      0, TwoBlocksRetimed, ""},
+    // An advertisement cue at the end holds the smallest start: the tool warns as the window does, and names the
+    // time code read by its structure; once the first anchor is given, the cue is placed in proportion unremarked.
+    {"StrayCueAtTheEndWarned", "film.srt", AdvertAtEnd, SrtValues, 0,
+     "1\r\n00:00:02,800 --> 00:00:04,400\r\na\r\n\r\n2\r\n00:00:06,000 --> 00:00:07,600\r\nb\r\n\r\n"
+     "3\r\n00:00:02,000 --> 00:00:02,640\r\nad\r\n",
+     "kalvero-retime: warning: the smallest start, on line 10, lies in the second half of the file: the first value "
+     "went to it, which may be a stray cue such as an advertisement\n" + ByStructureOnLine2},
+    {"StrayCueAtTheEndAnchoredAround", "film.srt", AdvertAtEnd,
+     {"--first-at", "00:00:01,000", "-f", "00:00:02,000", "-l", "00:00:06,000"}, 0,
+     TwoBlocksRetimed + "\r\n3\r\n00:00:01,000 --> 00:00:01,800\r\nad\r\n", ByStructureOnLine2},
     // --fps 25:23.976 multiplies SubRip times by 25 / (24000 / 1001) = 1001 / 960.
     {"FpsSrtTimes", "film.srt", TwoBlocks, {"--fps", "25:23.976"}, 0,
      "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n", ""},
