@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -28,8 +29,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
+#include "core/FrameRate.h"
 #include "core/SubRip.h"
 #include "files/AtomicSave.h"
 #include "textmodel/CodePage.h"
@@ -124,7 +127,9 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
                          GroupBox1)),
       Image1(new QLabel(GroupBox1)),
       lblEncoding(new QLabel(QStringLiteral("Text encoding"), GroupBox1)),
-      cmbEncoding(new QComboBox(GroupBox1))
+      cmbEncoding(new QComboBox(GroupBox1)),
+      lblAnchors(new QLabel(GroupBox1)),
+      lblRetime(new QLabel(GroupBox1))
 {
     setWindowTitle(QStringLiteral("Kalvero"));
     const QFont font = DesignFont();
@@ -163,6 +168,13 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     const int below = std::max(0, lblHelp->geometry().bottom() + Scaled(4) - Scaled(272));
     lblEncoding->move(lblEncoding->x(), lblEncoding->y() + below);
     cmbEncoding->move(cmbEncoding->x(), cmbEncoding->y() + below);
+    // The readouts of the anchors and of the line they draw wrap to the drop-down's width below it.
+    for (QLabel* readout : {lblAnchors, lblRetime}) {
+        readout->setWordWrap(true);
+        readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        readout->setTextFormat(Qt::PlainText);
+    }
+    LayOutPicture();
 
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
@@ -193,6 +205,12 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     Memo2.OnCodePageFollowed([this](const std::string& page) {
         ShowCodePage(page);
         Memo1.SetCodePage(page);
+    });
+    // The Original pane's context menu offers its lines' subtitles as anchors.
+    Memo1.View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1.View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const std::unique_ptr<QMenu> menu(OriginalMenu(Memo1.View()->cursorForPosition(at).blockNumber()));
+        menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
     });
     // Enter in a value box converts, as the button would; Ctrl+S saves only while Save is enabled.
     connect(edtFirst, &QLineEdit::returnPressed, btnConvert, &QPushButton::click);
@@ -378,6 +396,10 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
+    // A new file starts from its smallest and largest start.
+    FFirstAnchor.reset();
+    FLastAnchor.reset();
+    lblRetime->clear();
     // The next Save dialog opens beside the loaded file, listing files of its format.
     SaveDialog1.SetFileName({});
     SaveDialog1.SetInitialDir(FolderOf(fileName));
@@ -394,7 +416,9 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
                 FTextForm = loaded.Form;
                 FindCodePage();
             });
+        ShowAnchors();
     } catch (...) {
+        ShowAnchors();
         // The Original pane, shown again by now, points at the line that stopped the load.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
@@ -561,6 +585,90 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+std::optional<TFormat> TfrmMain::LoadedFormat() const
+{
+    return FormatOfExt(ExtractFileExt(OpenDialog1.FileName()));
+}
+
+QMenu* TfrmMain::OriginalMenu(int line)
+{
+    QMenu* menu = Memo1.View()->createStandardContextMenu();
+    menu->addSeparator();
+    // Only a loaded file has subtitles to choose from.
+    const std::optional<TFormat> format = btnConvert->isEnabled() ? LoadedFormat() : std::nullopt;
+    const int record = format ? SubtitleOfLine(*FSubs, *format, line) : -1;
+    for (const bool first : {true, false}) {
+        QAction* use = menu->addAction(first ? QStringLiteral("Use as first subtitle") : QStringLiteral("Use as last subtitle"));
+        use->setEnabled(record >= 0);
+        connect(use, &QAction::triggered, this, [this, first, record] {
+            if (!TBusy::Working())
+                UseAsAnchor(first, record);
+        });
+    }
+    QAction* both = menu->addAction(QStringLiteral("Use smallest and largest start"));
+    both->setEnabled(format.has_value());
+    connect(both, &QAction::triggered, this, [this] {
+        if (!TBusy::Working())
+            UseSmallestAndLargest();
+    });
+    return menu;
+}
+
+void TfrmMain::UseAsAnchor(bool first, int record)
+{
+    const std::optional<TFormat> format = LoadedFormat();
+    if (!format || record < 0 || record >= FSubs->Count())
+        return;
+    (first ? FFirstAnchor : FLastAnchor) = record;
+    (first ? edtFirst : edtLast)->setText(QString::fromStdString(StartText(FSubs->Items(record).Start, *format)));
+    ShowAnchors();
+}
+
+void TfrmMain::UseSmallestAndLargest()
+{
+    const std::optional<TFormat> format = LoadedFormat();
+    if (!format)
+        return;
+    FFirstAnchor.reset();
+    FLastAnchor.reset();
+    const TRangeFound found = FindReferenceRange(*FSubs, *format);
+    if (found.Count > 0) {
+        edtFirst->setText(QString::fromStdString(StartText(found.Range.Min, *format)));
+        edtLast->setText(QString::fromStdString(StartText(found.Range.Max, *format)));
+    }
+    ShowAnchors();
+}
+
+void TfrmMain::ShowAnchors()
+{
+    // The readout of the last Convert no longer holds for other anchors.
+    lblRetime->clear();
+    const std::optional<TFormat> format = btnConvert->isEnabled() ? LoadedFormat() : std::nullopt;
+    const TRangeFound found = format ? FindReferenceRange(*FSubs, *format) : TRangeFound{};
+    QString text;
+    if (found.Count > 0) {
+        const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, int smallestOrLargest) {
+            const int record = chosen.value_or(smallestOrLargest);
+            return QString::fromStdString(
+                AnchorLineText(which, record, FSubs->Items(record).Start, *format, chosen.has_value()));
+        };
+        text = anchorLine("First", FFirstAnchor, found.MinIndex) + '\n' + anchorLine("Last", FLastAnchor, found.MaxIndex);
+    }
+    lblAnchors->setText(text);
+    LayOutPicture();
+}
+
+void TfrmMain::LayOutPicture()
+{
+    int top = cmbEncoding->geometry().bottom() + 1 + Scaled(6);
+    for (QLabel* readout : {lblAnchors, lblRetime}) {
+        const int width = cmbEncoding->width();
+        const int height = readout->text().isEmpty() ? 0 : readout->heightForWidth(width);
+        readout->setGeometry(cmbEncoding->x(), top, width, height);
+        top += height + (height > 0 ? Scaled(6) : 0);
+    }
+}
+
 void TfrmMain::btnConvertClick()
 {
     const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName()));
@@ -582,6 +690,11 @@ void TfrmMain::btnConvertClick()
     if (!MayDropTypedWork())
         return;
     TResultWarnings warnings(*format);
+    const TRangeFound found = FindReferenceRange(*FSubs, *format);
+    const TAnchors anchors{FFirstAnchor ? std::optional(FSubs->Items(*FFirstAnchor).Start) : std::nullopt,
+                           FLastAnchor ? std::optional(FSubs->Items(*FLastAnchor).Start) : std::nullopt};
+    const TRange range = AnchoredRange(found.Range, anchors);
+    lblRetime->clear();
     {
         TBusy busy(*this, FDialogs);
         Memo2.Clear();
@@ -594,18 +707,35 @@ void TfrmMain::btnConvertClick()
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        ConvertSubs(*FSubs, *format, first, last, FDecimalSeparator,
+                        ConvertSubs(*FSubs, *format, range, first, last, FDecimalSeparator,
                                     [&](std::string_view line) {
                                         converted.AddLine(line);
                                         done.fetch_add(1, std::memory_order_relaxed);
                                     },
                                     &warnings);
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
+                        // largest start.
+                        TRangeFound noted = found;
+                        if (FFirstAnchor)
+                            noted.MinIndex = -1;
+                        if (FLastAnchor)
+                            noted.MaxIndex = -1;
+                        warnings.NoteConversion(noted, FSubs->Count(), first, last);
                     });
                 });
                 btnSave->setEnabled(true);
             },
             [] {});
     }
+    // The line that the anchors and the two values draw, and the change of frame rate it stands for.
+    if (found.Count > 0) {
+        const TRetimeLine line = RetimeLineOf(range, first, last);
+        std::string readout = RetimeLineText(line, *format);
+        if (const std::optional<std::string> pair = FrameRatePair(line.Factor, *format))
+            readout += "\n" + *pair;
+        lblRetime->setText(QString::fromStdString(readout));
+    }
+    LayOutPicture();
     // The result stays in the pane; the box tells what in it cannot be right or cannot be loaded again.
     if (!warnings.Empty()) {
         std::string text;

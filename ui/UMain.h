@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class TBusy;
 class TButton;
 class TUserDialogs;
@@ -42,6 +43,15 @@ public:
     /// "Text encoding": shows the panes' lines that are not UTF-8 in the chosen code page; no byte changes. Typed lines
     /// are read again from their bytes; one that cannot be is asked about first.
     void cmbEncodingChange();
+    /// The Original pane's context menu for a line, counted from 0: the pane's own entries, then "Use as first
+    /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start". The
+    /// caller owns it; the pane's handler shows it at the click.
+    QMenu* OriginalMenu(int line);
+    /// Takes the start of the record as the first or the last anchor; its box shows that start.
+    void UseAsAnchor(bool first, int record);
+    /// Back to the smallest and the largest start as the anchors, shown in the boxes.
+    void UseSmallestAndLargest();
+
     /// At the end of the user's session: the question about typed work, as at closing; false when the session
     /// should not end. The window then closes without asking again.
     bool MayEndSession();
@@ -80,6 +90,12 @@ private:
     void ShowTextKind(TTextKind kind);
     /// Shows the code page in the drop-down, quietly.
     void ShowCodePage(const std::string& codePage);
+    /// The anchor readout below the drop-down: which line each anchor is and its start; nothing without a file.
+    void ShowAnchors();
+    /// Places the readouts below the drop-down, each as tall as its text.
+    void LayOutPicture();
+    /// The format of the loaded file, from the open dialog's name as Convert takes it.
+    std::optional<TFormat> LoadedFormat() const;
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
     bool TakeDrag(QDropEvent* event);
     /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
@@ -116,7 +132,12 @@ private:
     QLabel* Image1;
     QLabel* lblEncoding;
     QComboBox* cmbEncoding;
+    QLabel* lblAnchors;
+    QLabel* lblRetime;
     std::string FFileExt;
+    // The records the user chose as the first and the last anchor; none: the smallest and the largest start.
+    std::optional<int> FFirstAnchor;
+    std::optional<int> FLastAnchor;
     // How the last loaded file stores its text: Convert gives its mark back, Save its encoding.
     TTextForm FTextForm;
     std::unique_ptr<TSubList> FSubs;

@@ -136,6 +136,9 @@ public:
     double Scale() const { return F.FScale; }
     const std::string& DecimalSeparator() const { return F.FDecimalSeparator; }
     bool MayEndSession() { return F.MayEndSession(); }
+    QLabel* lblAnchors() { return F.lblAnchors; }
+    QLabel* lblRetime() { return F.lblRetime; }
+    QMenu* OriginalMenu(int line) { return F.OriginalMenu(line); }
 
 private:
     TfrmMain& F;

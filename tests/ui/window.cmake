@@ -26,3 +26,4 @@ kalvero_add_window_test(kalvero_app_icon_test ${CMAKE_CURRENT_LIST_DIR}/AppIconT
 kalvero_add_window_test(kalvero_text_encoding_test ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp)
 kalvero_add_window_test(kalvero_typed_work_test ${CMAKE_CURRENT_LIST_DIR}/TypedWorkTest.cpp)
 kalvero_add_window_test(kalvero_busy_test ${CMAKE_CURRENT_LIST_DIR}/BusyTest.cpp)
+kalvero_add_window_test(kalvero_anchor_test ${CMAKE_CURRENT_LIST_DIR}/AnchorTest.cpp)
