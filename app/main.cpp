@@ -1,15 +1,18 @@
 // Kalvero's window program: the application, its one window with the file named on the command line, and the event loop.
 #include <QApplication>
 
-#include <csignal>
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "files/LastCatch.h"
+#include "files/SignalPolicy.h"
 #include "ui/AppIcon.h"
 #include "ui/QtUserDialogs.h"
 #include "ui/UMain.h"
 
-int main(int argc, char* argv[])
+namespace {
+
+int Run(int& argc, char* argv[])
 {
     const TWindowCommand command = ParseWindowCommand({argv + 1, argv + argc});
     if (command.Info) {
@@ -22,8 +25,7 @@ int main(int argc, char* argv[])
                   << "Try 'kalvero --help' for more information.\n";
         return 2;
     }
-    // A pipe whose reader leaves during a Save is a failed write, not the end of the window and its edits.
-    std::signal(SIGPIPE, SIG_IGN);
+    SetSignalPolicy(TProgram::Window);
     QApplication application(argc, argv);
     SetApplicationIcon();
     TQtUserDialogs dialogs;
@@ -36,4 +38,12 @@ int main(int argc, char* argv[])
         window.LoadFile(*command.File);
     application.exec();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // A failure that the window's handlers did not catch ends the program with one line, no temporary file left.
+    return RunCatchingAll("kalvero", [&] { return Run(argc, argv); });
 }

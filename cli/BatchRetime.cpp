@@ -14,6 +14,7 @@
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
+#include "files/SignalPolicy.h"
 
 // The text is read as the window reads it (TInputText), in pieces of about a megabyte that end at line breaks, and
 // every piece is read twice, on the processors this process may use: first for the reference range and the first
@@ -175,7 +176,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     const TFormat format = options.Format;
     TWorkers workers(shape.Threads);
     // A file shortened by another program while it is mapped ends the tool at the first lost byte, with this line.
-    TMappedFile::EndOnLostBytes(FailureLine(options.Input, ChangedWhileRead(options.Input)) + "\n");
+    EndOnLostBytes(FailureLine(options.Input, ChangedWhileRead(options.Input)) + "\n");
     const TInputText input(options.Input, format, TReading{shape.PieceBytes, &workers, true});
     std::vector<std::string_view> pieces = input.Pieces();
 

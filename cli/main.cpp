@@ -1,5 +1,4 @@
 // kalvero-retime: the window's Load, Convert and Save in one command, for scripts and whole seasons of episodes.
-#include <csignal>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -15,12 +14,16 @@
 #include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
+#include "files/LastCatch.h"
+#include "files/SignalPolicy.h"
 
 #ifndef KALVERO_VERSION
 #define KALVERO_VERSION "unknown"
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
 #ifdef __GLIBC__
     // A million records are made on all cores at once: growing the heap in large steps, and never giving it
@@ -28,9 +31,7 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
-    // A file size limit (ulimit -f) fails the write with "Stream write error" instead of ending the tool
-    // without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    SetSignalPolicy(TProgram::BatchTool);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     TOptions options;
     try {
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
                       << '\n';
             failed = true;
         } catch (const std::bad_alloc&) {
+            // Memory that one file needs and cannot get is that file's failure; the others may still fit.
             std::cerr << "kalvero-retime: " << about << "Out of memory\n";
             failed = true;
         }
@@ -80,4 +82,13 @@ int main(int argc, char** argv)
     if (!std::cout)
         return 1;
     return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Anything else, such as a failed allocation outside the job of a file, ends the tool with one line and status
+    // 1, FILE untouched.
+    return RunCatchingAll("kalvero-retime", [&] { return Run(argc, argv); });
 }

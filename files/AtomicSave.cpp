@@ -2,35 +2,37 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 #include "core/Error.h"
 #include "files/SaveTarget.h"
 
 namespace {
 
-/// A new empty file in folder, made with the mode 0666 less the umask and watched by cleanup; -1 when it cannot be made.
-int CreateTempFile(const std::string& folder, std::string& name, TSignalCleanup& cleanup)
+/// "a/b/film.srt" -> "a/b" and "film.srt"; "film.srt" -> "." and "film.srt"; "/film.srt" -> "/" and "film.srt".
+std::pair<std::string, std::string> SplitName(const std::string& name)
 {
-    static std::minstd_rand random(std::random_device{}());
-    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/.kalvero-";
-        for (int i = 0; i < 8; ++i)
-            name += Digits[random() % (sizeof Digits - 1)];
-        name += ".tmp";
-        cleanup.Watch(name);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST && errno != EINTR)
-            break;
-    }
-    cleanup.Forget();
-    name.clear();
-    return -1;
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", name};
+    const std::size_t folderEnd = name.find_last_not_of('/', slash);
+    return {folderEnd == std::string::npos ? "/" : name.substr(0, folderEnd + 1), name.substr(slash + 1)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// Whether name in folder is, by that name and without following a link, the file open as fd.
+bool NamesOpenFile(const TFileDescriptor& folder, const std::string& name, const TFileDescriptor& fd)
+{
+    struct stat named {}, opened {};
+    return ::fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd.Get(), &opened) == 0 &&
+           SameFile(named, opened);
 }
 
 /// Gives the new file the owner and the group of the one it replaces, as far as this process may: root may give
@@ -46,80 +48,123 @@ void KeepOwner(int fd, const struct stat& old)
 TAtomicFile::TAtomicFile(const std::string& fileName)
     : FFileName(fileName)
 {
-    const TError cannotCreate("Cannot create file " + fileName);
+    // A failure while opening leaves nothing behind, as a save without a Commit does.
+    try {
+        Open();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void TAtomicFile::Open()
+{
+    const TError cannotCreate("Cannot create file " + FFileName);
 
     // A symbolic link stays a link: the file it points to is the one replaced, or made when it is missing.
-    const TSaveTarget target = ResolveSaveTarget(fileName);
+    const TSaveTarget target = ResolveSaveTarget(FFileName);
     if (target.Descriptor >= 0) {
         // A descriptor that the process was given, as the shell gives "> log" or ">> log" to /dev/stdout, is
         // written where it stands: replacing its file would drop what others wrote there before and after.
         const int flags = ::fcntl(target.Descriptor, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
             throw cannotCreate;
-        FFd = ::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0);
-        if (FFd < 0)
+        FFile = TFileDescriptor(::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0));
+        if (!FFile)
             throw cannotCreate;
         FInPlace = true;
         return;
     }
-    FTarget = target.Path;
     struct stat st {};
-    const bool exists = ::stat(FTarget.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        // A rename would put a plain file in the place of a device or a pipe. A pipe that nobody reads fails at
-        // once instead of waiting for a reader; writing then waits as usual.
-        FFd = ::open(FTarget.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (FFd < 0)
-            throw cannotCreate;
-        const int flags = ::fcntl(FFd, F_GETFL);
-        if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            ::close(FFd);
-            FFd = -1;
-            throw cannotCreate;
-        }
-        FInPlace = true;
-        return;
-    }
-    if (exists) {
-        // A rename would replace a folder's name or a read-only file without a word, so both are refused here.
-        // A file without any write bit is read-only for root as well.
-        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::access(FTarget.c_str(), W_OK) != 0)
-            throw cannotCreate;
-    } else if (errno != ENOENT) {
+    const bool exists = ::stat(FFileName.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
         throw cannotCreate;
+    // A rename would replace a folder's name without a word.
+    if (exists && S_ISDIR(st.st_mode))
+        throw cannotCreate;
+    struct stat named {};
+    const bool linked = ::lstat(FFileName.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+
+    // The temporary file goes into the folder of the file replaced: the one the link leads to, or the one the
+    // system finds by the folder part of the name, every link in it followed by the system's own rules.
+    std::string folder;
+    std::tie(folder, FTargetName) = SplitName(linked ? target.Path : FFileName);
+    FFolder = TFileDescriptor::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!FFolder)
+        throw cannotCreate;
+
+    struct stat opened {};
+    if (exists || linked) {
+        // The system decides whether the name may be written, as it would for "> name"; nothing is cut, and a
+        // link that points nowhere yet gets its file made here, where the system allows it. Only then is the
+        // file replaced, by a rename that would not ask.
+        FTarget = TFileDescriptor::Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (!FTarget)
+            throw cannotCreate;
+        FMadeTarget = !exists;
+        if (::fstat(FTarget.Get(), &opened) != 0)
+            throw cannotCreate;
+        if (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) || S_ISFIFO(opened.st_mode) ||
+            S_ISSOCK(opened.st_mode)) {
+            // A rename would put a plain file in the place of a device or a pipe. A pipe that nobody reads has
+            // failed the open at once instead of waiting for a reader; writing then waits as usual.
+            const int flags = ::fcntl(FTarget.Get(), F_GETFL);
+            if (flags < 0 || ::fcntl(FTarget.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+                throw cannotCreate;
+            FFile = std::move(FTarget);
+            FInPlace = true;
+            return;
+        }
+        // The file opened must be the one the rename replaces, and a file without any write bit is read-only
+        // for root as well.
+        if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget) ||
+            (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+            throw cannotCreate;
     }
 
-    const std::size_t slash = FTarget.find_last_of('/');
-    FFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : FTarget.substr(0, slash);
-    FFd = CreateTempFile(FFolder, FTempName, FCleanup);
-    if (FFd < 0)
+    for (int attempt = 0; attempt < 100 && !FFile; ++attempt) {
+        std::string name = TemporaryName();
+        FFile = FCleanup.Create(FFolder, name);
+        if (FFile)
+            FTempName = std::move(name);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (!FFile)
         throw cannotCreate;
     // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
     if (exists) {
-        KeepOwner(FFd, st);
-        if (::fchmod(FFd, st.st_mode & 07777) != 0) {
-            ::close(FFd);
-            FFd = -1;
-            ::unlink(FTempName.c_str());
-            FTempName.clear();
+        KeepOwner(FFile.Get(), opened);
+        if (::fchmod(FFile.Get(), opened.st_mode & 07777) != 0)
             throw cannotCreate;
-        }
     }
 }
 
 TAtomicFile::~TAtomicFile()
 {
-    if (FFd >= 0)
-        ::close(FFd);
-    if (!FTempName.empty())
-        ::unlink(FTempName.c_str());
+    Discard();
+}
+
+void TAtomicFile::Discard() noexcept
+{
+    FFile.Reset();
+    if (!FTempName.empty()) {
+        ::unlinkat(FFolder.Get(), FTempName.c_str(), 0);
+        FTempName.clear();
+    }
+    FCleanup.Forget();
+    // The file made for a link goes again, unless something else has been put there or written to it meanwhile.
+    struct stat opened {};
+    if (FMadeTarget && NamesOpenFile(FFolder, FTargetName, FTarget) && ::fstat(FTarget.Get(), &opened) == 0 &&
+        opened.st_size == 0)
+        ::unlinkat(FFolder.Get(), FTargetName.c_str(), 0);
+    FMadeTarget = false;
 }
 
 void TAtomicFile::Write(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+        const ssize_t n = ::write(FFile.Get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -132,7 +177,7 @@ void TAtomicFile::Write(std::string_view bytes)
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
     constexpr std::size_t step = std::size_t(8) << 20;
     if (!FInPlace && FWritten - FFlushStarted >= step) {
-        ::sync_file_range(FFd, static_cast<off_t>(FFlushStarted), static_cast<off_t>(FWritten - FFlushStarted),
+        ::sync_file_range(FFile.Get(), static_cast<off_t>(FFlushStarted), static_cast<off_t>(FWritten - FFlushStarted),
                           SYNC_FILE_RANGE_WRITE);
         FFlushStarted = FWritten;
     }
@@ -143,23 +188,26 @@ void TAtomicFile::Commit()
 {
     // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is
     // about to replace another has to reach the disk first.
-    const bool synced = FInPlace || ::fsync(FFd) == 0;
-    const int fd = FFd;
-    FFd = -1;
-    if (!synced || (::close(fd) != 0 && errno != EINTR))
+    const bool synced = FInPlace || ::fsync(FFile.Get()) == 0;
+    if (!FFile.Close() || !synced)
         throw TError("Stream write error");
     if (FInPlace)
         return;
-    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0)
+    // What the system allowed to be written is what is replaced: a file put in its place since then is not.
+    struct stat now {};
+    if (FTarget && ::fstatat(FFolder.Get(), FTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !NamesOpenFile(FFolder, FTargetName, FTarget))
+        throw TError("Cannot create file " + FFileName);
+    if (::renameat(FFolder.Get(), FTempName.c_str(), FFolder.Get(), FTargetName.c_str()) != 0)
         throw TError("Cannot create file " + FFileName);
     FTempName.clear();
+    FMadeTarget = false;
     FCleanup.Forget();
+    FTarget.Reset();
     // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
-    const int folder = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    const TFileDescriptor folder = TFileDescriptor::OpenAt(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder)
+        ::fsync(folder.Get());
 }
 
 void SaveFileAtomically(const std::string& fileName, std::string_view bytes)

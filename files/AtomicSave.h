@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/FileDescriptor.h"
 #include "files/SignalCleanup.h"
 
 /// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
@@ -14,8 +15,11 @@
 /// this process named as /dev/stdout, /dev/fd/N or /proc/self/fd/N: ">> log" appends.
 class TAtomicFile {
 public:
-    /// Checks the target and creates the temporary file; fails with "Cannot create file %s" (full name) when the folder
-    /// is missing or closed to us, a folder has that name, the existing file is read-only, or a pipe has no reader.
+    /// Checks the target and creates the temporary file. fileName is first opened for writing as given, without
+    /// cutting it, so that the system decides as it would for "> fileName": permissions, a link it refuses to
+    /// follow (fs.protected_symlinks), a read-only file system. Fails with "Cannot create file %s" (full name) when
+    /// the system refuses, the folder is missing or closed to us, a folder has that name, the existing file is
+    /// read-only, or a pipe has no reader; nothing is left behind then.
     explicit TAtomicFile(const std::string& fileName);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
@@ -29,11 +33,20 @@ public:
     void Commit();
 
 private:
+    void Open();
+    /// Removes what an uncommitted save made: the temporary file, and the file made for a link that pointed nowhere.
+    void Discard() noexcept;
+
     std::string FFileName;
-    std::string FTarget;
-    std::string FFolder;
+    // The folder that holds the target and the temporary file, and their names in it.
+    TFileDescriptor FFolder;
+    std::string FTargetName;
     std::string FTempName;
-    int FFd = -1;
+    // The target as the system opened it through fileName, and whether that open made it.
+    TFileDescriptor FTarget;
+    bool FMadeTarget = false;
+    // What the bytes go to: the temporary file, or the target itself when it is written in place.
+    TFileDescriptor FFile;
     bool FInPlace = false;
     // Bytes written so far, and how many of them the disk has been asked to take while writing goes on.
     std::size_t FWritten = 0;

@@ -200,60 +200,50 @@ TInputText::TInputText(const std::string& fileName, TFormat format, const TReadi
     const auto readFailure = [&](int error) {
         return TError(sub ? "Cannot read file " + fileName : SrtErrorMessage(error, fileName));
     };
-    do
-        FFd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    while (FFd < 0 && errno == EINTR);
-    if (FFd < 0)
+    FFd = TFileDescriptor::Open(fileName, O_RDONLY | O_CLOEXEC);
+    if (!FFd)
         throw openFailure(errno);
-    try {
-        struct stat st {};
-        if (::fstat(FFd, &st) != 0)
-            throw readFailure(errno);
-        // A folder opens for reading, but it is no file to load.
-        if (S_ISDIR(st.st_mode))
-            throw openFailure(EISDIR);
-        FRegular = S_ISREG(st.st_mode);
-        FSize = st.st_size;
-        FModified = ModifiedNs(st);
-        if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+    struct stat st {};
+    if (::fstat(FFd.Get(), &st) != 0)
+        throw readFailure(errno);
+    // A folder opens for reading, but it is no file to load.
+    if (S_ISDIR(st.st_mode))
+        throw openFailure(EISDIR);
+    FRegular = S_ISREG(st.st_mode);
+    FSize = st.st_size;
+    FModified = ModifiedNs(st);
+    if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+        throw TError("Text exceeds memo capacity");
+
+    std::string_view bytes;
+    std::optional<TError> readFault;
+    if (reading.Map && FRegular && st.st_size > 0)
+        FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
+    if (FMapped) {
+        bytes = FMapped->Bytes();
+    } else {
+        const int error = ReadAll(FFd.Get(), FRegular ? static_cast<std::size_t>(st.st_size) : 0,
+                                  sub ? reading.MaxText : SIZE_MAX, FRead);
+        if (sub && FRead.size() > reading.MaxText)
             throw TError("Text exceeds memo capacity");
-
-        std::string_view bytes;
-        std::optional<TError> readFault;
-        if (reading.Map && FRegular && st.st_size > 0)
-            FMapped = TMappedFile::Map(FFd, static_cast<std::size_t>(st.st_size));
-        if (FMapped) {
-            bytes = FMapped->Bytes();
-        } else {
-            const int error =
-                ReadAll(FFd, FRegular ? static_cast<std::size_t>(st.st_size) : 0, sub ? reading.MaxText : SIZE_MAX, FRead);
-            if (sub && FRead.size() > reading.MaxText)
-                throw TError("Text exceeds memo capacity");
-            if (error != 0 && sub)
-                throw readFailure(error);
-            if (error != 0)
-                readFault = TError(SrtErrorMessage(error, fileName));
-            bytes = FRead;
-        }
-
-        FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
-        // The mark is set aside before the first line is read, and the result gets it back.
-        const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
-                                         ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
-                                         : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
-        FForm.Mark = markSize > 0;
-        FFault = std::move(readFault);
-        Prepare(format, bytes.substr(markSize), markSize, reading);
-    } catch (...) {
-        ::close(FFd);
-        throw;
+        if (error != 0 && sub)
+            throw readFailure(error);
+        if (error != 0)
+            readFault = TError(SrtErrorMessage(error, fileName));
+        bytes = FRead;
     }
+
+    FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
+    // The mark is set aside before the first line is read, and the result gets it back.
+    const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
+                                     ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
+                                     : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
+    FForm.Mark = markSize > 0;
+    FFault = std::move(readFault);
+    Prepare(format, bytes.substr(markSize), markSize, reading);
 }
 
-TInputText::~TInputText()
-{
-    ::close(FFd);
-}
+TInputText::~TInputText() = default;
 
 void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading)
 {
@@ -336,6 +326,6 @@ void TInputText::ThrowFault() const
 void TInputText::CheckUnchanged() const
 {
     struct stat st {};
-    if (FRegular && (::fstat(FFd, &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
+    if (FRegular && (::fstat(FFd.Get(), &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
         throw ChangedWhileRead(FFileName);
 }

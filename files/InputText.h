@@ -12,6 +12,7 @@
 
 #include "core/Error.h"
 #include "core/Format.h"
+#include "files/FileDescriptor.h"
 #include "files/MappedFile.h"
 #include "files/TextForm.h"
 
@@ -27,7 +28,8 @@ struct TReading {
     std::size_t PieceBytes = SIZE_MAX;
     /// The threads that decode and prepare the pieces; none, and the calling thread does it all.
     TWorkers* Workers = nullptr;
-    /// A regular file is mapped rather than read; the caller has said what lost bytes do (TMappedFile::EndOnLostBytes).
+    /// A regular file is mapped rather than read; the caller has said what lost bytes do (EndOnLostBytes, in the
+    /// signal policy).
     bool Map = false;
     /// MicroDVD: the longest text, and the largest file, that is read.
     std::size_t MaxText = MaxPaneText;
@@ -64,7 +66,7 @@ private:
     void Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading);
 
     std::string FFileName;
-    int FFd = -1;
+    TFileDescriptor FFd;
     bool FRegular = false;
     off_t FSize = 0;
     std::int64_t FModified = 0;

@@ -8,7 +8,7 @@
 
 /// A mapping of a whole regular file. Pages come in straight from the system's cache, so that neither a copy is made
 /// nor fresh memory is filled. Should another program shorten the file while it is mapped, reading the lost bytes
-/// raises SIGBUS; EndOnLostBytes says what the process does then.
+/// raises SIGBUS; the signal policy's EndOnLostBytes says what the process does then.
 class TMappedFile {
 public:
     /// The mapping of the first size bytes (1 or more) of the open regular file fd; nothing when the system refuses
@@ -22,11 +22,6 @@ public:
     ~TMappedFile();
 
     std::string_view Bytes() const noexcept { return {FData, FSize}; }
-
-    /// From now on, bytes lost to a shortened file end the process: message goes to standard error once, whichever
-    /// thread meets the loss first, the temporary files that SIGINT would remove are removed, and the exit status is 1.
-    /// Called before the first byte of a mapping is touched.
-    static void EndOnLostBytes(const std::string& message);
 
 private:
     TMappedFile(const char* data, std::size_t size) : FData(data), FSize(size) {}

@@ -1,12 +1,13 @@
-// Temporary files that a terminating signal removes before the process ends.
+// Temporary files that a signal ending the process removes before it ends.
 #pragma once
 
 #include <string>
 
-/// The name of one temporary file that SIGINT, SIGTERM and SIGHUP remove before they end the process, which then
-/// ends with the signal's usual status. Only a signal whose action is still the default is taken over, so an ignored
-/// SIGHUP (nohup) stays ignored; SIGXFSZ, when still at its default, is ignored from then on, so that a file size
-/// limit fails the write instead of ending the process. A few files may be watched at once.
+#include "files/FileDescriptor.h"
+
+/// One temporary file that RemoveWatchedFiles removes, as the ending signals of the signal policy do (SIGINT,
+/// SIGTERM, SIGHUP). A name is watched only once its file exists, so that a name that another save holds is never
+/// removed. A few files may be watched at once.
 class TSignalCleanup {
 public:
     TSignalCleanup() = default;
@@ -14,15 +15,24 @@ public:
     TSignalCleanup(const TSignalCleanup&) = delete;
     TSignalCleanup& operator=(const TSignalCleanup&) = delete;
 
-    /// From now on name, in place of any name watched before, is removed should one of those signals come.
-    /// Called before the file is made, so that no moment is left in which it exists unwatched.
+    /// Makes the new file name in folder, with the mode 0666 less the umask, and watches it in place of any name
+    /// watched before; none, with errno set, when it cannot be made (EEXIST when the name is taken). No ending signal
+    /// finds the file made and not yet watched. Folder must stay open while the name is watched.
+    TFileDescriptor Create(const TFileDescriptor& folder, const std::string& name);
+    /// Watches the existing file name (relative to the working folder) in place of any name watched before.
     void Watch(const std::string& name);
     /// No name is removed any longer.
     void Forget() noexcept;
 
 private:
+    void Arm(int folder, const std::string& name) noexcept;
+
     int FSlot = -1;
 };
+
+/// A fresh name for a temporary file, ".kalvero-" and 8 random letters or digits and ".tmp", drawn from the
+/// system's random source, which any number of threads may share.
+std::string TemporaryName();
 
 /// Removes every watched temporary file now; safe to call from a signal handler that ends the process.
 void RemoveWatchedFiles() noexcept;

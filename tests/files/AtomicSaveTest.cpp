@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,12 +419,15 @@ TEST(AtomicSave, UncommittedFileChangesNothing)
 {
     TTempFolder folder;
     const std::string name = folder.Write("film.srt", "old");
-    {
-        TAtomicFile file(name);
+    // A link that points nowhere has its file made when the save begins; it goes again with the save.
+    const std::string link = folder / "link.srt";
+    ASSERT_EQ(::symlink("new.srt", link.c_str()), 0);
+    for (const std::string& target : {name, link}) {
+        TAtomicFile file(target);
         file.Write("new");
     }
     EXPECT_EQ(ReadFileBytes(name), "old");
-    EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"film.srt", "link.srt"}));
 }
 
 // The child's side: under a 1000-byte file size limit a 5000-byte save fails part-way; exits 0 when the old file and
@@ -538,5 +549,263 @@ TEST_P(AtomicSaveSignal, EndsTheProcessAndLeavesNoTemporaryFile)
 
 INSTANTIATE_TEST_SUITE_P(Signals, AtomicSaveSignal, testing::ValuesIn(SignalCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Saving as an ordinary user through links and files of others: the system's answer for "> name" decides.
+
+constexpr uid_t Caller = 61000;
+constexpr uid_t Other = 61001;
+
+/// What a scene holds: the name the caller saves to, and the file that name leads to.
+struct TScene {
+    std::string Name;
+    std::string Target;
+};
+
+/// A scene, made by root in a fresh folder that everyone may enter. Setting names the system setting (in
+/// /proc/sys/fs) on which the answer for "> name" depends, if any; a save that is AlwaysRefused cannot replace the
+/// file even where "> name" could write into it.
+struct TUserCase {
+    const char* Name;
+    const char* Setting;
+    bool AlwaysRefused;
+    std::function<TScene(const TTempFolder&)> Make;
+};
+
+void MakeFolder(const std::string& name, uid_t owner, mode_t mode)
+{
+    EXPECT_EQ(::mkdir(name.c_str(), 0700), 0) << name;
+    EXPECT_EQ(::chown(name.c_str(), owner, owner), 0) << name;
+    EXPECT_EQ(::chmod(name.c_str(), mode), 0) << name;
+}
+
+void MakeFile(const TTempFolder& folder, const std::string& name, uid_t owner, mode_t mode)
+{
+    const std::string file = folder.Write(name, "old");
+    EXPECT_EQ(::chown(file.c_str(), owner, owner), 0) << file;
+    EXPECT_EQ(::chmod(file.c_str(), mode), 0) << file;
+}
+
+std::string MakeLink(const TTempFolder& folder, const std::string& name, uid_t owner, const std::string& linked)
+{
+    const std::string link = folder / name;
+    EXPECT_EQ(::symlink(linked.c_str(), link.c_str()), 0) << link;
+    EXPECT_EQ(::lchown(link.c_str(), owner, owner), 0) << link;
+    return link;
+}
+
+/// The caller's file in the caller's folder.
+TScene OwnFile(const TTempFolder& folder, mode_t mode)
+{
+    MakeFolder(folder / "mine", Caller, 0755);
+    MakeFile(folder, "mine/film.srt", Caller, mode);
+    return {folder / "mine/film.srt", folder / "mine/film.srt"};
+}
+
+const TUserCase UserCases[] = {
+    {"OwnFile", nullptr, false,
+     [](const TTempFolder& f) { return OwnFile(f, 0644); }},
+    // The attack of a planted link: Debian's fs.protected_symlinks refuses to follow it, for root too.
+    {"OthersLinkInStickyFolderToAFileItsOwnerMayWrite", "protected_symlinks", false,
+     [](const TTempFolder& f) {
+         MakeFolder(f / "sticky", 0, 01777);
+         MakeFolder(f / "shared", Other, 0777);
+         MakeFile(f, "shared/victim.srt", Other, 0666);
+         return TScene{MakeLink(f, "sticky/out.srt", Other, f / "shared/victim.srt"), f / "shared/victim.srt"};
+     }},
+    {"LinkToAFileTheCallerMayNotWriteInAFolderItMayWrite", nullptr, false,
+     [](const TTempFolder& f) {
+         MakeFolder(f / "shared", Other, 0777);
+         MakeFile(f, "shared/secret.srt", Other, 0644);
+         return TScene{MakeLink(f, "shared/out.srt", Other, "secret.srt"), f / "shared/secret.srt"};
+     }},
+    {"DanglingLink", nullptr, false,
+     [](const TTempFolder& f) {
+         MakeFolder(f / "mine", Caller, 0755);
+         return TScene{MakeLink(f, "mine/out.srt", Caller, "new.srt"), f / "mine/new.srt"};
+     }},
+    {"OthersDanglingLinkInStickyFolder", "protected_symlinks", false,
+     [](const TTempFolder& f) {
+         MakeFolder(f / "sticky", 0, 01777);
+         MakeFolder(f / "shared", Other, 0777);
+         return TScene{MakeLink(f, "sticky/out.srt", Other, f / "shared/new.srt"), f / "shared/new.srt"};
+     }},
+    {"ReadOnlyFile", nullptr, false,
+     [](const TTempFolder& f) { return OwnFile(f, 0444); }},
+    // A sticky folder lets only a file's owner replace it; "> name" may still write into it where
+    // fs.protected_regular allows.
+    {"OthersFileInStickyFolder", "protected_regular", true,
+     [](const TTempFolder& f) {
+         MakeFolder(f / "sticky", 0, 01777);
+         MakeFile(f, "sticky/film.srt", Other, 0666);
+         return TScene{f / "sticky/film.srt", f / "sticky/film.srt"};
+     }},
+};
+
+/// A scene as the machine's settings have it, or with every open for writing that is not an O_EXCL open refused,
+/// as the system refuses "> name" where a setting such as fs.protected_symlinks forbids it.
+struct TUserRun {
+    TUserCase Case;
+    bool Refused;
+};
+
+std::vector<TUserRun> UserRuns()
+{
+    std::vector<TUserRun> runs;
+    for (const TUserCase& c : UserCases) {
+        runs.push_back({c, false});
+        if (c.Setting)
+            runs.push_back({c, true});
+    }
+    return runs;
+}
+
+void PrintTo(const TUserRun& run, std::ostream* os)
+{
+    *os << run.Case.Name << (run.Refused ? " refused" : "");
+}
+
+/// Makes the system refuse, with EACCES, every openat for writing alone that is not O_EXCL: what "> name" asks
+/// for, and what the save asks before it replaces anything, but not how it makes its temporary file. False where
+/// no such filter can be set (qemu's user mode refuses them).
+bool RefuseOpensForWriting()
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    // The flags are the third argument; their low 32 bits come first on a little-endian machine.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_ACCMODE | O_EXCL),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_WRONLY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+
+/// Every name below the folder with what it is: its owner, its mode and its bytes or the text of its link.
+std::map<std::string, std::string> Tree(const TTempFolder& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
+        const std::string name = entry.path().string();
+        struct stat st {};
+        EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+        std::string what = std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode))
+            what += std::filesystem::read_symlink(entry.path()).string();
+        else if (S_ISREG(st.st_mode))
+            what += ReadFileBytes(name);
+        tree[name.substr(folder.Path().string().size())] = what;
+    }
+    return tree;
+}
+
+/// A system setting of /proc/sys/fs, or "unknown".
+std::string FsSetting(const std::string& name)
+{
+    std::string value = ReadFileBytes("/proc/sys/fs/" + name);
+    while (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value.empty() ? "unknown" : value;
+}
+
+class AtomicSaveAsUser : public testing::TestWithParam<TUserRun> {};
+
+// Pins the fault where a link was followed in our own code and rename replaced a file that "> name" may not write.
+TEST_P(AtomicSaveAsUser, GivesWhatTheSystemGivesForARedirection)
+{
+    const TUserCase& c = GetParam().Case;
+    const bool refused = GetParam().Refused;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can set up files of two other users";
+    // The same scene twice: one for "> name", which makes a file for a dangling link, one for the save.
+    TTempFolder shellFolder, saveFolder;
+    for (const TTempFolder* f : {&shellFolder, &saveFolder})
+        ASSERT_EQ(::chmod(f->Path().c_str(), 0755), 0);
+    const TScene shell = c.Make(shellFolder);
+    const TScene save = c.Make(saveFolder);
+    ASSERT_FALSE(HasFailure());
+    const auto before = Tree(saveFolder);
+
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(result[0]);
+        if (!BecomeUser(Caller))
+            ::_exit(77);
+        if (refused && !RefuseOpensForWriting())
+            ::_exit(78);
+        // As the shell opens for "> name", without cutting the file.
+        const int fd = ::open(shell.Name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        const std::string answer = std::string(fd < 0 ? "refused" : "allowed") + "\n" +
+                                   SaveFailure(save.Name, "new").value_or("saved");
+        const bool sent = ::write(result[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(result[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(result[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "root cannot become user " << Caller << " here";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 78)
+        GTEST_SKIP() << "no system call filter can be set here";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::size_t lineEnd = answer.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << answer;
+    const bool shellRefused = answer.substr(0, lineEnd) == "refused";
+    const std::string outcome = answer.substr(lineEnd + 1);
+
+    if (refused) {
+        EXPECT_TRUE(shellRefused);
+    } else if (c.Setting) {
+        // The system's answer is shown rather than forced: the setting is the machine's.
+        const std::string setting = FsSetting(c.Setting);
+        std::printf("%s: \"> name\" is %s with fs.%s = %s\n", c.Name, shellRefused ? "refused" : "allowed", c.Setting,
+                    setting.c_str());
+        if (setting != "unknown") {
+            EXPECT_EQ(shellRefused, setting != "0") << "fs." << c.Setting << " = " << setting;
+        }
+    }
+    const auto after = Tree(saveFolder);
+    if (shellRefused || c.AlwaysRefused) {
+        EXPECT_EQ(outcome, "Cannot create file " + save.Name);
+        EXPECT_EQ(after, before);
+    } else {
+        EXPECT_EQ(outcome, "saved");
+        EXPECT_EQ(ReadFileBytes(save.Target), "new");
+        auto expected = before;
+        const std::string target = save.Target.substr(saveFolder.Path().string().size());
+        expected.erase(target);
+        auto changed = after;
+        EXPECT_EQ(changed.erase(target), 1u);
+        EXPECT_EQ(changed, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AtomicSaveAsUser, testing::ValuesIn(UserRuns()), [](const auto& info) {
+    return std::string(info.param.Case.Name) + (info.param.Refused ? "Refused" : "");
+});
 
 } // namespace

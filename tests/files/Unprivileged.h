@@ -9,6 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+/// Makes this process, when it is root, the user and the group id alone, with no other groups; no entry in the
+/// user database is needed. False when it cannot.
+inline bool BecomeUser(uid_t id)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0 &&
+           ::geteuid() == id;
+}
+
 /// How a check given to RunUnprivileged came out.
 enum class TUnprivileged { Passed, Failed, NoSuchUser };
 
@@ -25,8 +33,7 @@ inline TUnprivileged RunUnprivileged(const std::function<bool()>& check)
     if (child < 0)
         return TUnprivileged::Failed;
     if (child == 0) {
-        constexpr gid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::geteuid() == 0)
+        if (!BecomeUser(65534))
             ::_exit(NoUserStatus);
         const bool passed = check();
         std::fflush(nullptr);

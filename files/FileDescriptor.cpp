@@ -1,0 +1,37 @@
+#include "files/FileDescriptor.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+TFileDescriptor TFileDescriptor::Open(const std::string& name, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(name.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return TFileDescriptor(fd);
+}
+
+TFileDescriptor TFileDescriptor::OpenAt(const TFileDescriptor& folder, const std::string& name, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::openat(folder.Get(), name.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return TFileDescriptor(fd);
+}
+
+bool TFileDescriptor::Close() noexcept
+{
+    if (FFd < 0)
+        return true;
+    const int fd = std::exchange(FFd, -1);
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+void TFileDescriptor::Reset() noexcept
+{
+    if (FFd >= 0)
+        ::close(std::exchange(FFd, -1));
+}
