@@ -19,17 +19,14 @@
 // The text is read as the window reads it (TInputText), in pieces of about a megabyte that end at line breaks, and
 // every piece is read twice, on the processors this process may use: first for the reference range and the first
 // failure, then again, once the range of the whole file is known, for its output, which is formatted straight into
-// one buffer per piece and written in file order. Records live only while their piece is at work, so memory stays
-// near the size of the text however many lines it has. A file of one piece is done on the calling thread alone.
+// one buffer per piece and written in file order. No list of records is made: the first reading keeps only the
+// range and the first failure, the second makes each line's output from its record at once, so memory stays near
+// the size of the text however many lines it has. A file of one piece is done on the calling thread alone.
 
 namespace {
 
-// A piece's records are made and let go this many at a time, so that a piece of very short lines (a megabyte of empty
-// lines is a million records) needs no more memory than any other.
-constexpr int BatchRecords = 8192;
-
 /// The range's ends by the line index of the first record that has each (-1 when none), and how many records
-/// qualify: FindReferenceRange over more lines than a list of records counts.
+/// qualify: FindReferenceRange over lines that no list of records holds.
 struct TFoundLines {
     std::int32_t Min = 2147483647;
     std::int32_t Max = -2147483647;
@@ -37,11 +34,6 @@ struct TFoundLines {
     std::int64_t MaxIndex = -1;
     std::int64_t Count = 0;
 };
-
-TFoundLines FoundLines(const TRangeFound& found)
-{
-    return {found.Range.Min, found.Range.Max, found.MinIndex, found.MaxIndex, found.Count};
-}
 
 /// Adds later, whose indices count from offset, to the lines before it: the first record of each end stays.
 void AddFound(TFoundLines& whole, const TFoundLines& later, std::int64_t offset)
@@ -57,7 +49,7 @@ void AddFound(TFoundLines& whole, const TFoundLines& later, std::int64_t offset)
     whole.Count += later.Count;
 }
 
-/// What the first reading of a piece finds.
+/// What the first reading of a piece finds: no records, only the starts that make the range and the first failure.
 struct TPieceFacts {
     /// The lines read, up to where they stopped.
     std::uint64_t Lines = 0;
@@ -67,7 +59,7 @@ struct TPieceFacts {
     TRange Range;
     /// Where the range of the piece comes from, by line indices in the piece.
     TFoundLines Found;
-    /// The start of the record that the rule maps first, when the piece holds one.
+    /// The start of the record that the rule maps first, when the piece holds one: the first that is no kept line.
     std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
     /// pieces before are counted.
@@ -85,30 +77,27 @@ void Widen(TRange& range, TRange other)
 TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
 {
     TPieceFacts facts;
-    TSubList subs(TSubTexts::Referred);
-    subs.Reserve(BatchRecords);
-    // The range and the record mapped first are taken from each batch of records before it goes.
-    const auto takeBatch = [&] {
-        const TRangeFound found = FindReferenceRange(subs, format);
-        Widen(facts.Range, found.Range);
-        AddFound(facts.Found, FoundLines(found), std::int64_t(facts.Lines) - subs.Count());
-        if (const int first = FirstMapped(subs, format); first >= 0 && !facts.FirstMappedStart)
-            facts.FirstMappedStart = subs.Items(first).Start;
-        subs.ClearSubs();
-    };
     try {
-        facts.End = ForEachFileLine(format, piece, subs, [&](std::string_view line) {
-            ParseFileLine(format, line, firstPiece && facts.Lines == 0, subs);
+        facts.End = ForEachFileLine(format, piece, [&](std::string_view line) {
+            if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0)) {
+                WidenRange(facts.Range, *record, format);
+                // The same starts count, and the first record of each end is kept. M begins at -2147483647, so a
+                // start of -2147483648 is no maximum (FindReferenceRange).
+                if (format == TFormat::MicroDvd || record->Start > 0) {
+                    const bool lowest = record->Start == INT32_MIN;
+                    AddFound(facts.Found, {record->Start, lowest ? -2147483647 : record->Start, 0, lowest ? -1 : 0, 1},
+                             std::int64_t(facts.Lines));
+                }
+                if (!facts.FirstMappedStart)
+                    facts.FirstMappedStart = record->Start;
+            }
             ++facts.Lines;
-            if (subs.Count() == BatchRecords)
-                takeBatch();
         });
     } catch (const TError& rejected) {
         facts.Failure = rejected;
         facts.FailedIndex = facts.Lines;
         return facts;
     }
-    takeBatch();
     facts.Ended = facts.End < piece.size();
     return facts;
 }
@@ -128,36 +117,29 @@ struct TConversion {
     TRetimer Retimer;
 };
 
-/// The piece read again and converted. atLineStart is what the output so far gives AtOutputTextLineStart, the one
-/// thing the output text rule looks at.
-TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, std::uint64_t lines, bool firstPiece,
-                             std::uint64_t firstLine, bool atLineStart)
+/// The piece read again and converted, each line's output made from its record as soon as the line is read.
+/// atLineStart is what the output so far gives AtOutputTextLineStart, the one thing the output text rule looks at.
+TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, bool firstPiece, std::uint64_t firstLine,
+                             bool atLineStart)
 {
     TConvertedPiece converted{{}, atLineStart, TResultWarnings(job.Format, firstLine)};
     std::string text;
     text.reserve(piece.size() + piece.size() / 8 + 64);
-    TSubList subs(TSubTexts::Referred);
-    subs.Reserve(std::min<std::uint64_t>(lines, BatchRecords));
     // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
     const bool mayHoldNul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
     std::uint64_t index = 0;
-    ForEachFileLine(job.Format, piece, subs, [&](std::string_view line) {
-        ParseFileLine(job.Format, line, firstPiece && index == 0, subs);
-        const int record = subs.Count() - 1;
+    ForEachFileLine(job.Format, piece, [&](std::string_view line) {
+        int readByStructure = 0;
+        const std::optional<TSub> record = FileLineRecord(job.Format, line, firstPiece && index == 0, &readByStructure);
+        converted.Warnings.NoteReadByStructure(std::int64_t(index), readByStructure);
         const bool atStart = text.empty() ? converted.AtLineStart : AtOutputTextLineStart(text);
         AppendOutputTextLine(text, atStart, [&](std::string& out) {
             // The tool reads no regional settings: the number text form always uses ".".
-            AppendOutputLine(out, subs.Items(record), subs.IsKept(record), job.Format, job.Retimer, ".",
+            AppendOutputLine(out, record ? *record : TSub{0, 0, line}, !record, job.Format, job.Retimer, ".",
                              &converted.Warnings, index);
         }, mayHoldNul);
         ++index;
-        // The line's record, and a copy made of it, go with their batch once its output is made.
-        if (subs.Count() == BatchRecords) {
-            converted.Warnings.NoteReadByStructure(subs, std::int64_t(index) - subs.Count());
-            subs.ClearSubs();
-        }
     });
-    converted.Warnings.NoteReadByStructure(subs, std::int64_t(index) - subs.Count());
     if (!text.empty())
         converted.AtLineStart = AtOutputTextLineStart(text);
     // The text of decoded UTF-16 and of digits is UTF-8, encoded back here on the piece's own thread.
@@ -182,7 +164,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
 
     std::vector<TPieceFacts> facts;
     {
-        TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts piece) { facts.push_back(std::move(piece)); });
+        TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts& piece) { facts.push_back(std::move(piece)); });
         for (std::size_t i = 0; i < pieces.size(); ++i)
             reading.Start([format, piece = pieces[i], first = i == 0] { return ReadPiece(format, piece, first); });
         reading.Finish();
@@ -231,18 +213,20 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     TLineOutput output(options.Output, input.Form());
     TResultWarnings warnings(format);
     std::size_t written = 0;
-    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece converted) {
-        const std::size_t i = written++;
+    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again.
+    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
+        const std::size_t i = written;
         if (!output.AtLineStart()) {
             // The output so far ends inside a line, after a line that held NUL: the piece is made again behind it.
-            converted = ConvertPiece(job, pieces[i], facts[i].Lines, i == 0, firstLines[i], false);
+            converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], false);
         }
-        warnings.Merge(converted.Warnings);
         output.Add(converted.Bytes, converted.AtLineStart);
+        warnings.Merge(converted.Warnings);
+        ++written;
     });
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        converting.Start([&job, piece = pieces[i], lines = facts[i].Lines, first = i == 0, firstLine = firstLines[i]] {
-            return ConvertPiece(job, piece, lines, first, firstLine, true);
+        converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
+            return ConvertPiece(job, piece, first, firstLine, true);
         });
     }
     converting.Finish();

@@ -30,6 +30,9 @@ int Run(int argc, char** argv)
     // back before the end, spares the threads from queueing for the address space.
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A piece's output buffer is taken from the heap and given back to it, not mapped afresh each time, so that its
+    // pages are not cleared by the system again for every piece.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
     SetSignalPolicy(TProgram::BatchTool);
     const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -67,14 +67,13 @@ std::optional<TUsualLine> UsualLine(std::string_view line)
 
 } // namespace
 
-void ParseSubLine(std::string_view line, TSubList& subs)
+TSub SubLineRecord(std::string_view line)
 {
     // The start is converted first, so that when both are invalid the message names the start.
     if (const std::optional<TUsualLine> usual = UsualLine(line)) {
         const std::int32_t start = TextToInt(usual->Start);
         const std::int32_t stop = TextToInt(usual->Stop);
-        subs.Add(start, stop, usual->Text);
-        return;
+        return {start, stop, usual->Text};
     }
     TSubLineParts parts = SplitSubLine(line);
     std::string_view head = parts.Head;
@@ -83,7 +82,13 @@ void ParseSubLine(std::string_view line, TSubList& subs)
     std::string_view stopText = blank == std::string_view::npos ? head : head.substr(blank + 1);
     const std::int32_t start = TextToInt(startText);
     const std::int32_t stop = TextToInt(stopText);
-    subs.Add(start, stop, parts.Text);
+    return {start, stop, parts.Text};
+}
+
+void ParseSubLine(std::string_view line, TSubList& subs)
+{
+    const TSub record = SubLineRecord(line);
+    subs.Add(record.Start, record.Stop, record.Text);
 }
 
 bool IsBlankSubLine(std::string_view line)

@@ -17,7 +17,11 @@ struct TSubLineParts {
 /// ("", "Hello", "{100}") fails with "'%s' is not a valid MicroDVD line".
 TSubLineParts SplitSubLine(std::string_view line);
 
-/// Appends one record for the line to subs, or fails and appends nothing.
+/// The record of the line, its text a view of the line: "{100}{200}Hello" -> 100, 200, "Hello". Fails as
+/// SplitSubLine and the integer text conversion do, the start first.
+TSub SubLineRecord(std::string_view line);
+
+/// Appends one record for the line to subs (SubLineRecord), or fails and appends nothing.
 void ParseSubLine(std::string_view line, TSubList& subs);
 
 /// An empty line, or one of spaces and tabs only: no subtitle, kept as it is.

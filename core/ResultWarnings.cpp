@@ -63,6 +63,12 @@ void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t fir
         FByStructure.Add(FFirstLine + firstIndex + read.FirstIndex, read.TimeCodes);
 }
 
+void TResultWarnings::NoteReadByStructure(std::int64_t index, int timeCodes)
+{
+    if (timeCodes > 0)
+        FByStructure.Add(FFirstLine + index, timeCodes);
+}
+
 void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first,
                                      std::int32_t last, TAnchors anchors)
 {

@@ -26,6 +26,8 @@ public:
     void Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
     /// Notes the time codes of a list read by their structure, the list's first record at index firstIndex.
     void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
+    /// Notes that the record at index had this many time codes (0 to 2) read by their structure.
+    void NoteReadByStructure(std::int64_t index, int timeCodes);
     /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
     /// index 0), the two values and the anchors given. An anchor given says nothing of where that end of the range
     /// lies, and anchors running the other way from the values reverse the order as well.

@@ -53,6 +53,14 @@ TRange AnchoredRange(TRange found, TAnchors anchors)
     return {anchors.First.value_or(found.Min), anchors.Last.value_or(found.Max)};
 }
 
+void WidenRange(TRange& range, const TSub& sub, TFormat format)
+{
+    if (format == TFormat::SubRip && sub.Start <= 0)
+        return;
+    if (sub.Start < range.Min) range.Min = sub.Start;
+    if (sub.Start > range.Max) range.Max = sub.Start;
+}
+
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last)
 {
     std::int32_t offset = WrappedDifference(value, range.Min);

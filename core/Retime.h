@@ -41,6 +41,10 @@ struct TAnchors {
 /// Every value then goes through the same straight line and the same steps; equal ends are a zero width.
 TRange AnchoredRange(TRange found, TAnchors anchors);
 
+/// Widens range to take in the start of a record that is no kept line, when it qualifies: every MicroDVD one, a
+/// SubRip one with Start > 0 (a start of 0 or less marks a plain line).
+void WidenRange(TRange& range, const TSub& sub, TFormat format);
+
 /// (v - m) / (M - m) * (L - F) + F with 32-bit wrapping differences and 64-bit-significand steps, as a double.
 /// A zero width fails with "Invalid floating point operation" (v = m too) or "Floating point division by zero".
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last);

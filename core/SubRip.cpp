@@ -214,19 +214,28 @@ TSrtTiming SplitSrtTiming(std::string_view line)
     return {read.Start.Ms, read.Stop.Ms};
 }
 
-void ParseSrtLine(std::string_view line, TSubList& subs)
+TSub SrtLineRecord(std::string_view line, int* readByStructure)
 {
+    if (readByStructure)
+        *readByStructure = 0;
     const std::size_t arrow = line.find("-->");
-    if (arrow == std::string_view::npos) {
-        subs.Add(0, 0, line);
-        return;
-    }
+    if (arrow == std::string_view::npos)
+        return {0, 0, line};
     const TTimingRead read = ReadTimingAt(line, arrow);
     const std::int32_t start = read.Start.Ms;
+    if (readByStructure)
+        *readByStructure = start > 0 ? int(read.Start.ByStructure) + int(read.Stop.ByStructure) : 0;
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    subs.Add(start, read.Stop.Ms, start > 0 ? Field(read.EndText, read.Stop.End, std::string_view::npos) : line);
+    return {start, read.Stop.Ms, start > 0 ? Field(read.EndText, read.Stop.End, std::string_view::npos) : line};
+}
+
+void ParseSrtLine(std::string_view line, TSubList& subs)
+{
+    int loose = 0;
+    const TSub record = SrtLineRecord(line, &loose);
+    subs.Add(record.Start, record.Stop, record.Text);
     // Only a re-timed line is written anew, in the form hh:mm:ss,mmm.
-    if (const int loose = int(read.Start.ByStructure) + int(read.Stop.ByStructure); start > 0 && loose > 0)
+    if (loose > 0)
         subs.NoteReadByStructure(loose);
 }
 

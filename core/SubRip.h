@@ -44,10 +44,15 @@ struct TSrtTiming {
 /// character when that cannot be read. A line without "-->" fails with "'%s' is not a valid SubRip timing line".
 TSrtTiming SplitSrtTiming(std::string_view line);
 
-/// Appends one record for the line: a timing line when it contains "-->", else a plain line; fails and appends nothing on a bad time code.
-/// Text is the whole line, except for a timing line with a start above 0: what follows its end time code as it was
-/// read, "00:00:01,000 --> 00:00:02,000 X1:100" -> " X1:100", "0:00:01,000 --> 0:00:02 X1:100" -> " X1:100"; such a
-/// line notes in the list how many of its time codes were read by their structure.
+/// The record of the line, its text a view of the line: a timing line when it contains "-->", else a plain line
+/// (0, 0); fails on a bad time code. Text is the whole line, except for a timing line with a start above 0: what
+/// follows its end time code as it was read, "00:00:01,000 --> 00:00:02,000 X1:100" -> 1000, 2000, " X1:100",
+/// "0:00:01,000 --> 0:00:02 X1:100" -> " X1:100". readByStructure, when given, gets how many of the line's time codes
+/// were read by their structure; only a line with a start above 0, which is written anew, counts them.
+TSub SrtLineRecord(std::string_view line, int* readByStructure = nullptr);
+
+/// Appends one record for the line (SrtLineRecord); fails and appends nothing on a bad time code. A line whose time
+/// codes were read by their structure notes how many in the list.
 void ParseSrtLine(std::string_view line, TSubList& subs);
 
 /// The output line of a record: Start > 0 gives MsToTime(newStart) + " --> " + MsToTime(newStop) + Text, any other record its Text.

@@ -7,15 +7,14 @@
 #include <string_view>
 
 #include "core/Format.h"
-#include "core/SubList.h"
 
 /// Hands each line of a piece of a TInputText to onLine in order, and gives where the lines stopped: the end of the
 /// piece, or for SubRip a Ctrl+Z that begins a line, which ends the input. A MicroDVD line ends at CR LF, the one
 /// break its text holds; the last may have none. A SubRip line ends at LF and loses every CR; one that held a CR
-/// before its end is made afresh in the storage of subs. A final line break opens no further line.
+/// before its end is made afresh, and lasts only while onLine runs. A final line break opens no further line.
 /// "1\r\n00:00:01,000 --> 00:00:02,000\r\n\x1a" (SubRip) -> "1", "00:00:01,000 --> 00:00:02,000", stopped at 35.
 template <class TOnLine>
-std::size_t ForEachFileLine(TFormat format, std::string_view piece, TSubList& subs, TOnLine&& onLine)
+std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& onLine)
 {
     std::string bare;
     for (std::size_t start = 0; start < piece.size();) {
@@ -36,7 +35,7 @@ std::size_t ForEachFileLine(TFormat format, std::string_view piece, TSubList& su
                 for (const char c : line)
                     if (c != '\r')
                         bare += c;
-                line = subs.Keep(bare);
+                line = bare;
             }
         }
         onLine(line);

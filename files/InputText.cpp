@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +105,9 @@ std::vector<std::pair<std::size_t, std::size_t>> CutPieces(std::string_view byte
     return pieces;
 }
 
-/// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them.
+/// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them. Work that
+/// memory ran out for while the others were at work is done again afterwards, one at a time on the caller, once the
+/// threads, and their stacks, are gone; the job goes on without them.
 template <class TWork>
 void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
 {
@@ -119,8 +122,18 @@ void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
         done.push_back(workers->Run([&work, i] { work(i); }));
     for (std::future<void>& one : done)
         one.wait();
-    for (std::future<void>& one : done)
-        one.get();
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            done[i].get();
+        } catch (const std::bad_alloc&) {
+            again.push_back(i);
+        }
+    }
+    if (!again.empty())
+        workers->Shrink(0);
+    for (const std::size_t i : again)
+        work(i);
 }
 
 /// How many line breaks of the text are a LF or a lone CR, each one byte shorter than the CR LF it becomes.
@@ -257,6 +270,7 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     // MicroDVD: whether the piece held a NUL, which ends the text.
     std::vector<char> endsText(count, 0);
     ForEachIndex(reading.Workers, count, [&](std::size_t i) {
+        std::string().swap(FMade[i]);
         std::string_view text = bytes.substr(cuts[i].first, cuts[i].second - cuts[i].first);
         if (utf16) {
             // A read that failed may have stopped inside a character; that is no fault of the text.

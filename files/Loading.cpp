@@ -10,14 +10,26 @@
 #include "files/LineBreaks.h"
 #include "files/OutputText.h"
 
+std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure)
+{
+    if (format == TFormat::SubRip)
+        return SrtLineRecord(line, readByStructure);
+    if (readByStructure)
+        *readByStructure = 0;
+    if (IsBlankSubLine(line) || (first && IsFrameRateHeader(line)))
+        return std::nullopt;
+    return SubLineRecord(line);
+}
+
 void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& subs)
 {
-    if (format == TFormat::MicroDvd && (IsBlankSubLine(line) || (first && IsFrameRateHeader(line))))
-        subs.AddKept(line);
-    else if (format == TFormat::MicroDvd)
-        ParseSubLine(line, subs);
+    int loose = 0;
+    if (const std::optional<TSub> record = FileLineRecord(format, line, first, &loose))
+        subs.Add(record->Start, record->Stop, record->Text);
     else
-        ParseSrtLine(line, subs);
+        subs.AddKept(line);
+    if (loose > 0)
+        subs.NoteReadByStructure(loose);
 }
 
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state)
@@ -31,7 +43,7 @@ void LoadSubtitles(const std::string& fileName, TFormat format, std::string& ori
     }
     std::uint64_t number = 0;
     for (const std::string_view piece : input.Pieces()) {
-        const std::size_t stop = ForEachFileLine(format, piece, subs, [&](std::string_view line) {
+        const std::size_t stop = ForEachFileLine(format, piece, [&](std::string_view line) {
             ++number;
             if (format == TFormat::SubRip)
                 AddOutputTextLine(original, line);

@@ -26,7 +26,13 @@ void LoadSubtitles(const std::string& fileName, TFormat format, std::string& ori
 /// LoadSubtitles for a caller that needs nothing but the pane text and the records.
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs);
 
-/// Appends the record of a line of the file; first says whether it is the file's first line. In a MicroDVD file a
-/// blank line, and the frame-rate header as the first line, are kept lines: no subtitle, written back as they are.
-/// Every other line goes to ParseSubLine or ParseSrtLine, whose failure the caller gives the line's number.
+/// The record of a line of the file, its text a view of the line, or none for a kept line; first says whether it
+/// is the file's first line. In a MicroDVD file a blank line, and the frame-rate header as the first line, are kept
+/// lines: no subtitle, written back as they are. Every other line goes to SubLineRecord or SrtLineRecord, whose
+/// failure the caller gives the line's number. readByStructure, when given, gets how many of its time codes were
+/// read by their structure (SrtLineRecord).
+std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure = nullptr);
+
+/// Appends the record of FileLineRecord to subs, or the kept line, and notes in subs the time codes read by their
+/// structure.
 void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& subs);

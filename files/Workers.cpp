@@ -1,8 +1,12 @@
 #include "files/Workers.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 
 unsigned UsableCpuCount()
@@ -30,8 +34,52 @@ unsigned WorkerLimit(unsigned cpus)
     return cpus <= 1 ? 0 : cpus;
 }
 
+namespace {
+
+// A worker's stack: its work goes a few calls deep, and a tight address space (ulimit -v) holds more workers of
+// 1 MiB than of the system's 8 MiB.
+constexpr std::size_t WorkerStack = std::size_t(1) << 20;
+
+extern "C" void* RunWorker(void* pool)
+{
+    static_cast<TWorkers*>(pool)->Serve();
+    return nullptr;
+}
+
+} // namespace
+
+TWorkers::TThread::TThread(TWorkers& pool)
+    : FSize(WorkerStack + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+{
+    // The lowest page is left inaccessible, so that a stack that overflows faults instead of writing elsewhere.
+    FStack = ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (FStack == MAP_FAILED)
+        throw std::bad_alloc();
+    ::mprotect(FStack, FSize - WorkerStack, PROT_NONE);
+    pthread_attr_t attributes;
+    int error = ::pthread_attr_init(&attributes);
+    if (error == 0) {
+        error = ::pthread_attr_setstack(&attributes, FStack, FSize);
+        if (error == 0)
+            error = ::pthread_create(&FId, &attributes, RunWorker, &pool);
+        ::pthread_attr_destroy(&attributes);
+    }
+    if (error != 0) {
+        ::munmap(FStack, FSize);
+        throw std::system_error(error, std::generic_category(), "pthread_create");
+    }
+}
+
+TWorkers::TThread::~TThread()
+{
+    ::pthread_join(FId, nullptr);
+    ::munmap(FStack, FSize);
+}
+
 TWorkers::TWorkers(unsigned maxThreads) : FLimit(maxThreads)
 {
+    // Room for every thread, so that adding one never needs memory while it already runs.
+    FThreads.reserve(maxThreads);
 }
 
 TWorkers::~TWorkers()
@@ -41,14 +89,27 @@ TWorkers::~TWorkers()
         FStopping = true;
     }
     FWake.notify_all();
-    for (std::thread& thread : FThreads)
-        thread.join();
+    FThreads.clear();
 }
 
 std::size_t TWorkers::Count() const
 {
     std::lock_guard lock(FMutex);
     return FThreads.size();
+}
+
+void TWorkers::Shrink(std::size_t limit)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FStopping = true;
+    }
+    FWake.notify_all();
+    FThreads.clear();
+    std::lock_guard lock(FMutex);
+    FIdle = 0;
+    FStopping = false;
+    FLimit = std::min(FLimit, limit);
 }
 
 std::size_t TWorkers::Limit() const
@@ -62,9 +123,11 @@ bool TWorkers::Queue(std::function<void()> task)
     std::unique_lock lock(FMutex);
     if (FIdle == 0 && FThreads.size() < FLimit) {
         try {
-            FThreads.emplace_back([this] { Work(); });
+            FThreads.push_back(std::make_unique<TThread>(*this));
         } catch (const std::system_error&) {
             // No more threads to be had (a process limit, or no memory for a stack): go on with those there are.
+            FLimit = FThreads.size();
+        } catch (const std::bad_alloc&) {
             FLimit = FThreads.size();
         }
     }
@@ -76,7 +139,7 @@ bool TWorkers::Queue(std::function<void()> task)
     return true;
 }
 
-void TWorkers::Work()
+void TWorkers::Serve()
 {
     std::unique_lock lock(FMutex);
     for (;;) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1210,6 +1211,88 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
+/// In a child: becomes the tool with these arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KALVERO_RETIME, argv.data());
+    ::_exit(98);
+}
+
+/// The exit code of the tool run with its address space limited to limitKiB (ulimit -v), on the first processor of
+/// the set only (taskset -c 0) or on all of them, its output in output and its errors in FDir/stderr.
+int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (err < 0 || ::dup2(err, 2) < 0)
+            ::_exit(98);
+        if (oneProcessor) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            if (::sched_getaffinity(0, sizeof set, &set) != 0)
+                ::_exit(98);
+            int first = 0;
+            while (!CPU_ISSET(first, &set))
+                ++first;
+            CPU_ZERO(&set);
+            CPU_SET(first, &set);
+            ::sched_setaffinity(0, sizeof set, &set);
+        }
+        const rlimit space{limitKiB * 1024, limitKiB * 1024};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            ::_exit(98);
+        ExecTool(args);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job:
+// at 1.2 times the address space that one processor needs, found here by bisection, all of them give the same bytes.
+TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
+    GTEST_SKIP() << "the sanitizers and the emulator reserve more address space than any limit leaves";
+#endif
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::string> Values;
+    } inputs[] = {
+        {"many.srt", ManyBlocks(200000), {"--first", "00:00:05,000", "--last", "01:30:00,000"}},
+        {"many-utf16.srt", EncodeUtf16(std::string(Utf8Mark) + ManyBlocks(100000), TTextEncoding::Utf16Le),
+         {"--first", "00:00:05,000", "--last", "01:30:00,000"}},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.Name);
+        const fs::path file = FDir / input.Name;
+        WriteBytes(file, input.Bytes);
+        const fs::path output = FDir / "out.srt";
+        std::vector<std::string> args = input.Values;
+        args.insert(args.end(), {"--output", output.string(), file.string()});
+        ASSERT_EQ(RunInAddressSpace(FDir, args, std::size_t(64) << 20, true), 0) << ReadBytes(FDir / "stderr");
+        const std::string expected = ReadBytes(output);
+
+        // The least address space in which one processor does the job, to within 1 %.
+        std::size_t fails = 1024, works = std::size_t(64) << 20;
+        while (works - fails > works / 100) {
+            const std::size_t middle = fails + (works - fails) / 2;
+            (RunInAddressSpace(FDir, args, middle, true) == 0 ? works : fails) = middle;
+        }
+        const std::size_t limit = works + works / 5;
+        fs::remove(output);
+        EXPECT_EQ(RunInAddressSpace(FDir, args, limit, false), 0)
+            << "at " << limit << " KiB, one processor needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
+        EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
+    }
+}
+
 // The mark belongs to the output, not to a line: a file with a mark gives exactly what it gives without one, with
 // the mark in front, and no mark when that is empty. UTF-16 gives the UTF-16 of what its UTF-8 gives.
 TEST_F(RetimeTool, MarkGoesInFrontOfTheOutputOfTheFileWithoutIt)
@@ -1276,12 +1359,7 @@ public:
             const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (err < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0)
                 ::_exit(98);
-            std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KALVERO_RETIME, argv.data());
-            ::_exit(98);
+            ExecTool(args);
         }
         ::close(fds[1]);
     }

@@ -43,10 +43,9 @@ std::vector<TReading> Readings(TWorkers& workers)
 std::vector<std::string> FileLines(const std::string& fileName, TFormat format, const TReading& reading = {})
 {
     const TInputText input(fileName, format, reading);
-    TSubList subs;
     std::vector<std::string> lines;
     for (const std::string_view piece : input.Pieces()) {
-        if (ForEachFileLine(format, piece, subs, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
+        if (ForEachFileLine(format, piece, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
             break;
     }
     input.ThrowFault();
@@ -179,10 +178,9 @@ TEST(SrtText, Utf16FaultComesAfterTheLinesBeforeIt)
         for (const TReading& reading : Readings(workers)) {
             SCOPED_TRACE(reading.PieceBytes);
             const TInputText input(name, TFormat::SubRip, reading);
-            TSubList subs;
             int lines = 0;
             for (const std::string_view piece : input.Pieces()) {
-                if (ForEachFileLine(TFormat::SubRip, piece, subs, [&](std::string_view) { ++lines; }) < piece.size())
+                if (ForEachFileLine(TFormat::SubRip, piece, [&](std::string_view) { ++lines; }) < piece.size())
                     break;
             }
             EXPECT_EQ(lines, row.Lines);

@@ -3,6 +3,10 @@
 
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
+#include <numeric>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -104,6 +108,52 @@ TEST(Workers, FailureComesInItsTurnAndStopsTheRest)
         EXPECT_STREQ(e.what(), "task 3");
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+// Memory that runs out while several tasks are at work makes the job go on with fewer, down to one at a time, with
+// every result handed on once and in order; a task that cannot be done even alone passes the failure on.
+TEST(Workers, MemoryThatRunsOutMeansFewerTasksAtWork)
+{
+    for (const int most : {3, 1}) {
+        SCOPED_TRACE("memory for " + std::to_string(most) + " tasks at once");
+        TWorkers workers(8);
+        std::atomic<int> atWork{0};
+        std::atomic<int> failures{0};
+        std::vector<int> seen;
+        TInOrder<int> inOrder(workers, [&seen](int i) { seen.push_back(i); });
+        for (int i = 0; i < 40; ++i) {
+            inOrder.Start([&, i] {
+                const int now = ++atWork;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --atWork;
+                if (now > most) {
+                    ++failures;
+                    throw std::bad_alloc();
+                }
+                return i;
+            });
+        }
+        inOrder.Finish();
+        std::vector<int> expected(40);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(seen, expected);
+    }
+
+    TWorkers workers(4);
+    std::vector<int> seen;
+    TInOrder<int> inOrder(workers, [&seen](int i) { seen.push_back(i); });
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10; ++i)
+                inOrder.Start([i]() -> int {
+                    if (i == 5)
+                        throw std::bad_alloc();
+                    return i;
+                });
+            inOrder.Finish();
+        },
+        std::bad_alloc);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 } // namespace

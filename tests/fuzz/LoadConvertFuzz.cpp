@@ -28,10 +28,9 @@ bool FitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 std::vector<std::string> FileLines(TFormat format, const std::string& fileName)
 {
     const TInputText input(fileName, format);
-    TSubList storage;
     std::vector<std::string> lines;
     for (const std::string_view piece : input.Pieces()) {
-        if (ForEachFileLine(format, piece, storage, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
+        if (ForEachFileLine(format, piece, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
             break;
     }
     return lines;

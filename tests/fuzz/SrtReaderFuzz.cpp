@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              : decoded.BigEndian ? TTextEncoding::Utf16Be
                                                                  : TTextEncoding::Utf16Le));
         std::vector<std::string> lines;
-        TSubList storage;
         for (const std::string_view piece : input.Pieces()) {
-            if (ForEachFileLine(TFormat::SubRip, piece, storage, [&](std::string_view line) { lines.emplace_back(line); }) <
+            if (ForEachFileLine(TFormat::SubRip, piece, [&](std::string_view line) { lines.emplace_back(line); }) <
                 piece.size())
                 break;
         }

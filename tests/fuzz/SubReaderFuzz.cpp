@@ -78,10 +78,9 @@ TRead ReadSub(const std::string& fileName, const TReading& reading)
     const TInputText input(fileName, TFormat::MicroDvd, reading);
     TRead read;
     read.Form = input.Form();
-    TSubList storage;
     for (const std::string_view piece : input.Pieces()) {
         read.Text += piece;
-        ForEachFileLine(TFormat::MicroDvd, piece, storage, [&](std::string_view line) { read.Lines.emplace_back(line); });
+        ForEachFileLine(TFormat::MicroDvd, piece, [&](std::string_view line) { read.Lines.emplace_back(line); });
     }
     return read;
 }
