@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/FailureLine.h"
@@ -11,6 +12,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "files/FileLines.h"
+#include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
@@ -25,30 +27,6 @@
 
 namespace {
 
-/// The range's ends by the line index of the first record that has each (-1 when none), and how many records
-/// qualify: FindReferenceRange over lines that no list of records holds.
-struct TFoundLines {
-    std::int32_t Min = 2147483647;
-    std::int32_t Max = -2147483647;
-    std::int64_t MinIndex = -1;
-    std::int64_t MaxIndex = -1;
-    std::int64_t Count = 0;
-};
-
-/// Adds later, whose indices count from offset, to the lines before it: the first record of each end stays.
-void AddFound(TFoundLines& whole, const TFoundLines& later, std::int64_t offset)
-{
-    if (later.MinIndex >= 0 && (whole.MinIndex < 0 || later.Min < whole.Min)) {
-        whole.Min = later.Min;
-        whole.MinIndex = offset + later.MinIndex;
-    }
-    if (later.MaxIndex >= 0 && (whole.MaxIndex < 0 || later.Max > whole.Max)) {
-        whole.Max = later.Max;
-        whole.MaxIndex = offset + later.MaxIndex;
-    }
-    whole.Count += later.Count;
-}
-
 /// What the first reading of a piece finds: no records, only the starts that make the range and the first failure.
 struct TPieceFacts {
     /// The lines read, up to where they stopped.
@@ -56,9 +34,8 @@ struct TPieceFacts {
     /// Where the lines stopped: the end of the piece, or a Ctrl+Z that ends the input.
     std::size_t End = 0;
     bool Ended = false;
-    TRange Range;
-    /// Where the range of the piece comes from, by line indices in the piece.
-    TFoundLines Found;
+    /// The range of the piece, its records counted from the piece's first line.
+    TRangeFound Found;
     /// The start of the record that the rule maps first, when the piece holds one: the first that is no kept line.
     std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
@@ -67,27 +44,13 @@ struct TPieceFacts {
     std::uint64_t FailedIndex = 0;
 };
 
-/// Widens range to take in other too: the smaller minimum and the larger maximum.
-void Widen(TRange& range, TRange other)
-{
-    range.Min = std::min(range.Min, other.Min);
-    range.Max = std::max(range.Max, other.Max);
-}
-
 TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
 {
     TPieceFacts facts;
     try {
         facts.End = ForEachFileLine(format, piece, [&](std::string_view line) {
             if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0)) {
-                WidenRange(facts.Range, *record, format);
-                // The same starts count, and the first record of each end is kept. M begins at -2147483647, so a
-                // start of -2147483648 is no maximum (FindReferenceRange).
-                if (format == TFormat::MicroDvd || record->Start > 0) {
-                    const bool lowest = record->Start == INT32_MIN;
-                    AddFound(facts.Found, {record->Start, lowest ? -2147483647 : record->Start, 0, lowest ? -1 : 0, 1},
-                             std::int64_t(facts.Lines));
-                }
+                WidenRangeFound(facts.Found, *record, format, static_cast<std::int64_t>(facts.Lines));
                 if (!facts.FirstMappedStart)
                     facts.FirstMappedStart = record->Start;
             }
@@ -131,7 +94,8 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
     ForEachFileLine(job.Format, piece, [&](std::string_view line) {
         int readByStructure = 0;
         const std::optional<TSub> record = FileLineRecord(job.Format, line, firstPiece && index == 0, &readByStructure);
-        converted.Warnings.NoteReadByStructure(std::int64_t(index), readByStructure);
+        if (readByStructure > 0)
+            converted.Warnings.NoteReadByStructure(static_cast<std::int64_t>(index), readByStructure);
         const bool atStart = text.empty() ? converted.AtLineStart : AtOutputTextLineStart(text);
         AppendOutputTextLine(text, atStart, [&](std::string& out) {
             // The tool reads no regional settings: the number text form always uses ".".
@@ -179,7 +143,8 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         if (facts[i].Failure) {
             TError failure = *facts[i].Failure;
             failure.SetLine(line + facts[i].FailedIndex);
-            throw failure;
+            // A file of another kind says what it looks like.
+            throw WithFormatHint(failure, format, HeadOfText(input.Pieces()), THintFor::BatchTool);
         }
         firstLines.push_back(line);
         line += facts[i].Lines;
@@ -198,10 +163,10 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
     // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
     // anything is written.
-    TRange range;
-    for (const TPieceFacts& piece : facts)
-        Widen(range, piece.Range);
-    const TRange whole = AnchoredRange(range, values.Anchors);
+    TRangeFound found;
+    for (std::size_t i = 0; i < facts.size(); ++i)
+        WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
+    const TRange whole = AnchoredRange(found.Range, values.Anchors);
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);
@@ -230,18 +195,8 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         });
     }
     converting.Finish();
-    // What only the whole conversion shows, from the range found by file line; a line beyond the count of a list
-    // of records is left out of it.
-    TFoundLines found;
-    std::int64_t lines = 0;
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-        AddFound(found, facts[i].Found, std::int64_t(firstLines[i]) - 1);
-        lines += std::int64_t(facts[i].Lines);
-    }
-    const auto listIndex = [](std::int64_t index) { return index <= INT32_MAX ? static_cast<int>(index) : -1; };
-    warnings.NoteConversion({{found.Min, found.Max}, listIndex(found.MinIndex), listIndex(found.MaxIndex),
-                             static_cast<int>(std::min<std::int64_t>(found.Count, INT32_MAX))},
-                            lines, first, last, values.Anchors);
+    // What only the whole conversion shows, of all the lines read.
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last, values.Anchors);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

@@ -30,35 +30,50 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
 {
     TRangeFound found;
     for (int i = 0; i < subs.Count(); ++i) {
-        std::int32_t start = subs.Items(i).Start;
-        // In a SubRip list a start of 0 or less marks a plain line; a kept MicroDVD line is no subtitle.
-        if ((format == TFormat::SubRip && start <= 0) || subs.IsKept(i)) continue;
-        ++found.Count;
-        // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
-        // every start is -2147483648 no record has the start M.
-        if (start < found.Range.Min || (found.MinIndex < 0 && start == found.Range.Min)) {
-            found.Range.Min = start;
-            found.MinIndex = i;
-        }
-        if (start > found.Range.Max || (found.MaxIndex < 0 && start == found.Range.Max)) {
-            found.Range.Max = start;
-            found.MaxIndex = i;
-        }
+        // A kept MicroDVD line is no subtitle.
+        if (!subs.IsKept(i))
+            WidenRangeFound(found, subs.Items(i), format, i);
     }
     return found;
+}
+
+void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index)
+{
+    const std::int32_t start = sub.Start;
+    // In a SubRip list a start of 0 or less marks a plain line.
+    if (format == TFormat::SubRip && start <= 0)
+        return;
+    ++found.Count;
+    // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
+    // every start is -2147483648 no record has the start M.
+    if (start < found.Range.Min || (found.MinIndex < 0 && start == found.Range.Min)) {
+        found.Range.Min = start;
+        found.MinIndex = index;
+    }
+    if (start > found.Range.Max || (found.MaxIndex < 0 && start == found.Range.Max)) {
+        found.Range.Max = start;
+        found.MaxIndex = index;
+    }
+}
+
+void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset)
+{
+    if (later.MinIndex >= 0 &&
+        (later.Range.Min < found.Range.Min || (found.MinIndex < 0 && later.Range.Min == found.Range.Min))) {
+        found.Range.Min = later.Range.Min;
+        found.MinIndex = offset + later.MinIndex;
+    }
+    if (later.MaxIndex >= 0 &&
+        (later.Range.Max > found.Range.Max || (found.MaxIndex < 0 && later.Range.Max == found.Range.Max))) {
+        found.Range.Max = later.Range.Max;
+        found.MaxIndex = offset + later.MaxIndex;
+    }
+    found.Count += later.Count;
 }
 
 TRange AnchoredRange(TRange found, TAnchors anchors)
 {
     return {anchors.First.value_or(found.Min), anchors.Last.value_or(found.Max)};
-}
-
-void WidenRange(TRange& range, const TSub& sub, TFormat format)
-{
-    if (format == TFormat::SubRip && sub.Start <= 0)
-        return;
-    if (sub.Start < range.Min) range.Min = sub.Start;
-    if (sub.Start > range.Max) range.Max = sub.Start;
 }
 
 double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32_t last)

@@ -23,13 +23,22 @@ TRange ReferenceRange(const TSubList& subs, TFormat format);
 /// and of the first with the largest (-1 when no qualifying record has that start), and how many records qualify.
 struct TRangeFound {
     TRange Range;
-    int MinIndex = -1;
-    int MaxIndex = -1;
-    int Count = 0;
+    // 64-bit, so that the pieces of a file of any length widen into one range found (the batch tool).
+    std::int64_t MinIndex = -1;
+    std::int64_t MaxIndex = -1;
+    std::int64_t Count = 0;
 };
 
 /// ReferenceRange with the records it comes from: starts 30, 10, 50, 10 -> 10 at index 1, 50 at index 2, 4 records.
 TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
+
+/// Widens found to take in the range found in a later part of the same list, whose first record has index offset,
+/// as FindReferenceRange over the whole list would: an equal start of a later part never displaces an earlier record.
+void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset);
+
+/// Widens found to take in one more record, at index, that is no kept line, when it qualifies: every MicroDVD one, a
+/// SubRip one with Start > 0 (a start of 0 or less marks a plain line); the rule of FindReferenceRange.
+void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index);
 
 /// The values the user names as the ones that go to the first and to the last value; either may be absent.
 struct TAnchors {
@@ -40,10 +49,6 @@ struct TAnchors {
 /// The range with each anchor given in place of its end: ({100, 300}, first anchor 150) -> {150, 300}.
 /// Every value then goes through the same straight line and the same steps; equal ends are a zero width.
 TRange AnchoredRange(TRange found, TAnchors anchors);
-
-/// Widens range to take in the start of a record that is no kept line, when it qualifies: every MicroDVD one, a
-/// SubRip one with Start > 0 (a start of 0 or less marks a plain line).
-void WidenRange(TRange& range, const TSub& sub, TFormat format);
 
 /// (v - m) / (M - m) * (L - F) + F with 32-bit wrapping differences and 64-bit-significand steps, as a double.
 /// A zero width fails with "Invalid floating point operation" (v = m too) or "Floating point division by zero".

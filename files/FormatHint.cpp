@@ -1,6 +1,5 @@
 #include "files/FormatHint.h"
 
-#include "core/Error.h"
 #include "core/SubRip.h"
 #include "files/TextForm.h"
 
@@ -80,8 +79,17 @@ bool IsSubViewerTiming(std::string_view line)
 
 } // namespace
 
+std::string HeadOfText(const std::vector<std::string_view>& pieces)
+{
+    std::string head;
+    for (std::size_t i = 0; i < pieces.size() && head.size() < FormatHintHead; ++i)
+        head.append(pieces[i].substr(0, FormatHintHead - head.size()));
+    return head;
+}
+
 std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor)
 {
+    head = head.substr(0, FormatHintHead);
     if (head.starts_with(Utf8Mark))
         head.remove_prefix(Utf8Mark.size());
     if (format == TFormat::SubRip) {
@@ -99,4 +107,16 @@ std::string FormatHint(TFormat format, std::string_view head, THintFor hintFor)
         return hintFor == THintFor::BatchTool ? "(the file looks like SubRip: try --format srt)"
                                               : "(the file looks like SubRip)";
     return "";
+}
+
+TError WithFormatHint(const TError& failure, TFormat format, std::string_view head, THintFor hintFor)
+{
+    if (!failure.Line())
+        return failure;
+    const std::string hint = FormatHint(format, head, hintFor);
+    if (hint.empty())
+        return failure;
+    TError hinted(std::string(failure.what()) + " " + hint);
+    hinted.SetLine(*failure.Line());
+    return hinted;
 }

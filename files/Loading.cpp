@@ -6,6 +6,7 @@
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
 #include "files/FileLines.h"
+#include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "files/LineBreaks.h"
 #include "files/OutputText.h"
@@ -36,6 +37,7 @@ void LoadSubtitles(const std::string& fileName, TFormat format, std::string& ori
 {
     const TInputText input(fileName, format);
     state.Form = input.Form();
+    state.Head = HeadOfText(input.Pieces());
     // The pane never wraps, so the lines of a MicroDVD text are the pane's lines.
     if (format == TFormat::MicroDvd) {
         for (const std::string_view piece : input.Pieces())

@@ -15,6 +15,8 @@ struct TLoadState {
     TTextForm Form;
     /// The line of the pane, from 0, that shows the rejected line, when a line was rejected and the pane holds it.
     std::optional<int> RejectedLine;
+    /// The start of the text as the reading rules see it (HeadOfText), for the hint of a file of another kind.
+    std::string Head;
 };
 
 /// Reads the file as TInputText does, in one piece, and hands every line whole to ParseFileLine; the first failure

@@ -38,6 +38,7 @@
 #include "textmodel/CodePage.h"
 #include "textmodel/CodePageDetection.h"
 #include "files/FileExt.h"
+#include "files/FormatHint.h"
 #include "files/Loading.h"
 #include "textmodel/PaneEncoding.h"
 #include "ui/Busy.h"
@@ -417,11 +418,15 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
                 FindCodePage();
             });
         ShowAnchors();
-    } catch (...) {
+    } catch (const TError& failure) {
         ShowAnchors();
-        // The Original pane, shown again by now, points at the line that stopped the load.
+        // The Original pane, shown again by now, points at the line that stopped the load (only a TError stops it at
+        // a line), and a file of another kind says what it looks like.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
+        throw WithFormatHint(failure, *format, loaded.Head, THintFor::Window);
+    } catch (...) {
+        ShowAnchors();
         throw;
     }
 }

@@ -119,6 +119,14 @@ const TFileCase FileCases[] = {
     // The pairs that the window's end-to-end Save test uses too.
     {"FilmSrt", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film.srt", 0, "film-expected.srt", ""},
     {"FilmSub", {"--first", "1000", "--last", "2000"}, "film.sub", 0, "film-expected.sub", ""},
+    // An advertisement appended with sloppy time codes becomes the smallest start and drags the film with it; the
+    // tool says so, and writes the result all the same.
+    {"FilmWithSloppyAdCueAtEnd", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film-ad-cue-at-end.srt", 0,
+     "film-ad-cue-at-end-expected.srt",
+     "kalvero-retime: warning: the smallest start, on line 15, lies in the second half of the file: the first value "
+     "went to it, which may be a stray cue such as an advertisement\n"
+     "kalvero-retime: warning: 2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the "
+     "first on line 15\n"},
     {"ZeroStartAndTailKept", {"--first", "00:00:10,000", "--last", "00:00:30,000"}, "cli-kept-lines.srt", 0,
      "cli-kept-lines-expected.srt",
      "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 1\n"},
@@ -203,6 +211,7 @@ struct TRuleCase {
 };
 
 const std::string Mark = "\xEF\xBB\xBF";
+const std::string NoSubtitleWarning = "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n";
 const std::vector<std::string> SubValues = {"--first", "1000", "--last", "2000"};
 const std::string TwoSubs = "{100}{200}a\r\n{300}{400}b\r\n";
 const std::string TwoSubsRetimed = "{1000}{1500}a\r\n{2000}{2500}b\r\n";
@@ -261,7 +270,7 @@ const std::vector<TRuleCase> RuleCases = {
     {"BlankLinesKept", "film.sub", "{100}{200}a\n\n \t \n{300}{400}b\n\n", SubValues, 0,
      "{1000}{1500}a\r\n\r\n \t \r\n{2000}{2500}b\r\n\r\n", ""},
     {"OnlyBlankLinesComeBack", "film.sub", "\r\n \r\n\t\r\n", {"--first", "1", "--last", "2"}, 0, "\r\n \r\n\t\r\n",
-     "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
+     NoSubtitleWarning},
     {"OnlyBlankLinesStillCheckValues", "film.sub", "\r\n\r\n", {"--first", "x", "--last", "2"}, 1, "",
      "kalvero-retime: 'x' is not a valid integer value\n"},
     {"FormFeedIsNoBlank", "film.sub", "{1}{2}a\r\n\f\r\n", SubValues, 1, "",
@@ -270,8 +279,8 @@ const std::vector<TRuleCase> RuleCases = {
     {"HeaderNotRetimed", "film.sub", "{1}{1}23.976\r\n" + TwoSubs, SubValues, 0, "{1}{1}23.976\r\n" + TwoSubsRetimed, ""},
     {"HeaderWithComma", "film.sub", "{1}{1}29,97\n{100}{200}a\n{300}{400}b\n", SubValues, 0,
      "{1}{1}29,97\r\n" + TwoSubsRetimed, ""},
-    {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
-    {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n"},
+    {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", NoSubtitleWarning},
+    {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", NoSubtitleWarning},
     {"HeaderAndOneSubtitle", "film.sub", "{1}{1}25\r\n{100}{200}a\r\n", SubValues, 1, "",
      "kalvero-retime: Invalid floating point operation\n"},
     {"NearMissTrailingBlank", "film.sub", "{1}{1}25 \r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
@@ -344,6 +353,43 @@ const std::vector<TRuleCase> RuleCases = {
     {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
     {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
      "{1}{1}23.976\r\n{1001}{2002}a\r\n", ""},
+    // Sloppy files. Regression: with no blank before the arrow the start lost its last digit, 1.234 s became 1.023 s.
+    {"NoBlankBeforeArrowKeepsEveryDigit", "film.srt", "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
+     {"--first", "00:00:01,234", "--last", "00:00:03,000"}, 0,
+     "00:00:01,234 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n", ""},
+    {"SloppyTimeCodesWrittenInFull", "film.srt", "1\r\n0:00:01 --> 0:00:02,5 X\r\na\r\n\r\n2\r\n00:00:03,000-->00:00:04,000\r\nb\r\n",
+     {"--first", "0:00:01", "--last", "00:00:03,000"}, 0,
+     "1\r\n00:00:01,000 --> 00:00:02,005 X\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n",
+     "kalvero-retime: warning: 2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the "
+     "first on line 2\n"},
+    {"OnlyShortArrowsRetimeNothing", "film.srt", "1\r\n00:00:01,000 -> 00:00:02,000\r\na\r\n", SrtValues, 0,
+     "1\r\n00:00:01,000 -> 00:00:02,000\r\na\r\n",
+     "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"},
+    {"OnlyCueAtZeroRetimesNothing", "film.srt", "1\r\n00:00:00,000 --> 00:00:05,000\r\na\r\n", SrtValues, 0,
+     "1\r\n00:00:00,000 --> 00:00:05,000\r\na\r\n",
+     "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"
+     "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 2\n"},
+    {"LargestStartFirst", "film.srt",
+     "00:10:00,000 --> 00:10:01,000\r\na\r\n00:00:01,000 --> 00:00:02,000\r\nb\r\n00:00:02,000 --> 00:00:03,000\r\nc\r\n"
+     "00:00:03,000 --> 00:00:04,000\r\nd\r\n",
+     {"--first", "00:00:01,000", "--last", "00:00:05,000"}, 0,
+     "00:00:05,000 --> 00:00:05,007\r\na\r\n00:00:01,000 --> 00:00:01,007\r\nb\r\n00:00:01,007 --> 00:00:01,013\r\nc\r\n"
+     "00:00:01,013 --> 00:00:01,020\r\nd\r\n",
+     "kalvero-retime: warning: the largest start, on line 1, lies in the first half of the file: the last value went "
+     "to it, which may be a stray cue such as an advertisement\n"},
+    {"FirstAfterLast", "film.sub", TwoSubs, {"--first", "2000", "--last", "1000"}, 0, "{2000}{1500}a\r\n{1000}{500}b\r\n",
+     "kalvero-retime: warning: the first value lies after the last value, so the subtitles come out in reverse order\n"
+     "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
+    {"FirstEqualsLast", "film.sub", TwoSubs, {"--first", "1000", "--last", "1000"}, 0,
+     "{1000}{1000}a\r\n{1000}{1000}b\r\n",
+     "kalvero-retime: warning: the first value equals the last value, so every subtitle starts and ends at that value\n"},
+    // Files of another kind: the usual message, and what the file looks like.
+    {"SubRipNamedSub", "film.sub", TwoBlocks, SubValues, 1, "",
+     "kalvero-retime: {INPUT}:1: '1' is not a valid MicroDVD line (the file looks like SubRip: try --format srt)\n"},
+    {"SubViewerNamedSub", "film.sub", "[INFORMATION]\r\n[TITLE]Film\r\n[END INFORMATION]\r\n", SubValues, 1, "",
+     "kalvero-retime: {INPUT}:1: '[INFORMATION]' is not a valid MicroDVD line (the file looks like SubViewer)\n"},
+    {"WebVttNamedSrt", "film.srt", "WEBVTT\r\n\r\n00:01.000 --> 00:04.000\r\nHi\r\n", SrtValues, 1, "",
+     "kalvero-retime: {INPUT}:3: '' is not a valid integer value (the file looks like WebVTT)\n"},
 };
 
 void PrintTo(const TRuleCase& c, std::ostream* os)
@@ -811,6 +857,21 @@ std::string WindowResult(TFormat format, const std::string& input, const std::st
     return ResultBytes(state.Form, converted);
 }
 
+/// What the window's "Warning" box says after Load and Convert of a SubRip file, as the batch tool's warning lines.
+std::string WindowWarnings(const std::string& input, const std::string& first, const std::string& last)
+{
+    std::string original;
+    TSubList subs;
+    LoadSubtitles(input, TFormat::SubRip, original, subs);
+    TResultWarnings warnings(TFormat::SubRip);
+    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, first), ValueFromText(TFormat::SubRip, last), ".",
+                [](std::string_view) {}, &warnings);
+    std::string lines;
+    for (const std::string& text : warnings.Texts())
+        lines += "kalvero-retime: warning: " + text + "\n";
+    return lines;
+}
+
 // Files of several pieces whose oddities fall anywhere, piece starts included: every kind of line break, a CR
 // inside a line, NUL lines, blank lines and the header, and for SubRip a Ctrl+Z that ends the input in a later piece.
 TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
@@ -908,17 +969,36 @@ TEST_F(RetimeTool, WarningsOfLaterPiecesNameTheLineOfTheWholeResult)
                           input.string()});
     EXPECT_EQ(run.ExitCode, 0);
 
-    std::string original;
-    TSubList subs;
-    LoadSubtitles(input.string(), TFormat::SubRip, original, subs);
-    TResultWarnings warnings(TFormat::SubRip);
-    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, "00:00:-5,000"),
-                ValueFromText(TFormat::SubRip, "99:59:59,999"), ".", [](std::string_view) {}, &warnings);
-    std::string expected;
-    for (const std::string& text : warnings.Texts())
-        expected += "kalvero-retime: warning: " + text + "\n";
-    EXPECT_EQ(warnings.Texts().size(), 2u);
+    const std::string expected = WindowWarnings(input.string(), "00:00:-5,000", "99:59:59,999");
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2);
     EXPECT_EQ(run.Err, expected);
+}
+
+// Time codes read by their structure in several pieces and batches of records, and an advertisement at the end that
+// takes the smallest start: the warnings name the lines of the whole file, as the window's box does.
+TEST_F(RetimeTool, SloppyTimeCodesInManyPiecesWarnAsTheWindowDoes)
+{
+    std::string text = ManyBlocks(40000);
+    // One-digit hours in every 997th timing line: "00:01:02,345 --> 00:01:02,595" -> "0:01:02,345 --> 0:01:02,595".
+    int timing = 0;
+    for (std::size_t at = text.find(" --> "); at != std::string::npos; at = text.find(" --> ", at + 5)) {
+        if (++timing % 997 == 0) {
+            text.erase(at + 5, 1);
+            text.erase(at - 12, 1);
+        }
+    }
+    text += "40001\r\n00:00:0,500 --> 00:00:2,00\r\nwww.example.com\r\n";
+    const fs::path input = FDir / "sloppy.srt";
+    WriteBytes(input, text);
+    const TRun run = Run({"--first", "00:00:05,000", "--last", "01:30:00,000", input.string()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(run.Out == WindowResult(TFormat::SubRip, input.string(), "00:00:05,000", "01:30:00,000"));
+
+    const std::string expected = WindowWarnings(input.string(), "00:00:05,000", "01:30:00,000");
+    EXPECT_EQ(run.Err, expected);
+    // 40 lines with two time codes each, and the advertisement's two.
+    EXPECT_NE(expected.find("smallest start, on line 160002,"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("82 time codes were read by their structure"), std::string::npos) << expected;
 }
 
 TEST_F(RetimeTool, BadLineInALaterPieceIsReported)

@@ -192,6 +192,37 @@ TEST_F(ReferenceRangeOf, FoundSkipsSubRipPlainLines)
     EXPECT_EQ(FindReferenceRange(TSubList(), TFormat::SubRip).MinIndex, -1);
 }
 
+TEST(WidenRangeFound, PartsInFileOrderGiveTheWholeListsRangeFound)
+{
+    // Ties across the parts, the starts where the ends begin, and kept lines, cut at every place into two or three.
+    const std::vector<std::int32_t> starts{2147483647, 50, 10, -2147483647, 10, 0, 2147483647, -2147483647, 50, 0};
+    const auto listOf = [&](std::size_t from, std::size_t to) {
+        TSubList subs;
+        for (std::size_t i = from; i < to; ++i) {
+            if (starts[i] == 0)
+                subs.AddKept("");
+            else
+                subs.Add(starts[i], 0, "");
+        }
+        return subs;
+    };
+    const TRangeFound whole = FindReferenceRange(listOf(0, starts.size()), TFormat::MicroDvd);
+    for (std::size_t a = 0; a <= starts.size(); ++a) {
+        for (std::size_t b = a; b <= starts.size(); ++b) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            TRangeFound found;
+            WidenRangeFound(found, FindReferenceRange(listOf(0, a), TFormat::MicroDvd), 0);
+            WidenRangeFound(found, FindReferenceRange(listOf(a, b), TFormat::MicroDvd), std::int64_t(a));
+            WidenRangeFound(found, FindReferenceRange(listOf(b, starts.size()), TFormat::MicroDvd), std::int64_t(b));
+            EXPECT_EQ(found.Range.Min, whole.Range.Min);
+            EXPECT_EQ(found.Range.Max, whole.Range.Max);
+            EXPECT_EQ(found.MinIndex, whole.MinIndex);
+            EXPECT_EQ(found.MaxIndex, whole.MaxIndex);
+            EXPECT_EQ(found.Count, whole.Count);
+        }
+    }
+}
+
 TEST_F(ReferenceRangeOf, FoundNamesStartsEqualToWhereTheEndsBegin)
 {
     Add(2147483647);

@@ -55,4 +55,19 @@ TEST(FormatHint, WindowNamesNoOption)
     EXPECT_EQ(FormatHint(TFormat::MicroDvd, "[INFORMATION]", THintFor::Window), "(the file looks like SubViewer)");
 }
 
+TEST(FormatHint, FollowsTheMessageOfARejectedLineOnly)
+{
+    const std::string head = "1\r\n00:00:01,000 --> 00:00:02,000\r\n";
+    TError rejected("'1' is not a valid MicroDVD line");
+    rejected.SetLine(1);
+    const TError hinted = WithFormatHint(rejected, TFormat::MicroDvd, head, THintFor::BatchTool);
+    EXPECT_STREQ(hinted.what(), "'1' is not a valid MicroDVD line (the file looks like SubRip: try --format srt)");
+    EXPECT_EQ(hinted.Line(), std::optional<std::uint64_t>(1));
+    // A failure of the file as a whole, or a file of its own kind, keeps its message.
+    EXPECT_STREQ(WithFormatHint(TError("Cannot open file"), TFormat::MicroDvd, head, THintFor::BatchTool).what(),
+                 "Cannot open file");
+    EXPECT_STREQ(WithFormatHint(rejected, TFormat::MicroDvd, "{1}{2}a\r\n1\r\n", THintFor::Window).what(),
+                 "'1' is not a valid MicroDVD line");
+}
+
 } // namespace

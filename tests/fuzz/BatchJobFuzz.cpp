@@ -14,6 +14,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/SubRip.h"
+#include "files/FormatHint.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
 #include "files/TextForm.h"
@@ -49,10 +50,10 @@ TJobResult RunJob(TOptions options, const TBatchShape& shape)
 TJobResult WindowJob(const TOptions& options)
 {
     TJobResult result;
+    TLoadState state;
     try {
         std::string original;
         TSubList subs;
-        TLoadState state;
         LoadSubtitles(options.Input, options.Format, original, subs, state);
         const TRetimeValues values = RetimeValuesOf(options, options.Format);
         std::string converted;
@@ -62,7 +63,8 @@ TJobResult WindowJob(const TOptions& options)
         result.Output = ResultBytes(state.Form, converted);
         result.Warnings = warnings.Texts();
     } catch (const TError& failure) {
-        result.Failure = FailureLine(options.Input, failure);
+        // The batch tool's hint, from the start of the text the load read.
+        result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, state.Head, THintFor::BatchTool));
     }
     return result;
 }
@@ -173,8 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ++number;
                 TSubList subs;
                 if (const auto rejected = Rejection([&] { ParseSrtLine(line, subs); })) {
+                    // A text that starts with the WebVTT signature, alone or before a blank or a line break, says so.
+                    const std::string_view text(decoded.Text);
+                    const bool webVtt = text.starts_with("WEBVTT") &&
+                                        (text.size() == 6 || std::string_view(" \t\r\n").find(text[6]) != std::string_view::npos);
                     expected = "kalvero-retime: " + EscapeControls(options.Input) + ":" + std::to_string(number) + ": " +
-                               OneLineMessage(*rejected);
+                               OneLineMessage(*rejected) + (webVtt ? " (the file looks like WebVTT)" : "");
                     break;
                 }
             }

@@ -92,6 +92,15 @@ void ConvertCommandTest::convertedLines_data()
         << "film.srt" << QByteArray("\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\n")
         << "00:00:02,000"
         << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n");
+    // Regression: with no blank before the arrow the start kept only 1.23 of its 1.234 s.
+    QTest::newRow("srtNoBlankBeforeArrowKeepsEveryDigit")
+        << "film.srt" << QByteArray("00:00:01,234--> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\nb\n")
+        << "00:00:01,234"
+        << "00:00:03,000" << QByteArray("00:00:01,234 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n");
+    // Time codes read by their structure, in the file and in the box, are written in full.
+    QTest::newRow("srtSloppyTimeCodesWrittenInFull")
+        << "film.srt" << QByteArray("0:00:01 --> 0:00:02,5 X\na\n00:00:03,000 --> 00:00:04,000\nb\n") << "0:00:01"
+        << "00:00:03,000" << QByteArray("00:00:01,000 --> 00:00:02,005 X\r\na\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n");
 }
 
 void ConvertCommandTest::convertedLines()
@@ -295,6 +304,43 @@ void ConvertCommandTest::warningBoxNamesEachKind_data()
                                          << QStringList{"warning: 1 new value is below zero, on line 1.\n"
                                                         "1 frame number lies outside 32 bits and cannot be "
                                                         "loaded again, on line 1."};
+    QTest::newRow("srtNothingRetimed") << "film.srt" << QByteArray("1\n00:00:01,000 -> 00:00:02,000\na\n")
+                                       << "00:00:01,000"
+                                       << "00:00:02,000"
+                                       << QStringList{"warning: nothing was re-timed: the file holds no timing line "
+                                                      "with a start above zero."};
+    QTest::newRow("srtOnlyCueAtZero") << "film.srt" << QByteArray("1\n00:00:00,000 --> 00:00:05,000\na\n")
+                                      << "00:00:01,000"
+                                      << "00:00:02,000"
+                                      << QStringList{"warning: nothing was re-timed: the file holds no timing line "
+                                                     "with a start above zero.\n1 timing line with a start of 0 or "
+                                                     "less was kept unchanged, on line 2."};
+    QTest::newRow("srtSloppyAdCueAtEnd")
+        << "film.srt"
+        << QByteArray("1\n00:00:18,000 --> 00:00:20,000\nHello\n\n2\n00:01:00,000 --> 00:01:02,000\nThere\n\n"
+                      "3\n00:01:30,000 --> 00:01:32,000\nBye\n\n4\n00:00:0,500 --> 00:00:2,00\nAd\n")
+        << "00:00:20,000"
+        << "00:01:32,000"
+        << QStringList{"warning: the smallest start, on line 14, lies in the second half of the file: the first value "
+                       "went to it, which may be a stray cue such as an advertisement.\n2 time codes were read by "
+                       "their structure (written as hh:mm:ss,mmm on output), the first on line 14."};
+    QTest::newRow("srtLargestStartFirst")
+        << "film.srt"
+        << QByteArray("00:10:00,000 --> 00:10:01,000\na\n00:00:01,000 --> 00:00:02,000\nb\n"
+                      "00:00:02,000 --> 00:00:03,000\nc\n00:00:03,000 --> 00:00:04,000\nd\n")
+        << "00:00:01,000"
+        << "00:00:05,000"
+        << QStringList{"warning: the largest start, on line 1, lies in the first half of the file: the last value "
+                       "went to it, which may be a stray cue such as an advertisement."};
+    QTest::newRow("subFirstAfterLast") << "film.sub" << QByteArray("{100}{150}a\n{200}{250}b\n") << "2000"
+                                       << "1000"
+                                       << QStringList{"warning: the first value lies after the last value, so the "
+                                                      "subtitles come out in reverse order.\n2 re-timed subtitles now "
+                                                      "end before they start, the first on line 1."};
+    QTest::newRow("subFirstEqualsLast") << "film.sub" << QByteArray("{100}{150}a\n{200}{250}b\n") << "1000"
+                                        << "1000"
+                                        << QStringList{"warning: the first value equals the last value, so every "
+                                                       "subtitle starts and ends at that value."};
 }
 
 void ConvertCommandTest::warningBoxNamesEachKind()

@@ -450,6 +450,16 @@ void LoadCommandTest::rejectedLineIsSelected_data()
                                         << "error: '0x' is not a valid integer value." << 1 << "00:0x:01,000 --> 00:00:0";
     QTest::newRow("srtLineThePaneDoesNotShow") << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
                                                << "error: '' is not a valid integer value." << -1 << "";
+    // A file of another kind: the box says what it looks like, after the usual text.
+    QTest::newRow("subRipNamedSub") << "film.sub" << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
+                                    << "error: '1' is not a valid MicroDVD line (the file looks like SubRip)" << 0 << "1";
+    QTest::newRow("subViewerNamedSub") << "film.sub" << QByteArray("[INFORMATION]\r\n[TITLE]Film\r\n")
+                                       << "error: '[INFORMATION]' is not a valid MicroDVD line (the file looks like "
+                                          "SubViewer)"
+                                       << 0 << "[INFORMATION]";
+    QTest::newRow("webVttNamedSrt") << "film.srt" << QByteArray("WEBVTT\n\n00:01.000 --> 00:04.000\nHi\n")
+                                    << "error: '' is not a valid integer value (the file looks like WebVTT)" << 2
+                                    << "00:01.000 --> 00:04.000";
 }
 
 void LoadCommandTest::rejectedLineIsSelected()
