@@ -1291,20 +1291,21 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
-/// In a child: becomes the tool with these arguments.
-[[noreturn]] void ExecTool(const std::vector<std::string>& args)
+/// In a child: becomes the tool (this build's, or the one named) with these arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, const char* tool = KALVERO_RETIME)
 {
-    std::vector<char*> argv{const_cast<char*>(KALVERO_RETIME)};
+    std::vector<char*> argv{const_cast<char*>(tool)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(KALVERO_RETIME, argv.data());
+    ::execv(tool, argv.data());
     ::_exit(98);
 }
 
 /// The exit code of the tool run with its address space limited to limitKiB (ulimit -v), on the first processor of
 /// the set only (taskset -c 0) or on all of them, its output in output and its errors in FDir/stderr.
-int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor)
+int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor,
+                      const char* tool)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -1326,19 +1327,35 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
         const rlimit space{limitKiB * 1024, limitKiB * 1024};
         if (::setrlimit(RLIMIT_AS, &space) != 0)
             ::_exit(98);
-        ExecTool(args);
+        ExecTool(args, tool);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KALVERO_RETIME_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
+#define KALVERO_RETIME_SANITIZED
+#endif
+
 // Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job:
 // at 1.2 times the address space that one processor needs, found here by bisection, all of them give the same bytes.
+// The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
+// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers, as the test command gives it).
 TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
-    GTEST_SKIP() << "the sanitizers and the emulator reserve more address space than any limit leaves";
+    const char* tool = std::getenv("KALVERO_PLAIN_RETIME");
+#if defined(KALVERO_RETIME_SANITIZED)
+    if (!tool || !*tool)
+        GTEST_SKIP() << "the sanitizers and the emulator reserve more address space than any limit leaves";
+#else
+    if (!tool || !*tool)
+        tool = KALVERO_RETIME;
 #endif
     const struct {
         const char* Name;
@@ -1356,18 +1373,18 @@ TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
         const fs::path output = FDir / "out.srt";
         std::vector<std::string> args = input.Values;
         args.insert(args.end(), {"--output", output.string(), file.string()});
-        ASSERT_EQ(RunInAddressSpace(FDir, args, std::size_t(64) << 20, true), 0) << ReadBytes(FDir / "stderr");
+        ASSERT_EQ(RunInAddressSpace(FDir, args, std::size_t(64) << 20, true, tool), 0) << ReadBytes(FDir / "stderr");
         const std::string expected = ReadBytes(output);
 
         // The least address space in which one processor does the job, to within 1 %.
         std::size_t fails = 1024, works = std::size_t(64) << 20;
         while (works - fails > works / 100) {
             const std::size_t middle = fails + (works - fails) / 2;
-            (RunInAddressSpace(FDir, args, middle, true) == 0 ? works : fails) = middle;
+            (RunInAddressSpace(FDir, args, middle, true, tool) == 0 ? works : fails) = middle;
         }
         const std::size_t limit = works + works / 5;
         fs::remove(output);
-        EXPECT_EQ(RunInAddressSpace(FDir, args, limit, false), 0)
+        EXPECT_EQ(RunInAddressSpace(FDir, args, limit, false, tool), 0)
             << "at " << limit << " KiB, one processor needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
         EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
     }
