@@ -157,14 +157,16 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     }
     input.ThrowFault();
 
-    const std::int32_t first = ValueFromText(format, options.First);
-    const std::int32_t last = ValueFromText(format, options.Last);
-    // Every piece is converted with the range of the whole list. A zero width fails at the first record that is
-    // mapped, which need not be in the first piece when kept lines come first, so it is met before anything is written.
+    const TRetimeValues values = RetimeValuesOf(options, format);
+    const std::int32_t first = values.First;
+    const std::int32_t last = values.Last;
+    // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
+    // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
+    // anything is written.
     TRangeFound found;
     for (std::size_t i = 0; i < facts.size(); ++i)
         WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
-    const TRange whole = found.Range;
+    const TRange whole = AnchoredRange(found.Range, values.Anchors);
     for (const TPieceFacts& piece : facts) {
         if (piece.FirstMappedStart) {
             MapValue(*piece.FirstMappedStart, whole, first, last);
@@ -194,7 +196,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     }
     converting.Finish();
     // What only the whole conversion shows, of all the lines read.
-    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last);
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last, values.Anchors);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

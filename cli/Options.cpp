@@ -2,43 +2,75 @@
 
 #include <getopt.h>
 
+#include <filesystem>
+#include <utility>
+
+#include "core/Conversion.h"
 #include "core/Error.h"
+#include "core/FrameRate.h"
 #include "files/FileExt.h"
 
 const char* const UsageLine =
-    "Usage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT";
+    "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO}\n"
+    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] INPUT...";
 
 std::string HelpText()
 {
     return std::string(UsageLine) + "\n"
            "\n"
-           "Re-times a MicroDVD (.sub) or SubRip (.srt) subtitle file: every start and end value is mapped along\n"
-           "one straight line that takes the smallest start of the file to the first VALUE and the largest start\n"
-           "to the last VALUE. The result is exactly the file that the Kalvero window saves after Convert.\n"
+           "Re-times MicroDVD (.sub) and SubRip (.srt) subtitle files: every start and end value is mapped along\n"
+           "one straight line that takes the smallest start of the file (or the --first-at VALUE) to the first VALUE\n"
+           "and the largest start (or the --last-at VALUE) to the last VALUE; every other value, also one outside\n"
+           "the two, is placed in proportion. The result is exactly the file that the Kalvero window saves after\n"
+           "Convert.\n"
            "\n"
-           "  -f, --first VALUE     the new value of the first subtitle: a frame number (.sub) or hh:mm:ss,mmm (.srt)\n"
-           "  -l, --last VALUE      the new value of the last subtitle, in the same form\n"
-           "      --format sub|srt  the format of INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
-           "  -o, --output FILE     write the result to FILE, replacing it only once the whole result is written;\n"
-           "                        standard output when absent or \"-\"\n"
-           "  -h, --help            show this text\n"
-           "  -V, --version         show the version\n"
+           "  -f, --first VALUE      the new value of the first subtitle: a frame number (.sub) or hh:mm:ss,mmm (.srt)\n"
+           "  -l, --last VALUE       the new value of the last subtitle, in the same form\n"
+           "      --first-at VALUE   the start, in the same form, that goes to the first VALUE instead of the smallest:\n"
+           "                         a known early line when the file begins with a credit or an advertisement\n"
+           "      --last-at VALUE    the start that goes to the last VALUE instead of the largest\n"
+           "      --fps FROM:TO      the file was timed for FROM frames a second; make it fit TO. SubRip times are\n"
+           "                         multiplied by FROM/TO, MicroDVD frame numbers by TO/FROM: --fps 23.976:25 turns\n"
+           "                         00:16:41,000 into 00:16:00,000 and frame 24000 into 25025. A rate is a decimal\n"
+           "                         (23.976, 29.97 and 59.94 mean 24000/1001, 30000/1001 and 60000/1001; any other\n"
+           "                         is taken exactly) or a fraction (24000/1001). Not with the four values above.\n"
+           "      --format sub|srt   the format of every INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
+           "  -o, --output FILE      write the result to FILE, replacing it only once the whole result is written;\n"
+           "                         standard output when absent or \"-\"; one INPUT only\n"
+           "      --in-place         replace each INPUT by its result, as the window's Save replaces a file\n"
+           "      --output-dir DIR   write each result to DIR under its INPUT's name\n"
+           "      --dry-run          read, check and convert, write nothing; show the range found (first and last\n"
+           "                         anchor with their lines, number of subtitles), the factor and offset, the warnings\n"
+           "  -h, --help             show this text\n"
+           "  -V, --version          show the version\n"
            "\n"
-           "Long options may be shortened where that is unambiguous (--fi), and take their value as --opt VALUE or\n"
-           "--opt=VALUE; a value may begin with \"-\" (-f -5). \"--\" ends the options.\n"
+           "With more than one INPUT, --in-place or --output-dir is needed. Each file is done on its own with the\n"
+           "same values; a file that fails is reported and left untouched, and the others are still done.\n"
            "\n"
-           "Exit codes: 0 done; 1 the file, a value or the writing failed (one line on standard error, and FILE\n"
-           "untouched); 2 the command line is malformed.\n";
+           "Long options may be shortened where that is unambiguous (--fo, --dr), and take their value as --opt VALUE\n"
+           "or --opt=VALUE; a value may begin with \"-\" (-f -5). \"--\" ends the options.\n"
+           "\n"
+           "Exit codes: 0 done; 1 a file, a value or the writing failed (one line on standard error for each, and\n"
+           "that file's output untouched); 2 the command line is malformed.\n";
 }
 
 namespace {
 
-/// The long options; each also has a short form, but --format.
+/// The codes of the options without a short form.
+enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode };
+
+/// The long options.
 const option LongOptions[] = {
     {"first", required_argument, nullptr, 'f'},
     {"last", required_argument, nullptr, 'l'},
-    {"format", required_argument, nullptr, 'F'},
+    {"first-at", required_argument, nullptr, FirstAtCode},
+    {"last-at", required_argument, nullptr, LastAtCode},
+    {"fps", required_argument, nullptr, FpsCode},
+    {"format", required_argument, nullptr, FormatCode},
     {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, InPlaceCode},
+    {"output-dir", required_argument, nullptr, OutputDirCode},
+    {"dry-run", no_argument, nullptr, DryRunCode},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -79,6 +111,116 @@ void SetOnce(std::optional<std::string>& field, int code, const char* value)
     field = std::string(value);
 }
 
+void SetFlagOnce(bool& flag, int code)
+{
+    if (flag)
+        throw TError("option " + OptionName(code) + " is given twice");
+    flag = true;
+}
+
+/// "films/en/film.srt" -> "film.srt".
+std::string BaseName(const std::string& name)
+{
+    return std::filesystem::path(name).filename().string();
+}
+
+/// Where --output-dir DIR writes the result of input: DIR/its name.
+std::string OutputPath(const std::string& dir, const std::string& input)
+{
+    return (std::filesystem::path(dir) / BaseName(input)).string();
+}
+
+std::uint64_t Gcd(std::uint64_t a, std::uint64_t b)
+{
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
+/// A fraction of two positive integers in lowest terms, not yet held to 32 bits.
+struct TWideFraction {
+    std::uint64_t Num = 0;
+    std::uint64_t Den = 1;
+};
+
+TWideFraction Lowest(std::uint64_t num, std::uint64_t den)
+{
+    const std::uint64_t divisor = Gcd(num, den);
+    return {num / divisor, den / divisor};
+}
+
+/// Up to 18 decimal digits, nothing else: "1001" -> 1001.
+std::optional<std::uint64_t> Digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+/// A decimal (25, 23.976, 0.5) or a fraction (24000/1001) as an exact positive fraction in lowest terms.
+std::optional<TWideFraction> ExactRate(std::string_view text)
+{
+    std::optional<std::uint64_t> num, den;
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+        num = Digits(text.substr(0, slash));
+        den = Digits(text.substr(slash + 1));
+    } else {
+        const std::size_t point = text.find('.');
+        const std::string_view whole = text.substr(0, point);
+        const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+        if (whole.empty() || (point != std::string_view::npos && decimals.empty()))
+            return std::nullopt;
+        // At most 18 digits in all, so the scale stays below 10^18.
+        num = Digits(std::string(whole) + std::string(decimals));
+        std::uint64_t scale = 1;
+        for (std::size_t i = 0; i < decimals.size(); ++i)
+            scale *= 10;
+        den = scale;
+    }
+    if (!num || !den || *num == 0 || *den == 0)
+        return std::nullopt;
+    return Lowest(*num, *den);
+}
+
+/// A frame rate as users mean it: the standard rates 23.976, 29.97 and 59.94 (or the same decimals with more zeros)
+/// are the fractions of 1001 they stand for, any other decimal or fraction is taken exactly.
+std::optional<TWideFraction> FrameRate(std::string_view text)
+{
+    const std::optional<TWideFraction> rate = ExactRate(text);
+    if (!rate || text.find('/') != std::string_view::npos)
+        return rate;
+    for (const TFrameRate& standard : StandardFrameRates()) {
+        const std::optional<TWideFraction> written = ExactRate(standard.Text);
+        if (written && written->Num == rate->Num && written->Den == rate->Den)
+            return TWideFraction{std::uint64_t(standard.Num), std::uint64_t(standard.Den)};
+    }
+    return rate;
+}
+
+/// --fps FROM:TO as FROM / TO in lowest terms.
+TFraction FpsFactor(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    const std::optional<TWideFraction> from = colon == std::string::npos ? std::nullopt : FrameRate(text.substr(0, colon));
+    const std::optional<TWideFraction> to = colon == std::string::npos ? std::nullopt : FrameRate(text.substr(colon + 1));
+    if (!from || !to)
+        throw TError("--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '" + text + "'");
+    constexpr std::uint64_t Limit = 2147483647;
+    if (from->Num <= Limit && from->Den <= Limit && to->Num <= Limit && to->Den <= Limit) {
+        // (a / b) / (c / d) = a d / (b c); each product stays below 2^62.
+        const TWideFraction factor = Lowest(from->Num * to->Den, from->Den * to->Num);
+        if (factor.Num <= Limit && factor.Den <= Limit)
+            return {static_cast<std::int32_t>(factor.Num), static_cast<std::int32_t>(factor.Den)};
+    }
+    throw TError("--fps " + text + " gives a factor whose terms do not fit in 32 bits");
+}
+
 } // namespace
 
 TOptions ParseOptions(const std::vector<std::string_view>& args)
@@ -92,7 +234,8 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
 
-    std::optional<std::string> first, last, format, output;
+    std::optional<std::string> first, last, firstAt, lastAt, fps, format, output, outputDir;
+    bool inPlace = false, dryRun = false;
     opterr = 0;
     optind = 0; // a fresh scan, also when called again
     for (;;) {
@@ -112,11 +255,29 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         case 'l':
             SetOnce(last, code, optarg);
             break;
-        case 'F':
+        case FirstAtCode:
+            SetOnce(firstAt, code, optarg);
+            break;
+        case LastAtCode:
+            SetOnce(lastAt, code, optarg);
+            break;
+        case FpsCode:
+            SetOnce(fps, code, optarg);
+            break;
+        case FormatCode:
             SetOnce(format, code, optarg);
             break;
         case 'o':
             SetOnce(output, code, optarg);
+            break;
+        case InPlaceCode:
+            SetFlagOnce(inPlace, code);
+            break;
+        case OutputDirCode:
+            SetOnce(outputDir, code, optarg);
+            break;
+        case DryRunCode:
+            SetFlagOnce(dryRun, code);
             break;
         case ':':
             throw TError("option " + OptionName(optopt) + " needs a value");
@@ -125,36 +286,99 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
             throw TError(RefusedOption(argv[optind - 1], optopt));
         }
     }
-    if (optind < argc - 1)
-        throw TError("only one INPUT may be given");
-    const std::optional<std::string> input =
-        optind < argc ? std::optional<std::string>(argv[optind]) : std::nullopt;
-
-    if (!first)
+    if (fps && (first || last || firstAt || lastAt))
+        throw TError("option --fps cannot be combined with --first, --last, --first-at or --last-at");
+    if (!fps && !first)
         throw TError("option --first is missing");
-    if (!last)
+    if (!fps && !last)
         throw TError("option --last is missing");
-    if (!input)
+    if (optind == argc)
         throw TError("INPUT is missing");
+    const int inputs = argc - optind;
     if (output && output->empty())
         throw TError("option --output needs a file name, or - for standard output");
+    if (outputDir && outputDir->empty())
+        throw TError("option --output-dir needs a folder name");
+    if (int(output.has_value()) + int(inPlace) + int(outputDir.has_value()) > 1)
+        throw TError("only one of --output, --in-place and --output-dir may be given");
+    if (inputs > 1 && output)
+        throw TError("--output takes one INPUT; with several, use --in-place or --output-dir DIR");
+    if (inputs > 1 && !inPlace && !outputDir && !dryRun)
+        throw TError("several INPUTs need --in-place or --output-dir DIR");
 
     TOptions options;
-    options.First = std::move(*first);
-    options.Last = std::move(*last);
+    if (fps) {
+        options.Fps = FpsFactor(*fps);
+    } else {
+        options.First = std::move(*first);
+        options.Last = std::move(*last);
+    }
+    options.FirstAt = std::move(firstAt);
+    options.LastAt = std::move(lastAt);
     options.Output = output.value_or("");
-    options.Input = std::move(*input);
+    options.InPlace = inPlace;
+    options.OutputDir = outputDir.value_or("");
+    options.DryRun = dryRun;
+    std::optional<TFormat> named;
     if (format) {
         if (*format == "sub")
-            options.Format = TFormat::MicroDvd;
+            named = TFormat::MicroDvd;
         else if (*format == "srt")
-            options.Format = TFormat::SubRip;
+            named = TFormat::SubRip;
         else
             throw TError("--format must be sub or srt, not '" + *format + "'");
-    } else if (const std::optional<TFormat> byExt = FormatOfExt(ExtractFileExt(options.Input))) {
-        options.Format = *byExt;
-    } else {
-        throw TError("the extension of '" + options.Input + "' is neither .sub nor .srt; name the format with --format sub or --format srt");
     }
+    for (int i = optind; i < argc; ++i) {
+        TInputFile input{argv[i], named.value_or(TFormat::MicroDvd)};
+        if (!named) {
+            const std::optional<TFormat> byExt = FormatOfExt(ExtractFileExt(input.Name));
+            if (!byExt)
+                throw TError("the extension of '" + input.Name +
+                             "' is neither .sub nor .srt; name the format with --format sub or --format srt");
+            input.Format = *byExt;
+        }
+        // Two INPUTs of one name would be written to one file of DIR, the second over the first.
+        if (outputDir) {
+            for (const TInputFile& earlier : options.Inputs)
+                if (BaseName(earlier.Name) == BaseName(input.Name))
+                    throw TError("'" + earlier.Name + "' and '" + input.Name + "' would both be written to " +
+                                 OutputPath(*outputDir, input.Name));
+        }
+        options.Inputs.push_back(std::move(input));
+    }
+    options.Input = options.Inputs.front().Name;
+    options.Format = options.Inputs.front().Format;
     return options;
+}
+
+TOptions ForInput(const TOptions& options, const TInputFile& input)
+{
+    TOptions one = options;
+    one.Input = input.Name;
+    one.Format = input.Format;
+    if (options.InPlace)
+        one.Output = input.Name;
+    else if (!options.OutputDir.empty())
+        one.Output = OutputPath(options.OutputDir, input.Name);
+    return one;
+}
+
+TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format)
+{
+    TRetimeValues values;
+    if (options.Fps) {
+        // Times shrink by FROM / TO where frame numbers grow by TO / FROM.
+        const bool times = format == TFormat::SubRip;
+        values.First = 0;
+        values.Last = times ? options.Fps->Num : options.Fps->Den;
+        values.Anchors = {0, times ? options.Fps->Den : options.Fps->Num};
+        return values;
+    }
+    values.First = ValueFromText(format, options.First);
+    values.Last = ValueFromText(format, options.Last);
+    if (options.FirstAt)
+        values.Anchors.First = ValueFromText(format, *options.FirstAt);
+    if (options.LastAt)
+        values.Anchors.Last = ValueFromText(format, *options.LastAt);
+    return values;
 }

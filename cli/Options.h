@@ -1,25 +1,53 @@
-// The command line of kalvero-retime: what to re-time, with which values, and where the result goes.
+// The command line of kalvero-retime: what to re-time, with which values, and where the results go.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Retime.h"
 
 /// What the command line asks for.
 enum class TAction { Retime, Help, Version };
 
-/// The parsed command line; for Retime every field but Output is set.
+/// A positive fraction in lowest terms whose terms fit in 32 bits.
+struct TFraction {
+    std::int32_t Num = 1;
+    std::int32_t Den = 1;
+};
+
+/// One INPUT and the format it is read in.
+struct TInputFile {
+    std::string Name;
+    TFormat Format = TFormat::MicroDvd;
+};
+
+/// The parsed command line. For Retime, Inputs holds every INPUT; Input, Format and Output are those of the file at
+/// work (ForInput), the first one as parsed.
 struct TOptions {
     TAction Action = TAction::Retime;
+    /// --first and --last as typed; empty with --fps.
     std::string First;
     std::string Last;
+    /// --first-at and --last-at as typed.
+    std::optional<std::string> FirstAt;
+    std::optional<std::string> LastAt;
+    /// --fps FROM:TO as FROM / TO, the factor of SubRip times.
+    std::optional<TFraction> Fps;
     TFormat Format = TFormat::MicroDvd;
     /// Empty or "-" for standard output.
     std::string Output;
     std::string Input;
+    std::vector<TInputFile> Inputs;
+    /// Each INPUT replaced by its result.
+    bool InPlace = false;
+    /// Each result written as DIR/its INPUT's name; empty when not given.
+    std::string OutputDir;
+    /// Read, check and convert, write nothing.
+    bool DryRun = false;
 };
 
 /// The one-line synopsis.
@@ -29,6 +57,22 @@ extern const char* const UsageLine;
 std::string HelpText();
 
 /// {"--first", "100", "--last", "200", "film.sub"} -> Retime film.sub as MicroDVD to standard output.
-/// The format comes from --format, else from INPUT's extension (".sub" or ".srt", in any ASCII case).
+/// The format comes from --format, else from each INPUT's extension (".sub" or ".srt", in any ASCII case).
 /// A malformed command line fails with a one-line description of what is wrong; --help and --version win at once.
 TOptions ParseOptions(const std::vector<std::string_view>& args);
+
+/// The options for one INPUT: its name and format, and where its result goes (--output, the file itself for
+/// --in-place, DIR/its name for --output-dir).
+TOptions ForInput(const TOptions& options, const TInputFile& input);
+
+/// The rule's values for a file of this format.
+struct TRetimeValues {
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    TAnchors Anchors;
+};
+
+/// --first, --last, --first-at and --last-at read as a typed value of the format (failing as it does), in that order;
+/// or for --fps with its factor N / D for the format (FROM / TO for SubRip times, TO / FROM for MicroDVD frames),
+/// the anchors 0 and D going to 0 and N: (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960.
+TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format);

@@ -4,10 +4,13 @@
 #include <malloc.h>
 #endif
 #include <iostream>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/BatchRetime.h"
+#include "cli/DryRun.h"
 #include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
@@ -52,21 +55,43 @@ int Run(int argc, char** argv)
         return std::cout ? 0 : 1;
     }
 
-    try {
-        // The result is written all the same; what the window's box would say goes to standard error.
-        for (const std::string& warning : RetimeFile(options).Texts())
-            std::cerr << "kalvero-retime: warning: " << warning << '\n';
-    } catch (const TError& e) {
-        std::cerr << FailureLine(options.Input, e) << '\n';
-        return 1;
+    // Each INPUT on its own: a failure is reported and the others are still done. With several, every line names
+    // the file it is about.
+    const bool several = options.Inputs.size() > 1;
+    bool failed = false;
+    for (const TInputFile& input : options.Inputs) {
+        const TOptions one = ForInput(options, input);
+        const std::string about = several ? EscapeControls(one.Input) + ": " : std::string();
+        try {
+            if (one.DryRun) {
+                std::cout << DryRunReport(one) << std::flush;
+                continue;
+            }
+            // The result is written all the same; what the window's box would say goes to standard error.
+            for (const std::string& warning : RetimeFile(one).Texts())
+                std::cerr << "kalvero-retime: " << about << "warning: " << warning << '\n';
+        } catch (const TError& e) {
+            // A failure without a line of the file names the file when there are several.
+            std::cerr << (several && !e.Line() ? "kalvero-retime: " + about + OneLineMessage(e.what())
+                                               : FailureLine(one.Input, e))
+                      << '\n';
+            failed = true;
+        } catch (const std::bad_alloc&) {
+            // Memory that one file needs and cannot get is that file's failure; the others may still fit.
+            std::cerr << "kalvero-retime: " << about << "Out of memory\n";
+            failed = true;
+        }
     }
-    return 0;
+    if (!std::cout)
+        return 1;
+    return failed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Anything else, such as a failed allocation, ends the tool with one line and status 1, FILE untouched.
+    // Anything else, such as a failed allocation outside the job of a file, ends the tool with one line and status
+    // 1, FILE untouched.
     return RunCatchingAll("kalvero-retime", [&] { return Run(argc, argv); });
 }

@@ -11,16 +11,17 @@ std::int32_t ValueFromText(TFormat format, std::string_view text)
 
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(std::string_view)>& addLine,
-                 TResultWarnings* warnings)
+                 TResultWarnings* warnings, TAnchors anchors)
 {
     if (!warnings) {
-        ConvertSubs(subs, format, ReferenceRange(subs, format), first, last, decimalSeparator, addLine, nullptr);
+        ConvertSubs(subs, format, AnchoredRange(ReferenceRange(subs, format), anchors), first, last, decimalSeparator,
+                    addLine, nullptr);
         return;
     }
     // The whole list is at hand, so what only the whole conversion shows is noted here, once its lines are made.
     const TRangeFound found = FindReferenceRange(subs, format);
-    ConvertSubs(subs, format, found.Range, first, last, decimalSeparator, addLine, warnings);
-    warnings->NoteConversion(found, subs.Count(), first, last);
+    ConvertSubs(subs, format, AnchoredRange(found.Range, anchors), first, last, decimalSeparator, addLine, warnings);
+    warnings->NoteConversion(found, subs.Count(), first, last, anchors);
 }
 
 int FirstMapped(const TSubList& subs, TFormat format)

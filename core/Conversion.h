@@ -14,11 +14,12 @@
 std::int32_t ValueFromText(TFormat format, std::string_view text);
 
 /// Re-times every record, in list order, and hands each output line to addLine; a kept line is handed on as it is.
-/// Notes every line in warnings when given, and what the whole conversion shows. An arithmetic fault happens at the first record that is mapped, before
-/// any line is handed on.
+/// The anchors given take the place of the smallest and the largest start (AnchoredRange). Notes every line in
+/// warnings when given, and what the whole conversion shows. An arithmetic fault happens at the first record that is
+/// mapped, before any line is handed on.
 void ConvertSubs(const TSubList& subs, TFormat format, std::int32_t first, std::int32_t last,
                  std::string_view decimalSeparator, const std::function<void(std::string_view)>& addLine,
-                 TResultWarnings* warnings = nullptr);
+                 TResultWarnings* warnings = nullptr, TAnchors anchors = {});
 
 /// ConvertSubs with the reference range given, for a list that is one piece of a longer one: warnings get its lines only.
 void ConvertSubs(const TSubList& subs, TFormat format, TRange range, std::int32_t first, std::int32_t last,

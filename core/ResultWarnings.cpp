@@ -65,11 +65,12 @@ void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t fir
 
 void TResultWarnings::NoteReadByStructure(std::int64_t index, int timeCodes)
 {
-    FByStructure.Add(FFirstLine + index, timeCodes);
+    if (timeCodes > 0)
+        FByStructure.Add(FFirstLine + index, timeCodes);
 }
 
 void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first,
-                                     std::int32_t last)
+                                     std::int32_t last, TAnchors anchors)
 {
     // An empty file comes back empty, which says so itself.
     if (lines == 0)
@@ -79,13 +80,17 @@ void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t line
         FNothingRetimed = true;
         return;
     }
-    FFirstAfterLast = first > last;
+    // The order comes out reversed when exactly one of the two pairs runs backwards.
+    const TRange range = AnchoredRange(found.Range, anchors);
+    const bool anchorsReversed = range.Min > range.Max;
+    FFirstAfterLast = first > last && !anchorsReversed;
+    FFirstAnchorAfterLast = anchorsReversed && first < last;
     FFirstEqualsLast = first == last;
     // Line k of n lies in the first half when 2k < n + 1 and in the second when 2k > n + 1; a middle line in neither.
-    // No record has the largest start when every start is -2147483648.
-    if (found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
+    // No record has the largest start when every start is -2147483648. An end the user named is no stray cue.
+    if (!anchors.First && found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
         FSmallestLate = FFirstLine + std::int64_t(found.MinIndex);
-    if (found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
+    if (!anchors.Last && found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
         FLargestEarly = FFirstLine + std::int64_t(found.MaxIndex);
 }
 
@@ -93,6 +98,7 @@ void TResultWarnings::Merge(const TResultWarnings& later)
 {
     FNothingRetimed = FNothingRetimed || later.FNothingRetimed;
     FFirstAfterLast = FFirstAfterLast || later.FFirstAfterLast;
+    FFirstAnchorAfterLast = FFirstAnchorAfterLast || later.FFirstAnchorAfterLast;
     FFirstEqualsLast = FFirstEqualsLast || later.FFirstEqualsLast;
     if (FSmallestLate == 0)
         FSmallestLate = later.FSmallestLate;
@@ -119,6 +125,8 @@ std::vector<std::string> TResultWarnings::Texts() const
                             : "nothing was re-timed: the file holds no MicroDVD subtitle");
     if (FFirstAfterLast)
         texts.push_back("the first value lies after the last value, so the subtitles come out in reverse order");
+    if (FFirstAnchorAfterLast)
+        texts.push_back("the first anchor lies after the last anchor, so the subtitles come out in reverse order");
     if (FFirstEqualsLast)
         texts.push_back("the first value equals the last value, so every subtitle starts and ends at that value");
     if (FSmallestLate > 0)

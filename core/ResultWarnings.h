@@ -10,7 +10,8 @@
 #include "core/SubList.h"
 
 /// The warnings of one result, or of one piece of it. Kinds of the whole conversion: nothing was re-timed, the first
-/// value after or equal to the last, the smallest start in the second half of the file or the largest in its first.
+/// value after the last or the first anchor after the last (when the other pair runs the usual way), the first value
+/// equal to the last, the smallest start in the second half of the file or the largest in its first.
 /// Kinds of lines, each with its count and first line: new values below zero, values that Load cannot read back
 /// (SubRip time codes of 100 hours or more, MicroDVD frame numbers outside 32 bits, exponent form included), SubRip
 /// timing lines with a start of 0 or less, which are kept unchanged, subtitles that now end before they start, and
@@ -25,11 +26,13 @@ public:
     void Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop);
     /// Notes the time codes of a list read by their structure, the list's first record at index firstIndex.
     void NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex = 0);
-    /// Notes that many time codes of the line at index read by their structure.
+    /// Notes that the record at index had this many time codes (0 to 2) read by their structure.
     void NoteReadByStructure(std::int64_t index, int timeCodes);
     /// Notes what only the whole conversion shows, from the range found in a list of that many lines (the first at
-    /// index 0) and the two values.
-    void NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first, std::int32_t last);
+    /// index 0), the two values and the anchors given. An anchor given says nothing of where that end of the range
+    /// lies, and anchors running the other way from the values reverse the order as well.
+    void NoteConversion(const TRangeFound& found, std::int64_t lines, std::int32_t first, std::int32_t last,
+                        TAnchors anchors = {});
     /// Adds the warnings of a piece of the result that comes after this one.
     void Merge(const TResultWarnings& later);
     /// Whether the result holds nothing to warn about.
@@ -50,6 +53,7 @@ private:
     std::int64_t FFirstLine;
     bool FNothingRetimed = false;
     bool FFirstAfterLast = false;
+    bool FFirstAnchorAfterLast = false;
     bool FFirstEqualsLast = false;
     // The line of the smallest start when it lies in the second half, of the largest when in the first; else 0.
     std::int64_t FSmallestLate = 0;

@@ -720,12 +720,7 @@ void TfrmMain::btnConvertClick()
                                     &warnings);
                         // A subtitle the user chose as an anchor is not warned about as a stray smallest or
                         // largest start.
-                        TRangeFound noted = found;
-                        if (FFirstAnchor)
-                            noted.MinIndex = -1;
-                        if (FLastAnchor)
-                            noted.MaxIndex = -1;
-                        warnings.NoteConversion(noted, FSubs->Count(), first, last);
+                        warnings.NoteConversion(found, FSubs->Count(), first, last, anchors);
                     });
                 });
                 btnSave->setEnabled(true);

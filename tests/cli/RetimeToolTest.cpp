@@ -228,6 +228,24 @@ const std::vector<std::string> OwnSrtValues = {"--first", "00:00:01,000", "--las
 // Its timing line with a start of 0 comes back as it was, and is named as such.
 const std::string OwnSrtWarning = "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 6\n";
 
+// A credit at half a second and an advertisement after the film around two known spoken lines.
+const std::string CreditedSrt = "1\r\n00:00:00,500 --> 00:00:03,000\r\nDownloaded from\r\n\r\n"
+                                "2\r\n00:00:18,000 --> 00:00:20,000\r\nHello\r\n\r\n"
+                                "3\r\n02:03:04,000 --> 02:03:06,500\r\nBye\r\n\r\n"
+                                "4\r\n02:10:00,000 --> 02:10:05,000\r\nAdvert\r\n";
+const std::vector<std::string> CreditedSrtValues = {"--first-at", "00:00:18,000", "--first", "00:00:20,000",
+                                                    "--last-at", "02:03:04,000", "--last", "02:08:00,000"};
+const std::string CreditedSrtRetimed = "1\r\n00:00:01,802 --> 00:00:04,401\r\nDownloaded from\r\n\r\n"
+                                       "2\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n"
+                                       "3\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n\r\n"
+                                       "4\r\n02:15:12,604 --> 02:15:17,803\r\nAdvert\r\n";
+
+// Two blocks, the first start read by its structure, and an advertisement cue at half a second after them.
+const std::string AdvertAtEnd = "1\r\n0:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n"
+                                "\r\n3\r\n00:00:00,500 --> 00:00:00,900\r\nad\r\n";
+const std::string ByStructureOnLine2 =
+    "kalvero-retime: warning: 1 time code was read by its structure (written as hh:mm:ss,mmm on output), on line 2\n";
+
 const std::vector<TRuleCase> RuleCases = {
     // Extensions count in any ASCII case.
     {"UpperCaseSubExtension", "FILM.SUB", TwoSubs, SubValues, 0, TwoSubsRetimed, ""},
@@ -293,6 +311,48 @@ const std::vector<TRuleCase> RuleCases = {
     {"OwnRangeSubWithMark", "film.sub", Mark + OwnSub, OwnSubValues, 0, Mark + OwnSub, ""},
     {"OwnRangeSrt", "film.srt", OwnSrt, OwnSrtValues, 0, OwnSrt, OwnSrtWarning},
     {"OwnRangeSrtWithMark", "film.srt", Mark + OwnSrt, OwnSrtValues, 0, Mark + OwnSrt, OwnSrtWarning},
+    // Anchors: the values that go to the first and the last value instead of the smallest and the largest start.
+    {"AnchorsOnKnownLinesSrt", "film.srt", CreditedSrt, CreditedSrtValues, 0, CreditedSrtRetimed, ""},
+    {"FirstAnchorAloneSub", "film.sub", "{5}{9}credit\r\n{100}{150}a\r\n{300}{350}b\r\n",
+     {"--first-at", "100", "--first", "1000", "--last", "2000"}, 0, "{525}{545}credit\r\n{1000}{1250}a\r\n{2000}{2250}b\r\n",
+     ""},
+    {"LastAnchorAloneSub", "film.sub", TwoSubs, {"--last-at", "200", "-f", "1000", "-l", "2000"}, 0,
+     "{1000}{2000}a\r\n{3000}{4000}b\r\n", ""},
+    {"ReversedAnchorsSub", "film.sub", TwoSubs, {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"}, 0,
+     "{2000}{1500}a\r\n{1000}{500}b\r\n",
+     "kalvero-retime: warning: the first anchor lies after the last anchor, so the subtitles come out in reverse order\n"
+     "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
+    {"OneSubtitleBetweenAnchorsSub", "film.sub", "{5}{9}a\r\n", {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
+     0, "{10}{18}a\r\n", ""},
+    // Equal anchors are a zero width: the first record's start decides the message.
+    {"EqualAnchorsOffTheFirstStart", "film.sub", TwoSubs, {"--first-at", "300", "--last-at", "300", "-f", "1", "-l", "2"}, 1,
+     "", "kalvero-retime: Floating point division by zero\n"},
+    {"EqualAnchorsOnTheFirstStart", "film.sub", TwoSubs, {"--first-at", "100", "--last-at", "100", "-f", "1", "-l", "2"}, 1,
+     "", "kalvero-retime: Invalid floating point operation\n"},
+    {"AnchorRejectedLikeAValue", "film.sub", TwoSubs, {"--first-at", "1x", "-f", "1", "-l", "2"}, 1, "",
+     "kalvero-retime: '1x' is not a valid integer value\n"},
+    {"SrtAnchorRejectedLikeAValue", "film.srt", TwoBlocks, {"--last-at", "zz:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
+     1, "", "kalvero-retime: 'zz' is not a valid integer value\n"},
+    // A time code of the structural reading is taken as --first takes it: 0:00:03 is the second start.
+    {"SrtAnchorReadByStructure", "film.srt", TwoBlocks, {"--first-at", "0:00:01", "--last-at", "0:00:03.0", "-f", "00:00:02,000", "-l", "00:00:06,000"},
+     0, TwoBlocksRetimed, ""},
+    // An advertisement cue at the end holds the smallest start: the tool warns as the window does, and names the
+    // time code read by its structure; once the first anchor is given, the cue is placed in proportion unremarked.
+    {"StrayCueAtTheEndWarned", "film.srt", AdvertAtEnd, SrtValues, 0,
+     "1\r\n00:00:02,800 --> 00:00:04,400\r\na\r\n\r\n2\r\n00:00:06,000 --> 00:00:07,600\r\nb\r\n\r\n"
+     "3\r\n00:00:02,000 --> 00:00:02,640\r\nad\r\n",
+     "kalvero-retime: warning: the smallest start, on line 10, lies in the second half of the file: the first value "
+     "went to it, which may be a stray cue such as an advertisement\n" + ByStructureOnLine2},
+    {"StrayCueAtTheEndAnchoredAround", "film.srt", AdvertAtEnd,
+     {"--first-at", "00:00:01,000", "-f", "00:00:02,000", "-l", "00:00:06,000"}, 0,
+     TwoBlocksRetimed + "\r\n3\r\n00:00:01,000 --> 00:00:01,800\r\nad\r\n", ByStructureOnLine2},
+    // --fps 25:23.976 multiplies SubRip times by 25 / (24000 / 1001) = 1001 / 960.
+    {"FpsSrtTimes", "film.srt", TwoBlocks, {"--fps", "25:23.976"}, 0,
+     "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n", ""},
+    // --fps 23.976:25 multiplies MicroDVD frame numbers by 25 / (24000 / 1001) = 1001 / 960.
+    {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
+    {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
+     "{1}{1}23.976\r\n{1001}{2002}a\r\n", ""},
     // Sloppy files. Regression: with no blank before the arrow the start lost its last digit, 1.234 s became 1.023 s.
     {"NoBlankBeforeArrowKeepsEveryDigit", "film.srt", "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
      {"--first", "00:00:01,234", "--last", "00:00:03,000"}, 0,
@@ -592,11 +652,52 @@ const TUsageCase UsageCases[] = {
     {"MissingLast", {"--first", "1", "film.sub"}, "option --last is missing"},
     {"MissingInput", {"--first", "1", "--last", "2"}, "INPUT is missing"},
     {"ValueMissing", {"film.sub", "--first", "1", "--last"}, "option --last needs a value"},
-    {"UnknownOption", {"--first", "1", "--last", "2", "--fps", "25", "film.sub"}, "unknown option --fps"},
-    {"TwoInputs", {"--first", "1", "--last", "2", "a.sub", "b.sub"}, "only one INPUT may be given"},
+    {"UnknownOption", {"--first", "1", "--last", "2", "--speed", "25", "film.sub"}, "unknown option --speed"},
+    {"TwoInputsWithoutTarget", {"--first", "1", "--last", "2", "a.sub", "b.sub"},
+     "several INPUTs need --in-place or --output-dir DIR"},
+    {"OutputWithTwoInputs", {"--first", "1", "--last", "2", "-o", "out.sub", "a.sub", "b.sub"},
+     "--output takes one INPUT; with several, use --in-place or --output-dir DIR"},
+    {"OutputAndInPlace", {"--first", "1", "--last", "2", "-o", "out.sub", "--in-place", "a.sub"},
+     "only one of --output, --in-place and --output-dir may be given"},
+    {"InPlaceAndOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "--in-place", "a.sub"},
+     "only one of --output, --in-place and --output-dir may be given"},
+    {"InPlaceTwice", {"--first", "1", "--last", "2", "--in-place", "--in-place", "a.sub"}, "option --in-place is given twice"},
+    {"EmptyOutputDir", {"--first", "1", "--last", "2", "--output-dir=", "a.sub"}, "option --output-dir needs a folder name"},
+    // Two INPUTs of one name would meet in DIR, the second over the first.
+    {"SameNameTwiceInOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "en/film.sub", "de/film.sub"},
+     "'en/film.sub' and 'de/film.sub' would both be written to out/film.sub"},
+    {"ExtensionOfALaterInput", {"--first", "1", "--last", "2", "--in-place", "a.sub", "b.txt"},
+     "the extension of 'b.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
     {"OptionTwice", {"--first", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
-    {"ShortAndLongTwice", {"-f", "1", "--fi=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"ShortAndLongTwice", {"-f", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
+    {"AnchorTwice", {"-f", "1", "-l", "2", "--last-at", "1", "--last-at=3", "film.sub"}, "option --last-at is given twice"},
     {"AmbiguousAbbreviation", {"--f", "1", "--last", "2", "film.sub"}, "option --f is ambiguous"},
+    // --first-at shares every prefix of --first, which is therefore written whole.
+    {"FirstPrefixIsAmbiguous", {"--fi", "1", "--last", "2", "film.sub"}, "option --fi is ambiguous"},
+    {"FpsWithFirst", {"--fps", "25:24", "--first", "1", "film.sub"},
+     "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
+    {"FpsWithAnchor", {"--last-at", "1", "--fps", "25:24", "film.sub"},
+     "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
+    {"FpsWithoutColon", {"--fps", "25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25'"},
+    {"FpsEmptyRate", {"--fps", "25:", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25:'"},
+    {"FpsZeroRate", {"--fps", "0:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '0:25'"},
+    {"FpsZeroDenominator", {"--fps", "25/0:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25/0:25'"},
+    {"FpsNegativeRate", {"--fps", "-25:24", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '-25:24'"},
+    {"FpsPointWithoutDecimals", {"--fps", "25.:24", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25.:24'"},
+    {"FpsDecimalFraction", {"--fps", "23.976/1:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '23.976/1:25'"},
+    {"FpsTooManyDigits", {"--fps", "1234567890123456789:25", "film.sub"},
+     "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '1234567890123456789:25'"},
+    {"FpsFactorBeyond32Bits", {"--fps", "1/2147483647:2147483646", "film.sub"},
+     "--fps 1/2147483647:2147483646 gives a factor whose terms do not fit in 32 bits"},
+    {"FpsRateBeyond32Bits", {"--fps", "12345678901:25", "film.sub"},
+     "--fps 12345678901:25 gives a factor whose terms do not fit in 32 bits"},
     {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
     {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
     {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
@@ -619,7 +720,10 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
-                           "\nUsage: kalvero-retime --first VALUE --last VALUE [--format sub|srt] [--output FILE] INPUT\n"
+                           "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
+                           "--fps FROM:TO}\n"
+                           "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
+                           "INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -635,7 +739,7 @@ struct TSpellingCase {
 const TSpellingCase SpellingCases[] = {
     {"LongWithSpace", {"--first", "5", "--last", "9", "film.sub"}},
     {"LongWithEquals", {"--first=5", "--last=9", "film.sub"}},
-    {"Abbreviations", {"--fi", "5", "--la=9", "--fo", "sub", "film.sub"}},
+    {"Abbreviations", {"--first", "5", "--last=9", "--fo", "sub", "film.sub"}},
     {"ShortForms", {"-f", "5", "-l", "9", "film.sub"}},
     {"ShortGlued", {"-f5", "-l9", "film.sub"}},
     {"InputFirst", {"film.sub", "-f", "5", "-l", "9"}},
@@ -683,7 +787,9 @@ TEST_F(RetimeTool, HelpAndVersion)
 {
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
+    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
+    // Which way --fps goes, with an example.
+    EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
@@ -980,6 +1086,209 @@ TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
     std::vector<std::string> names = Leftovers();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
+}
+
+/// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A subtitle file refused at its third line.
+const std::string RefusedSrt = "1\r\n00:00:01,000 --> 00:00:02,000\r\nGo --> there\r\n";
+
+/// Three languages of one release, the Czech one refused, in a folder of their own.
+class RetimeRelease : public RetimeTool {
+protected:
+    void SetUp() override
+    {
+        RetimeTool::SetUp();
+        FRelease = FDir / "release";
+        fs::create_directory(FRelease);
+        WriteBytes(FRelease / "en.srt", TwoBlocks);
+        WriteBytes(FRelease / "cs.srt", RefusedSrt);
+        WriteBytes(FRelease / "de.sub", TwoSubs);
+    }
+    std::string Path(const char* name) const { return (FRelease / name).string(); }
+    /// The one recipe, and its result for each good file on its own.
+    const std::vector<std::string> FRecipe = {"--fps", "25:23.976"};
+    const std::string FEnglish =
+        "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n";
+    // 23.976 / 25 for frame numbers: 100 -> 95.904.
+    const std::string FGerman = "{96}{192}a\r\n{288}{384}b\r\n";
+    fs::path FRelease;
+};
+
+TEST_F(RetimeRelease, OutputDirHoldsEveryFileButTheRefusedOne)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--output-dir", out.string(), Path("en.srt"), Path("cs.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    // The refused file is reported, and the one after it is still done.
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n");
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"de.sub", "en.srt"}));
+    EXPECT_EQ(ReadBytes(out / "en.srt"), FEnglish);
+    EXPECT_EQ(ReadBytes(out / "de.sub"), FGerman);
+    // Each file gets what it gets alone.
+    EXPECT_EQ(Run({"--fps", "25:23.976", Path("de.sub")}).Out, FGerman);
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), TwoBlocks);
+}
+
+TEST_F(RetimeRelease, InPlaceReplacesEveryFileButTheRefusedOne)
+{
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--in-place", Path("en.srt"), Path("cs.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n");
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), FEnglish);
+    EXPECT_EQ(ReadBytes(FRelease / "de.sub"), FGerman);
+    EXPECT_EQ(ReadBytes(FRelease / "cs.srt"), RefusedSrt);
+    // No temporary file stays behind.
+    EXPECT_EQ(Names(FRelease), (std::vector<std::string>{"cs.srt", "de.sub", "en.srt"}));
+}
+
+TEST_F(RetimeRelease, AllGoodFilesExitZero)
+{
+    fs::remove(FRelease / "cs.srt");
+    std::vector<std::string> args = FRecipe;
+    args.insert(args.end(), {"--in-place", Path("en.srt"), Path("de.sub")});
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadBytes(FRelease / "en.srt"), FEnglish);
+}
+
+TEST_F(RetimeRelease, WithSeveralEveryLineNamesItsFile)
+{
+    // A bad value fails every file; each says which.
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--first", "x", "--last", "2", "--output-dir", out.string(), Path("de.sub"), Path("en.srt")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": 'x' is not a valid integer value\nkalvero-retime: " +
+                           Path("en.srt") + ": 'x' is not a valid integer value\n");
+    EXPECT_EQ(Names(out), std::vector<std::string>{});
+    // Warnings too.
+    WriteBytes(FRelease / "fr.sub", TwoSubs);
+    run = Run({"-f", "-5", "-l", "1", "--output-dir", out.string(), Path("de.sub"), Path("fr.sub")});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": warning: 2 new values are below zero, the first on line 1\n" +
+                           "kalvero-retime: " + Path("fr.sub") + ": warning: 2 new values are below zero, the first on line 1\n");
+    // A folder that is not there fails each file as an uncreatable output does.
+    const std::string missing = (FDir / "missing").string();
+    run = Run({"--fps", "25:24", "--output-dir", missing, Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + missing + "/de.sub\n");
+}
+
+TEST_F(RetimeRelease, OneInputMayGoInPlaceOrToADirectory)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--fps", "25:23.976", "--output-dir", out.string() + "/", Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(out / "de.sub"), FGerman);
+    run = Run({"--fps", "25:23.976", "--in-place", Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadBytes(FRelease / "de.sub"), FGerman);
+}
+
+TEST_F(RetimeTool, FpsSpellingsOfOneRateGiveOneResult)
+{
+    const fs::path input = FDir / "film.sub";
+    WriteBytes(input, "{1000000}{2000000}a\r\n{3000000}{3000001}b\r\n");
+    // 23.976 to 25 on frame numbers is 0 -> 0 and 960 -> 1001.
+    const TRun anchored = Run({"--first-at", "0", "--first", "0", "--last-at", "960", "--last", "1001", input.string()});
+    ASSERT_EQ(anchored.ExitCode, 0);
+    EXPECT_EQ(anchored.Out, "{1042708}{2085417}a\r\n{3128125}{3128126}b\r\n");
+    for (const char* fps : {"23.976:25", "24000/1001:25", "23.9760:25.000", "48000/2002:50/2"}) {
+        SCOPED_TRACE(fps);
+        const TRun run = Run({"--fps", fps, input.string()});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, anchored.Out);
+    }
+    // Any other decimal is taken exactly: 25 / 23.98 = 1250 / 1199.
+    EXPECT_EQ(Run({"--fps", "23.98:25", input.string()}).Out, "{1042535}{2085071}a\r\n{3127606}{3127607}b\r\n");
+    // The same rate both ways changes nothing.
+    EXPECT_EQ(Run({"--fps", "29.97:30000/1001", input.string()}).Out, ReadBytes(input));
+}
+
+TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
+{
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, CreditedSrt);
+    std::vector<std::string> args = CreditedSrtValues;
+    args.insert(args.end(), {"--dry-run", "--in-place", srt.string()});
+    TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, srt.string() + ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
+                                      "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
+                                      "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
+                                      "  factor and offset ×1.039913, +1.282 s\n");
+    // Nothing is written, not even with --in-place.
+    EXPECT_EQ(ReadBytes(srt), CreditedSrt);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
+
+    // Without anchors, the smallest and the largest start; a given anchor that no subtitle has is said to be so.
+    const fs::path sub = FDir / "film.sub";
+    WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n\r\n{300}{350}b\r\n");
+    run = Run({"--dry-run", "-f", "-10", "-l", "10", sub.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, sub.string() + ": 2 subtitles, starts from 100 on line 2 to 300 on line 4\n"
+                                      "  first anchor 100 (line 2, the smallest start) -> -10\n"
+                                      "  last anchor 300 (line 4, the largest start) -> 10\n"
+                                      "  factor and offset ×0.100000, -20.000 frames\n"
+                                      "  warning: 2 new values are below zero, the first on line 2\n");
+    run = Run({"--dry-run", "--first-at", "200", "-f", "0", "-l", "10", sub.string()});
+    EXPECT_EQ(run.Out.substr(run.Out.find('\n') + 1),
+              "  first anchor 200 (from --first-at; no subtitle starts there) -> 0\n"
+              "  last anchor 300 (line 4, the largest start) -> 10\n"
+              "  factor and offset ×0.100000, -20.000 frames\n"
+              "  warning: 2 new values are below zero, the first on line 2\n");
+}
+
+TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
+{
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, TwoBlocks);
+    const TRun run = Run({"--dry-run", "--fps", "23.976:25", srt.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out, srt.string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                                      "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                                      "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
+                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n");
+}
+
+TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
+{
+    WriteBytes(FDir / "en.srt", TwoBlocks);
+    WriteBytes(FDir / "cs.srt", RefusedSrt);
+    WriteBytes(FDir / "one.sub", "{5}{9}a\r\n");
+    const TRun run = Run({"--dry-run", "--fps", "25:24", (FDir / "cs.srt").string(), (FDir / "one.sub").string(),
+                          (FDir / "en.srt").string()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + (FDir / "cs.srt").string() + ":3: 'Go' is not a valid integer value\n");
+    // One subtitle has a width between the two anchors of --fps.
+    EXPECT_EQ(run.Out, (FDir / "one.sub").string() + ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
+                       "  first anchor 0 (from --fps) -> 0\n"
+                       "  last anchor 25 (from --fps) -> 24\n"
+                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n" +
+                       (FDir / "en.srt").string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                       "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                       "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
+                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n");
+    EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
 /// In a child: becomes the tool (this build's, or the one named) with these arguments.

@@ -127,6 +127,43 @@ INSTANTIATE_TEST_SUITE_P(ResultWarnings, ResultWarningsTest,
     }),
     TCaseName());
 
+struct TAnchoredWarningRow {
+    const char* Name;
+    TAnchors Anchors;
+    std::int32_t First, Last;
+    TLines Texts;
+};
+
+// A credit at the end, whose start is the smallest, around two spoken lines.
+class AnchoredWarnings : public testing::TestWithParam<TAnchoredWarningRow> {};
+
+TEST_P(AnchoredWarnings, FollowTheAnchorsGiven)
+{
+    const TAnchoredWarningRow& row = GetParam();
+    const TSubList subs = Load(TFormat::MicroDvd, {"{100}{150}a", "{300}{350}b", "{5}{6}credit"});
+    TResultWarnings warnings(TFormat::MicroDvd);
+    ConvertSubs(subs, TFormat::MicroDvd, row.First, row.Last, ".", [](std::string_view) {}, &warnings, row.Anchors);
+    EXPECT_EQ(warnings.Texts(), row.Texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultWarnings, AnchoredWarnings,
+    testing::ValuesIn(std::vector<TAnchoredWarningRow>{
+        {"SmallestStartLate", {}, 1000, 2000,
+         {"the smallest start, on line 3, lies in the second half of the file: the first value went to it, which may "
+          "be a stray cue such as an advertisement"}},
+        // The first value went to the anchor, not to the credit.
+        {"FirstAnchorGiven", {100, std::nullopt}, 1000, 2000, {}},
+        {"ReversedAnchors", {300, 100}, 1000, 2000,
+         {"the first anchor lies after the last anchor, so the subtitles come out in reverse order",
+          "3 re-timed subtitles now end before they start, the first on line 1"}},
+        // Both pairs backwards keep the order.
+        {"BothReversed", {300, 100}, 2000, 1000, {}},
+        {"ValuesReversed", {100, 300}, 2000, 1000,
+         {"the first value lies after the last value, so the subtitles come out in reverse order",
+          "3 re-timed subtitles now end before they start, the first on line 1"}},
+    }),
+    TCaseName());
+
 TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
 {
     const TLines lines{"{0}{-5}a", "{10}{20}b", "{20}{-30}c", "{30}{40}d"};

@@ -55,12 +55,11 @@ TJobResult WindowJob(const TOptions& options)
         std::string original;
         TSubList subs;
         LoadSubtitles(options.Input, options.Format, original, subs, state);
-        const std::int32_t first = ValueFromText(options.Format, options.First);
-        const std::int32_t last = ValueFromText(options.Format, options.Last);
+        const TRetimeValues values = RetimeValuesOf(options, options.Format);
         std::string converted;
         TResultWarnings warnings(options.Format);
-        ConvertSubs(subs, options.Format, first, last, ".",
-                    [&](std::string_view line) { AddOutputTextLine(converted, line); }, &warnings);
+        ConvertSubs(subs, options.Format, values.First, values.Last, ".",
+                    [&](std::string_view line) { AddOutputTextLine(converted, line); }, &warnings, values.Anchors);
         result.Output = ResultBytes(state.Form, converted);
         result.Warnings = warnings.Texts();
     } catch (const TError& failure) {
@@ -112,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u};
     options.First = Value(bytes, options.Format);
     options.Last = Value(bytes, options.Format);
+    // Now and then an anchor takes the place of an end of the range, or both do.
+    if (mode & 0x40)
+        options.FirstAt = Value(bytes, options.Format);
+    if (mode & 0x80)
+        options.LastAt = Value(bytes, options.Format);
     std::string file(bytes.Rest());
     // Now and then the first line comes again as the second, where no rule of the first line may reach it.
     if (mode & 0x20) {
