@@ -1291,14 +1291,21 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
-/// In a child: becomes the tool (this build's, or the one named) with these arguments.
-[[noreturn]] void ExecTool(const std::vector<std::string>& args, const char* tool = KALVERO_RETIME)
+/// The argument vector of the tool (this build's, or the one named) with these arguments, pointing into args.
+std::vector<char*> ToolArgv(const std::vector<std::string>& args, const char* tool = KALVERO_RETIME)
 {
     std::vector<char*> argv{const_cast<char*>(tool)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(tool, argv.data());
+    return argv;
+}
+
+/// In a child: becomes the tool with these arguments.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args)
+{
+    const std::vector<char*> argv = ToolArgv(args);
+    ::execv(argv[0], argv.data());
     ::_exit(98);
 }
 
@@ -1307,9 +1314,12 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
 int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor,
                       const char* tool)
 {
+    // Made before the limit, which leaves a sanitized test process no room to allocate.
+    const std::vector<char*> argv = ToolArgv(args, tool);
+    const std::string errors = (dir / "stderr").string();
     const pid_t child = ::fork();
     if (child == 0) {
-        const int err = ::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (err < 0 || ::dup2(err, 2) < 0)
             ::_exit(98);
         if (oneProcessor) {
@@ -1327,7 +1337,8 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
         const rlimit space{limitKiB * 1024, limitKiB * 1024};
         if (::setrlimit(RLIMIT_AS, &space) != 0)
             ::_exit(98);
-        ExecTool(args, tool);
+        ::execv(tool, argv.data());
+        ::_exit(98);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
