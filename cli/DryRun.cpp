@@ -19,8 +19,7 @@ std::string ValueText(TFormat format, std::int32_t value)
 int FirstStartingAt(const TSubList& subs, TFormat format, std::int32_t value)
 {
     for (int i = 0; i < subs.Count(); ++i) {
-        const std::int32_t start = subs.Items(i).Start;
-        if (start == value && !subs.IsKept(i) && (format == TFormat::MicroDvd || start > 0))
+        if (subs.Items(i).Start == value && CountsForRange(subs.Items(i), subs.IsKept(i), format))
             return i;
     }
     return -1;

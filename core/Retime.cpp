@@ -37,11 +37,15 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
     return found;
 }
 
+bool CountsForRange(const TSub& sub, bool kept, TFormat format)
+{
+    return !kept && (format == TFormat::MicroDvd || sub.Start > 0);
+}
+
 void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index)
 {
     const std::int32_t start = sub.Start;
-    // In a SubRip list a start of 0 or less marks a plain line.
-    if (format == TFormat::SubRip && start <= 0)
+    if (!CountsForRange(sub, false, format))
         return;
     ++found.Count;
     // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when

@@ -29,6 +29,10 @@ struct TRangeFound {
     std::int64_t Count = 0;
 };
 
+/// Whether a record takes part in the range: every MicroDVD record but a kept line, a SubRip one with Start > 0
+/// (a start of 0 or less marks a plain line).
+bool CountsForRange(const TSub& sub, bool kept, TFormat format);
+
 /// ReferenceRange with the records it comes from: starts 30, 10, 50, 10 -> 10 at index 1, 50 at index 2, 4 records.
 TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
 
