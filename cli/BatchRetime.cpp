@@ -175,10 +175,12 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     }
 
     const TConversion job{format, input.Form().Encoding, TRetimer(whole, first, last)};
-    TLineOutput output(options.Output, input.Form());
+    TLineOutput output(options.Output, input.Form(), shape.OutputBytes);
     TResultWarnings warnings(format);
     std::size_t written = 0;
-    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again.
+    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again:
+    // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and nothing
+    // after it.
     TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
         const std::size_t i = written;
         if (!output.AtLineStart()) {

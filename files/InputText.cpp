@@ -106,33 +106,37 @@ std::vector<std::pair<std::size_t, std::size_t>> CutPieces(std::string_view byte
 }
 
 /// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them. Work that
-/// memory ran out for while the others were at work is done again afterwards, one at a time on the caller, once the
-/// threads, and their stacks, are gone; the job goes on without them.
+/// memory ran out for while the others were at work, or while it was being handed to them, is done afterwards, one
+/// at a time on the caller, once the threads, and their stacks, are gone; the job goes on without them. Nothing
+/// leaves before every piece of work handed out has ended, since the work uses what the caller holds.
 template <class TWork>
 void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
 {
-    if (!workers || count < 2) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
     std::vector<std::future<void>> done;
-    done.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        done.push_back(workers->Run([&work, i] { work(i); }));
+    if (workers && count >= 2) {
+        try {
+            done.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                done.push_back(workers->Run([&work, i] { work(i); }));
+        } catch (const std::bad_alloc&) {
+            // What was not handed out is done on the caller below.
+        }
+    }
     for (std::future<void>& one : done)
         one.wait();
     std::vector<std::size_t> again;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < done.size(); ++i) {
         try {
             done[i].get();
         } catch (const std::bad_alloc&) {
             again.push_back(i);
         }
     }
-    if (!again.empty())
+    if (workers && (!again.empty() || done.size() < count))
         workers->Shrink(0);
     for (const std::size_t i : again)
+        work(i);
+    for (std::size_t i = done.size(); i < count; ++i)
         work(i);
 }
 

@@ -1,0 +1,72 @@
+#include "cli/RetimeTool.h"
+
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "cli/DryRun.h"
+#include "cli/FailureLine.h"
+#include "cli/Options.h"
+#include "core/Error.h"
+
+#ifndef KALVERO_VERSION
+#define KALVERO_VERSION "unknown"
+#endif
+
+int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& shape)
+{
+    TOptions options;
+    try {
+        options = ParseOptions(args);
+    } catch (const TError& e) {
+        std::cerr << "kalvero-retime: " << OneLineMessage(e.what()) << '\n'
+                  << UsageLine << '\n'
+                  << "Try 'kalvero-retime --help' for more information.\n";
+        return 2;
+    }
+
+    if (options.Action == TAction::Help) {
+        std::cout << HelpText() << std::flush;
+        return std::cout ? 0 : 1;
+    }
+    if (options.Action == TAction::Version) {
+        std::cout << "kalvero-retime " KALVERO_VERSION "\n" << std::flush;
+        return std::cout ? 0 : 1;
+    }
+
+    // Each INPUT on its own: a failure is reported and the others are still done. With several, every line names
+    // the file it is about; those names are made first, so that a file's failure never needs memory to be told.
+    const bool several = options.Inputs.size() > 1;
+    std::vector<std::string> abouts;
+    for (const TInputFile& input : options.Inputs)
+        abouts.push_back(several ? EscapeControls(input.Name) + ": " : std::string());
+    bool failed = false;
+    for (std::size_t i = 0; i < options.Inputs.size(); ++i) {
+        const std::string& about = abouts[i];
+        try {
+            const TOptions one = ForInput(options, options.Inputs[i]);
+            try {
+                if (one.DryRun) {
+                    std::cout << DryRunReport(one) << std::flush;
+                    continue;
+                }
+                // The result is written all the same; what the window's box would say goes to standard error.
+                for (const std::string& warning : RetimeFile(one, shape).Texts())
+                    std::cerr << "kalvero-retime: " << about << "warning: " << warning << '\n';
+            } catch (const TError& e) {
+                // A failure without a line of the file names the file when there are several.
+                std::cerr << (several && !e.Line() ? "kalvero-retime: " + about + OneLineMessage(e.what())
+                                                   : FailureLine(one.Input, e))
+                          << '\n';
+                failed = true;
+            }
+        } catch (const std::bad_alloc&) {
+            // Memory that one file needs and cannot get is that file's failure; the others may still fit.
+            std::cerr << "kalvero-retime: " << about << "Out of memory\n";
+            failed = true;
+        }
+    }
+    if (!std::cout)
+        return 1;
+    return failed ? 1 : 0;
+}
