@@ -123,7 +123,15 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     TWorkers workers(shape.Threads);
     // A file shortened by another program while it is mapped ends the tool at the first lost byte, with this line.
     EndOnLostBytes(FailureLine(options.Input, ChangedWhileRead(options.Input)) + "\n");
+    // Whether the result replaces the input: the output's name is looked at before the input is opened, so that a
+    // file that another program puts in the input's place meanwhile is not taken for a file of its own.
+    const bool toFile = !options.Output.empty() && options.Output != "-";
+    const std::optional<TFileIdentity> outputBefore = toFile ? TFileIdentity::OfName(options.Output) : std::nullopt;
     const TInputText input(options.Input, format, TReading{shape.PieceBytes, &workers, true});
+    // Then the name must still lead to the very file read, unchanged, when it is replaced.
+    std::optional<TExpectedTarget> expected;
+    if (toFile && input.Identity() && (options.InPlace || (outputBefore && outputBefore->SameFile(*input.Identity()))))
+        expected = TExpectedTarget{*input.Identity(), ChangedWhileRead(options.Input).what()};
     std::vector<std::string_view> pieces = input.Pieces();
 
     std::vector<TPieceFacts> facts;
@@ -175,7 +183,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     }
 
     const TConversion job{format, input.Form().Encoding, TRetimer(whole, first, last)};
-    TLineOutput output(options.Output, input.Form(), shape.OutputBytes);
+    TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
     TResultWarnings warnings(format);
     std::size_t written = 0;
     // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again:

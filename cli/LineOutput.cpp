@@ -21,8 +21,10 @@ void WriteToFd(int fd, std::string_view bytes)
 
 } // namespace
 
-TLineOutput::TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes)
-    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form), FBufferBytes(bufferBytes)
+TLineOutput::TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes,
+                         std::optional<TExpectedTarget> expected)
+    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form), FBufferBytes(bufferBytes),
+      FExpected(std::move(expected))
 {
 }
 
@@ -59,7 +61,7 @@ void TLineOutput::Open()
     if (FFileName.empty())
         FStream = STDOUT_FILENO;
     else
-        FFile = std::make_unique<TAtomicFile>(FFileName);
+        FFile = std::make_unique<TAtomicFile>(FFileName, FExpected);
 }
 
 void TLineOutput::Write(std::string_view bytes)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,10 @@
 /// first write, so a failure before it leaves no trace. The mark of the input's form goes in front of the first byte.
 class TLineOutput {
 public:
-    /// Empty or "-": standard output. Up to bufferBytes are gathered before they are written.
-    TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes = std::size_t(1) << 20);
+    /// Empty or "-": standard output. Up to bufferBytes are gathered before they are written. A file replaces only
+    /// the expected target, when one is given (TAtomicFile).
+    TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes = std::size_t(1) << 20,
+                std::optional<TExpectedTarget> expected = std::nullopt);
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
@@ -36,6 +39,7 @@ private:
     std::string FFileName;
     TTextForm FForm;
     std::size_t FBufferBytes;
+    std::optional<TExpectedTarget> FExpected;
     std::unique_ptr<TAtomicFile> FFile;
     // Standard output once written to; -1 before.
     int FStream = -1;

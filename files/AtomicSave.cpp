@@ -45,8 +45,8 @@ void KeepOwner(int fd, const struct stat& old)
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const std::string& fileName)
-    : FFileName(fileName)
+TAtomicFile::TAtomicFile(const std::string& fileName, std::optional<TExpectedTarget> expected)
+    : FFileName(fileName), FExpected(std::move(expected))
 {
     // A failure while opening leaves nothing behind, as a save without a Commit does.
     try {
@@ -77,6 +77,8 @@ void TAtomicFile::Open()
     }
     struct stat st {};
     const bool exists = ::stat(FFileName.c_str(), &st) == 0;
+    if (FExpected && !exists)
+        throw TError(FExpected->Changed);
     if (!exists && errno != ENOENT)
         throw cannotCreate;
     // A rename would replace a folder's name without a word.
@@ -98,12 +100,15 @@ void TAtomicFile::Open()
         // The system decides whether the name may be written, as it would for "> name"; nothing is cut, and a
         // link that points nowhere yet gets its file made here, where the system allows it. Only then is the
         // file replaced, by a rename that would not ask.
-        FTarget = TFileDescriptor::Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        FTarget = FMadeCleanup.Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, !exists, FFolder,
+                                    FTargetName);
         if (!FTarget)
             throw cannotCreate;
         FMadeTarget = !exists;
         if (::fstat(FTarget.Get(), &opened) != 0)
             throw cannotCreate;
+        if (FExpected && !TFileIdentity::Of(opened).SameVersion(FExpected->File))
+            throw TError(FExpected->Changed);
         if (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) || S_ISFIFO(opened.st_mode) ||
             S_ISSOCK(opened.st_mode)) {
             // A rename would put a plain file in the place of a device or a pipe. A pipe that nobody reads has
@@ -159,6 +164,7 @@ void TAtomicFile::Discard() noexcept
         opened.st_size == 0)
         ::unlinkat(FFolder.Get(), FTargetName.c_str(), 0);
     FMadeTarget = false;
+    FMadeCleanup.Forget();
 }
 
 void TAtomicFile::Write(std::string_view bytes)
@@ -193,6 +199,7 @@ void TAtomicFile::Commit()
         throw TError("Stream write error");
     if (FInPlace)
         return;
+    CheckExpected();
     // What the system allowed to be written is what is replaced: a file put in its place since then is not.
     struct stat now {};
     if (FTarget && ::fstatat(FFolder.Get(), FTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -203,6 +210,7 @@ void TAtomicFile::Commit()
     FTempName.clear();
     FMadeTarget = false;
     FCleanup.Forget();
+    FMadeCleanup.Forget();
     FTarget.Reset();
     // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
     const TFileDescriptor folder = TFileDescriptor::OpenAt(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,9 +218,17 @@ void TAtomicFile::Commit()
         ::fsync(folder.Get());
 }
 
-void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
+void TAtomicFile::CheckExpected() const
 {
-    TAtomicFile file(fileName);
+    struct stat now {};
+    if (FExpected && (::fstatat(FFolder.Get(), FTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      !TFileIdentity::Of(now).SameVersion(FExpected->File)))
+        throw TError(FExpected->Changed);
+}
+
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes, std::optional<TExpectedTarget> expected)
+{
+    TAtomicFile file(fileName, std::move(expected));
     file.Write(bytes);
     file.Commit();
 }

@@ -22,11 +22,6 @@ bool FolderOfExists(const std::string& fileName)
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::int64_t ModifiedNs(const struct stat& st)
-{
-    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 /// Reads fd to its end onto bytes, but never more than maxBytes + 1 bytes; gives the errno of a failed read, or 0.
 /// What does not fit the first block goes into further ones, joined at the end, so that bytes are never held twice
 /// over while a buffer grows. The size of a regular file is only a hint: it may grow meanwhile.
@@ -226,20 +221,20 @@ TInputText::TInputText(const std::string& fileName, TFormat format, const TReadi
     // A folder opens for reading, but it is no file to load.
     if (S_ISDIR(st.st_mode))
         throw openFailure(EISDIR);
-    FRegular = S_ISREG(st.st_mode);
-    FSize = st.st_size;
-    FModified = ModifiedNs(st);
-    if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular)
+        FOpened = TFileIdentity::Of(st);
+    if (sub && regular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
         throw TError("Text exceeds memo capacity");
 
     std::string_view bytes;
     std::optional<TError> readFault;
-    if (reading.Map && FRegular && st.st_size > 0)
+    if (reading.Map && regular && st.st_size > 0)
         FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
     if (FMapped) {
         bytes = FMapped->Bytes();
     } else {
-        const int error = ReadAll(FFd.Get(), FRegular ? static_cast<std::size_t>(st.st_size) : 0,
+        const int error = ReadAll(FFd.Get(), regular ? static_cast<std::size_t>(st.st_size) : 0,
                                   sub ? reading.MaxText : SIZE_MAX, FRead);
         if (sub && FRead.size() > reading.MaxText)
             throw TError("Text exceeds memo capacity");
@@ -343,7 +338,9 @@ void TInputText::ThrowFault() const
 
 void TInputText::CheckUnchanged() const
 {
-    struct stat st {};
-    if (FRegular && (::fstat(FFd.Get(), &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
+    if (!FOpened)
+        return;
+    const std::optional<TFileIdentity> now = TFileIdentity::OfDescriptor(FFd.Get());
+    if (!now || !now->SameVersion(*FOpened))
         throw ChangedWhileRead(FFileName);
 }

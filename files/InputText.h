@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "files/FileDescriptor.h"
+#include "files/FileIdentity.h"
 #include "files/MappedFile.h"
 #include "files/TextForm.h"
 
@@ -58,18 +59,18 @@ public:
     const TTextForm& Form() const noexcept { return FForm; }
     /// SubRip: throws what cut the text short, if anything did.
     void ThrowFault() const;
-    /// Fails with ChangedWhileRead when the file is a regular one whose size or modification time is no longer what
-    /// it was when it was opened.
+    /// Fails with ChangedWhileRead when the file is a regular one that is no longer in the state it was in when it
+    /// was opened (TFileIdentity::SameVersion).
     void CheckUnchanged() const;
+    /// A regular file as it was when it was opened; none for a pipe or a device.
+    const std::optional<TFileIdentity>& Identity() const noexcept { return FOpened; }
 
 private:
     void Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading);
 
     std::string FFileName;
     TFileDescriptor FFd;
-    bool FRegular = false;
-    off_t FSize = 0;
-    std::int64_t FModified = 0;
+    std::optional<TFileIdentity> FOpened;
     std::optional<TMappedFile> FMapped;
     std::string FRead;
     // Pieces decoded or given other line breaks; the rest are views of the mapping or of FRead.

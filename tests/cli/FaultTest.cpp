@@ -4,9 +4,13 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +23,7 @@
 #include "files/SignalPolicy.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
-#include "tests/cli/AllocationHook.h"
+#include "tests/cli/FaultHooks.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
@@ -239,6 +243,136 @@ TEST_P(AllocationSweep, EveryFailureGivesTheRightBytesOrOutOfMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, AllocationSweep, ::testing::ValuesIn(Jobs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The rename that another program makes, an editor's save or a sync client's, named before the run so that making
+// it needs no memory.
+char RenameFrom[PATH_MAX];
+char RenameTo[PATH_MAX];
+
+void RenameNow()
+{
+    ::rename(RenameFrom, RenameTo);
+}
+
+struct TOverInput {
+    const char* Name;
+    std::vector<std::string> Args;
+};
+
+void PrintTo(const TOverInput& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TOverInput OverInputs[] = {
+    {"InPlace", {"--fps", "25:23.976", "--in-place", "film.srt"}},
+    {"OutputNamingTheInput", {"--fps", "25:23.976", "--output", "./film.srt", "film.srt"}},
+};
+
+class RenameSweep : public ::testing::TestWithParam<TOverInput> {
+protected:
+    static void SetUpTestSuite() { SetSignalPolicy(TProgram::BatchTool); }
+};
+
+// Pins the fault where a newer file put in place by a rename while the input was read was replaced by the result of
+// the older one, exit 0: whenever the rename comes, the newer file is converted or stays as it is.
+TEST_P(RenameSweep, NewerFileIsConvertedOrKept)
+{
+    const std::vector<std::string>& args = GetParam().Args;
+    const std::string older = Blocks(20), newer = Blocks(25);
+    const std::string changed = "kalvero-retime: File film.srt changed while it was read\n";
+    for (const bool oneProcessor : {true, false}) {
+        SCOPED_TRACE(oneProcessor ? "one processor" : "all processors");
+        TTempFolder dir(SweepParent());
+        std::snprintf(RenameFrom, sizeof RenameFrom, "%s", (dir / "new.srt").c_str());
+        std::snprintf(RenameTo, sizeof RenameTo, "%s", (dir / "film.srt").c_str());
+        const auto converted = [&](const std::string& text) {
+            dir.Write("film.srt", text);
+            const TToolRun run = RunHere(dir.Path(), args, oneProcessor, {});
+            EXPECT_EQ(run.Err, "");
+            return std::make_pair(ReadFileBytes(dir / "film.srt"), run.Allocations);
+        };
+        const auto [olderResult, allocations] = converted(older);
+        const std::string newerResult = converted(newer).first;
+
+        int refused = 0;
+        for (long n = 1; n <= allocations; ++n) {
+            dir.Write("film.srt", older);
+            dir.Write("new.srt", newer);
+            const TToolRun run = RunHere(dir.Path(), args, oneProcessor, {TAllocationPlan::TKind::Event, n, RenameNow});
+            SCOPED_TRACE("rename at allocation " + std::to_string(n) + " of " + std::to_string(allocations));
+            if (fs::exists(dir / "new.srt"))
+                continue;
+            const std::string now = ReadFileBytes(dir / "film.srt");
+            EXPECT_FALSE(now == olderResult) << "the newer file was replaced by the result of the older one";
+            if (run.ExitCode == 1) {
+                EXPECT_EQ(run.Err, changed);
+                EXPECT_TRUE(now == newer) << "the newer file was changed";
+                ++refused;
+            } else {
+                // Renamed before the input was opened, or after the result was in place.
+                EXPECT_EQ(run.ExitCode, 0);
+                EXPECT_EQ(run.Err, "");
+                EXPECT_TRUE(now == newerResult || now == newer);
+            }
+            EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"film.srt"});
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GT(refused, 0);
+    }
+}
+
+struct TEndingSignal {
+    const char* Name;
+    int Signal;
+};
+
+void PrintTo(const TEndingSignal& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TEndingSignal EndingSignalCases[] = {
+    {"Pipe", SIGPIPE}, {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},
+};
+
+class SignalAsTemporaryFileIsMade : public ::testing::TestWithParam<TEndingSignal> {};
+
+// Pins the fault where a SIGPIPE that came as the temporary file was made found it not yet watched, waited a second
+// for it, and left it behind.
+TEST_P(SignalAsTemporaryFileIsMade, EndsTheToolAtOnceAndLeavesNothing)
+{
+    const int signal = GetParam().Signal;
+    TTempFolder dir(SweepParent());
+    dir.Write("film.srt", Blocks(3));
+    dir.Write("out.srt", "old");
+    const std::vector<std::string> args{"--fps", "25:23.976", "--output", "out.srt", "film.srt"};
+    const auto started = std::chrono::steady_clock::now();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetSignalPolicy(TProgram::BatchTool);
+        RaiseWhenTemporaryFileIsMade(signal);
+        RunHere(dir.Path(), args, true, {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    EXPECT_EQ(ReadFileBytes(dir / "out.srt"), "old");
+    // The streams of the run stay, since the run never came back to remove them.
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{".err", ".out", "film.srt", "out.srt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalAsTemporaryFileIsMade, ::testing::ValuesIn(EndingSignalCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(OverTheInput, RenameSweep, ::testing::ValuesIn(OverInputs),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -1550,9 +1550,31 @@ const TChange Changes[] = {
          (void)n;
          ::close(fd);
      }},
+    // Pins the fault where a rewrite of the same size that put the old modification time back gave mixed output,
+    // exit 0: the change time moves all the same, once the clock for file times has moved past it.
+    {"SameSizeRewriteWithTheOldTime",
+     [](const fs::path& input) {
+         struct stat st {};
+         ::stat(input.c_str(), &st);
+         for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                              (now.tv_sec < st.st_ctim.tv_sec ||
+                               (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));)
+             ::sched_yield();
+         const int fd = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+         const ssize_t n = ::pwrite(fd, "00:00:09,999", 12, 100);
+         (void)n;
+         ::close(fd);
+         const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+         ::utimensat(AT_FDCWD, input.c_str(), times, 0);
+     }},
     // Pins the fault where every worker that met the lost pages wrote the message again, or a raw "Bus error" came.
     {"CutShort", [](const fs::path& input) { fs::resize_file(input, 100); }},
 };
+
+void PrintTo(const TChange& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class RetimeChangedInput : public RetimeTool, public ::testing::WithParamInterface<TChange> {};
 

@@ -1,9 +1,17 @@
-// The replaceable operators new and delete of the test process, over malloc and free, with a counter in front.
-#include "tests/cli/AllocationHook.h"
+// The replaceable operators new and delete of the test process, over malloc and free with a counter in front, and
+// its openat, over the system call.
+#include "tests/cli/FaultHooks.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -12,6 +20,7 @@ std::atomic<bool> Armed{false};
 std::atomic<long> Made{0};
 std::atomic<bool> EventDone{false};
 TAllocationPlan Plan;
+std::atomic<int> SignalOnTemporaryFile{0};
 
 /// Whether the allocation about to be made is to fail.
 bool Counted()
@@ -84,3 +93,24 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+void RaiseWhenTemporaryFileIsMade(int signal)
+{
+    SignalOnTemporaryFile.store(signal);
+}
+
+extern "C" int openat(int folder, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+    }
+    const int fd = static_cast<int>(::syscall(SYS_openat, folder, name, flags, mode));
+    const int signal = SignalOnTemporaryFile.load();
+    if (fd >= 0 && signal != 0 && std::strncmp(name, ".kalvero-", 9) == 0)
+        ::raise(signal);
+    return fd;
+}

@@ -1,4 +1,5 @@
-// Every operator new of the test process counted, and one of them failed or made the moment of an event.
+// What the test process does to the code it runs: every operator new counted, one of them failed or made the moment
+// of an event, and a signal raised just as a temporary file has been made.
 #pragma once
 
 #include <functional>
@@ -16,3 +17,7 @@ struct TAllocationPlan {
 void ArmAllocations(const TAllocationPlan& plan);
 /// Stops counting and gives the number of allocations made since ArmAllocations.
 long DisarmAllocations();
+
+/// From now on, signal is raised on the thread that makes a file whose name begins with ".kalvero-", just after the
+/// system has made it; 0 for none.
+void RaiseWhenTemporaryFileIsMade(int signal);
