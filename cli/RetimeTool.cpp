@@ -2,22 +2,47 @@
 
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "cli/DryRun.h"
 #include "cli/FailureLine.h"
 #include "cli/Options.h"
 #include "core/Error.h"
+#include "files/FileIdentity.h"
 
 #ifndef KALVERO_VERSION
 #define KALVERO_VERSION "unknown"
 #endif
+
+namespace {
+
+/// Fails when two INPUTs are the same file (one device and inode), whatever their names: "a.srt ./a.srt", a link
+/// to it, "out/../a.srt". Done once would be right, done twice in place it would be re-timed twice.
+void CheckDistinctInputs(const std::vector<TInputFile>& inputs)
+{
+    std::vector<std::pair<const TInputFile*, TFileIdentity>> seen;
+    for (const TInputFile& input : inputs) {
+        const std::optional<TFileIdentity> file = TFileIdentity::OfName(input.Name);
+        if (!file)
+            continue;
+        for (const auto& [earlier, identity] : seen) {
+            if (identity.SameFile(*file))
+                throw TError("'" + earlier->Name + "' and '" + input.Name + "' are the same file");
+        }
+        seen.emplace_back(&input, *file);
+    }
+}
+
+} // namespace
 
 int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& shape)
 {
     TOptions options;
     try {
         options = ParseOptions(args);
+        if (options.Action == TAction::Retime)
+            CheckDistinctInputs(options.Inputs);
     } catch (const TError& e) {
         std::cerr << "kalvero-retime: " << OneLineMessage(e.what()) << '\n'
                   << UsageLine << '\n'

@@ -1190,6 +1190,24 @@ TEST_F(RetimeRelease, WithSeveralEveryLineNamesItsFile)
     EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + missing + "/de.sub\n");
 }
 
+// Pins the fault where a file named twice was re-timed twice in place, exit 0.
+TEST_F(RetimeRelease, SameFileNamedTwiceIsAUsageError)
+{
+    fs::create_directory(FRelease / "out");
+    fs::create_symlink("en.srt", FRelease / "en-link.srt");
+    const std::string en = Path("en.srt");
+    for (const std::string& again : {en, (FRelease / "." / "en.srt").string(), Path("en-link.srt"),
+                                     (FRelease / "out" / ".." / "en.srt").string()}) {
+        SCOPED_TRACE(again);
+        const TRun run = Run({"--fps", "25:23.976", "--in-place", en, Path("de.sub"), again});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')),
+                  "kalvero-retime: '" + en + "' and '" + again + "' are the same file");
+        EXPECT_EQ(ReadBytes(FRelease / "en.srt"), TwoBlocks);
+        EXPECT_EQ(ReadBytes(FRelease / "de.sub"), TwoSubs);
+    }
+}
+
 TEST_F(RetimeRelease, OneInputMayGoInPlaceOrToADirectory)
 {
     const fs::path out = FDir / "out";
