@@ -325,6 +325,7 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     for (std::size_t i = 0; i < kept; ++i)
         allMade = allMade && !FMade[i].empty() && FPieces[i].data() == FMade[i].data();
     if (allMade) {
+        FLostBytes = FMapped && FMapped->LostBytes();
         FMapped.reset();
         std::string().swap(FRead);
     }
@@ -341,6 +342,6 @@ void TInputText::CheckUnchanged() const
     if (!FOpened)
         return;
     const std::optional<TFileIdentity> now = TFileIdentity::OfDescriptor(FFd.Get());
-    if (!now || !now->SameVersion(*FOpened))
+    if (!now || !now->SameVersion(*FOpened) || FLostBytes || (FMapped && FMapped->LostBytes()))
         throw ChangedWhileRead(FFileName);
 }

@@ -1651,3 +1651,27 @@ INSTANTIATE_TEST_SUITE_P(Changes, RetimeChangedInput, ::testing::ValuesIn(Change
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// Pins the fault where one file cut short while it was read ended the whole run, and the files after it were never
+// done.
+TEST_F(RetimeTool, FileCutShortEndsItsOwnJobOnly)
+{
+    const fs::path many = FDir / "many.srt", other = FDir / "other.sub", out = FDir / "out";
+    WriteBytes(many, ManyBlocks(100000));
+    WriteBytes(other, TwoSubs);
+    fs::create_directory(out);
+    TToolRun run(FDir, {"--fps", "25:23.976", "--output-dir", out.string(), many.string(), other.string()});
+    ASSERT_TRUE(WaitUntilMapped(run.Pid(), many));
+    ::kill(run.Pid(), SIGSTOP);
+    fs::resize_file(many, 100);
+    ::kill(run.Pid(), SIGCONT);
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_EQ(ReadBytes(FDir / "stderr"),
+              "kalvero-retime: " + many.string() + ": File " + many.string() + " changed while it was read\n");
+    EXPECT_EQ(Names(out), std::vector<std::string>{"other.sub"});
+    EXPECT_EQ(ReadBytes(out / "other.sub"), "{96}{192}a\r\n{288}{384}b\r\n");
+}
+
+} // namespace
