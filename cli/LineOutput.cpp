@@ -1,6 +1,7 @@
 #include "cli/LineOutput.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "core/Error.h"
@@ -84,4 +85,16 @@ void TLineOutput::Commit()
     Flush();
     if (FFile)
         FFile->Commit();
+}
+
+void WriteToStandardOutput(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TError(std::string("Write error: ") + std::strerror(n < 0 ? errno : ENOSPC));
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
 }

@@ -47,3 +47,7 @@ private:
     bool FAtLineStart = true;
     bool FEmpty = true;
 };
+
+/// Writes a report, such as the help text, to standard output at once; fails with "Write error: " and the system's
+/// reason: "Write error: No space left on device".
+void WriteToStandardOutput(std::string_view text);

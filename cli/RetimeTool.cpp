@@ -7,6 +7,7 @@
 
 #include "cli/DryRun.h"
 #include "cli/FailureLine.h"
+#include "cli/LineOutput.h"
 #include "cli/Options.h"
 #include "core/Error.h"
 #include "files/FileIdentity.h"
@@ -50,13 +51,14 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
         return 2;
     }
 
-    if (options.Action == TAction::Help) {
-        std::cout << HelpText() << std::flush;
-        return std::cout ? 0 : 1;
-    }
-    if (options.Action == TAction::Version) {
-        std::cout << "kalvero-retime " KALVERO_VERSION "\n" << std::flush;
-        return std::cout ? 0 : 1;
+    if (options.Action != TAction::Retime) {
+        try {
+            WriteToStandardOutput(options.Action == TAction::Help ? HelpText() : "kalvero-retime " KALVERO_VERSION "\n");
+        } catch (const TError& e) {
+            std::cerr << "kalvero-retime: " << e.what() << '\n';
+            return 1;
+        }
+        return 0;
     }
 
     // Each INPUT on its own: a failure is reported and the others are still done. With several, every line names
@@ -72,12 +74,17 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
             const TOptions one = ForInput(options, options.Inputs[i]);
             try {
                 if (one.DryRun) {
-                    std::cout << DryRunReport(one) << std::flush;
+                    WriteToStandardOutput(DryRunReport(one));
                     continue;
                 }
                 // The result is written all the same; what the window's box would say goes to standard error.
                 for (const std::string& warning : RetimeFile(one, shape).Texts())
                     std::cerr << "kalvero-retime: " << about << "warning: " << warning << '\n';
+                // Said once the result is in place, so that after an interrupt the lines name the files done.
+                if (one.Verbose)
+                    std::cerr << "kalvero-retime: " << EscapeControls(one.Input) << ": written to "
+                              << (one.Output.empty() || one.Output == "-" ? "standard output" : EscapeControls(one.Output))
+                              << '\n';
             } catch (const TError& e) {
                 // A failure without a line of the file names the file when there are several.
                 std::cerr << (several && !e.Line() ? "kalvero-retime: " + about + OneLineMessage(e.what())
@@ -91,7 +98,5 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
             failed = true;
         }
     }
-    if (!std::cout)
-        return 1;
     return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "files/AtomicSave.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -45,6 +46,14 @@ void KeepOwner(int fd, const struct stat& old)
 
 } // namespace
 
+TError CannotCreate(const std::string& fileName, int error)
+{
+    std::string message = "Cannot create file " + fileName;
+    if (error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT)
+        message += std::string(": ") + std::strerror(error);
+    return TError(message);
+}
+
 TAtomicFile::TAtomicFile(const std::string& fileName, std::optional<TExpectedTarget> expected)
     : FFileName(fileName), FExpected(std::move(expected))
 {
@@ -59,7 +68,8 @@ TAtomicFile::TAtomicFile(const std::string& fileName, std::optional<TExpectedTar
 
 void TAtomicFile::Open()
 {
-    const TError cannotCreate("Cannot create file " + FFileName);
+    const auto cannotCreate = [this] { return CannotCreate(FFileName, errno); };
+    errno = 0;
 
     // A symbolic link stays a link: the file it points to is the one replaced, or made when it is missing.
     const TSaveTarget target = ResolveSaveTarget(FFileName);
@@ -68,10 +78,10 @@ void TAtomicFile::Open()
         // written where it stands: replacing its file would drop what others wrote there before and after.
         const int flags = ::fcntl(target.Descriptor, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
-            throw cannotCreate;
+            throw cannotCreate();
         FFile = TFileDescriptor(::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0));
         if (!FFile)
-            throw cannotCreate;
+            throw cannotCreate();
         FInPlace = true;
         return;
     }
@@ -80,10 +90,10 @@ void TAtomicFile::Open()
     if (FExpected && !exists)
         throw TError(FExpected->Changed);
     if (!exists && errno != ENOENT)
-        throw cannotCreate;
+        throw cannotCreate();
     // A rename would replace a folder's name without a word.
     if (exists && S_ISDIR(st.st_mode))
-        throw cannotCreate;
+        throw cannotCreate();
     struct stat named {};
     const bool linked = ::lstat(FFileName.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
 
@@ -93,7 +103,7 @@ void TAtomicFile::Open()
     std::tie(folder, FTargetName) = SplitName(linked ? target.Path : FFileName);
     FFolder = TFileDescriptor::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!FFolder)
-        throw cannotCreate;
+        throw cannotCreate();
 
     struct stat opened {};
     if (exists || linked) {
@@ -103,10 +113,10 @@ void TAtomicFile::Open()
         FTarget = FMadeCleanup.Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, !exists, FFolder,
                                     FTargetName);
         if (!FTarget)
-            throw cannotCreate;
+            throw cannotCreate();
         FMadeTarget = !exists;
         if (::fstat(FTarget.Get(), &opened) != 0)
-            throw cannotCreate;
+            throw cannotCreate();
         if (FExpected && !TFileIdentity::Of(opened).SameVersion(FExpected->File))
             throw TError(FExpected->Changed);
         if (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) || S_ISFIFO(opened.st_mode) ||
@@ -115,7 +125,7 @@ void TAtomicFile::Open()
             // failed the open at once instead of waiting for a reader; writing then waits as usual.
             const int flags = ::fcntl(FTarget.Get(), F_GETFL);
             if (flags < 0 || ::fcntl(FTarget.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-                throw cannotCreate;
+                throw cannotCreate();
             FFile = std::move(FTarget);
             FInPlace = true;
             return;
@@ -124,7 +134,7 @@ void TAtomicFile::Open()
         // for root as well.
         if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget) ||
             (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            throw cannotCreate;
+            throw cannotCreate();
     }
 
     for (int attempt = 0; attempt < 100 && !FFile; ++attempt) {
@@ -136,12 +146,12 @@ void TAtomicFile::Open()
             break;
     }
     if (!FFile)
-        throw cannotCreate;
+        throw cannotCreate();
     // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
     if (exists) {
         KeepOwner(FFile.Get(), opened);
         if (::fchmod(FFile.Get(), opened.st_mode & 07777) != 0)
-            throw cannotCreate;
+            throw cannotCreate();
     }
 }
 
@@ -206,7 +216,7 @@ void TAtomicFile::Commit()
         !NamesOpenFile(FFolder, FTargetName, FTarget))
         throw TError("Cannot create file " + FFileName);
     if (::renameat(FFolder.Get(), FTempName.c_str(), FFolder.Get(), FTargetName.c_str()) != 0)
-        throw TError("Cannot create file " + FFileName);
+        throw CannotCreate(FFileName, errno);
     FTempName.clear();
     FMadeTarget = false;
     FCleanup.Forget();

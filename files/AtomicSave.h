@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/Error.h"
 #include "files/FileDescriptor.h"
 #include "files/FileIdentity.h"
 #include "files/SignalCleanup.h"
@@ -71,6 +72,11 @@ private:
     std::size_t FFlushStarted = 0;
     TSignalCleanup FCleanup;
 };
+
+/// "Cannot create file %s", with the system's reason when the file is not at fault, since no other file could be
+/// made either: descriptors (EMFILE, ENFILE), the disk or a quota (ENOSPC, EDQUOT) run out ->
+/// "Cannot create file out.srt: Too many open files".
+TError CannotCreate(const std::string& fileName, int error);
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.
 /// Fails with "Cannot create file %s" or "Stream write error", or as TAtomicFile with expected; on failure fileName

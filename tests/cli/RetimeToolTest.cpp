@@ -723,7 +723,7 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
                            "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
                            "--fps FROM:TO}\n"
                            "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
-                           "INPUT...\n"
+                           "[--verbose] INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -1205,6 +1205,35 @@ TEST_F(RetimeRelease, SameFileNamedTwiceIsAUsageError)
                   "kalvero-retime: '" + en + "' and '" + again + "' are the same file");
         EXPECT_EQ(ReadBytes(FRelease / "en.srt"), TwoBlocks);
         EXPECT_EQ(ReadBytes(FRelease / "de.sub"), TwoSubs);
+    }
+}
+
+// With --verbose each file is named once its result is in place, so after an interrupt the lines say which are done.
+TEST_F(RetimeRelease, VerboseNamesEachFileWhenItIsDone)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--fps", "25:23.976", "--verbose", "--output-dir", out.string(), Path("en.srt"), Path("cs.srt"),
+                    Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("en.srt") + ": written to " + (out / "en.srt").string() + "\n" +
+                           "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n" +
+                           "kalvero-retime: " + Path("de.sub") + ": written to " + (out / "de.sub").string() + "\n");
+    run = Run({"--fps", "25:23.976", "--verbose", Path("de.sub")});
+    EXPECT_EQ(run.Out, FGerman);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": written to standard output\n");
+}
+
+// Pins the fault where a report that standard output could not take ended the tool with status 1 and no word.
+TEST_F(RetimeRelease, ReportToAFullDeviceIsAWriteError)
+{
+    for (const std::string& args : {"--help"s, "--version"s, "--dry-run --fps 25:24 '" + Path("de.sub") + "'"}) {
+        SCOPED_TRACE(args);
+        const std::string command = "'" KALVERO_RETIME "' " + args + " >/dev/full 2>'" + (FDir / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadBytes(FDir / "err"), "kalvero-retime: Write error: No space left on device\n");
     }
 }
 
