@@ -12,9 +12,9 @@
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
-    // A million records are made on all cores at once: growing the heap in large steps, and never giving it
-    // back before the end, spares the threads from queueing for the address space.
-    mallopt(M_TOP_PAD, 64 << 20);
+    // Memory given back to the heap stays there until the end, so that the next piece finds its pages ready. The
+    // heap grows in the system's usual small steps: large ones made one processor need up to 3.5 times the address
+    // space of all of them under `ulimit -v`, for no speed on any number of processors.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     // A piece's output buffer is taken from the heap and given back to it, not mapped afresh each time, so that its
     // pages are not cleared by the system again for every piece.

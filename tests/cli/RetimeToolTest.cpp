@@ -1401,8 +1401,9 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 #define KALVERO_RETIME_SANITIZED
 #endif
 
-// Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job:
-// at 1.2 times the address space that one processor needs, found here by bisection, all of them give the same bytes.
+// Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job,
+// and the one where one processor needed up to 3.5 times the address space of all (a heap grown in 64 MiB steps):
+// at 1.2 times the address space that either needs, found here by bisection, the other gives the same bytes.
 // The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
 // the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers, as the test command gives it).
 TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
@@ -1434,17 +1435,21 @@ TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
         ASSERT_EQ(RunInAddressSpace(FDir, args, std::size_t(64) << 20, true, tool), 0) << ReadBytes(FDir / "stderr");
         const std::string expected = ReadBytes(output);
 
-        // The least address space in which one processor does the job, to within 1 %.
-        std::size_t fails = 1024, works = std::size_t(64) << 20;
-        while (works - fails > works / 100) {
-            const std::size_t middle = fails + (works - fails) / 2;
-            (RunInAddressSpace(FDir, args, middle, true, tool) == 0 ? works : fails) = middle;
+        // The least address space in which one processor, or all of them, do the job, to within 1 %; the other way
+        // does it in 1.2 times that.
+        for (const bool one : {true, false}) {
+            SCOPED_TRACE(one ? "all processors where one fits" : "one processor where all fit");
+            std::size_t fails = 1024, works = std::size_t(64) << 20;
+            while (works - fails > works / 100) {
+                const std::size_t middle = fails + (works - fails) / 2;
+                (RunInAddressSpace(FDir, args, middle, one, tool) == 0 ? works : fails) = middle;
+            }
+            const std::size_t limit = works + works / 5;
+            fs::remove(output);
+            EXPECT_EQ(RunInAddressSpace(FDir, args, limit, !one, tool), 0)
+                << "at " << limit << " KiB, the other way needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
+            EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
         }
-        const std::size_t limit = works + works / 5;
-        fs::remove(output);
-        EXPECT_EQ(RunInAddressSpace(FDir, args, limit, false, tool), 0)
-            << "at " << limit << " KiB, one processor needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
-        EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
     }
 }
 
