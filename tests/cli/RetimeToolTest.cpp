@@ -1270,6 +1270,22 @@ TEST_F(RetimeTool, FpsSpellingsOfOneRateGiveOneResult)
     EXPECT_EQ(Run({"--fps", "29.97:30000/1001", input.string()}).Out, ReadBytes(input));
 }
 
+// Pins the fault where --fps 1:2147483647 took every time to zero without a word: values that differed and are now
+// equal are named, across the seams of the pieces as within them.
+TEST_F(RetimeTool, FactorThatCollapsesValuesWarns)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(40000));
+    const TRun run = Run({"--fps", "1:2147483647", input.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "kalvero-retime: warning: 39999 re-timed subtitles now start with the one before them, though "
+                       "they started apart, the first on line 6\n"
+                       "kalvero-retime: warning: 40000 re-timed subtitles now end as they start, though they lasted "
+                       "before, the first on line 2\n");
+    // A factor that keeps them apart says nothing.
+    EXPECT_EQ(Run({"--fps", "25:23.976", input.string()}).Err, "");
+}
+
 TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
 {
     const fs::path srt = FDir / "film.srt";
