@@ -1,9 +1,9 @@
 #include "cli/LineOutput.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "files/FileDescriptor.h"
 
 namespace {
 
@@ -11,14 +11,8 @@ constexpr std::size_t FlushSize = std::size_t(1) << 20;
 
 void WriteToFd(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError("Stream write error");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(fd, bytes) != bytes.size())
+        throw TError("Stream write error");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "files/SignalPolicy.h"
 
 #include <atomic>
-#include <cerrno>
 #include <unistd.h>
 
+#include "files/FileDescriptor.h"
 #include "files/SignalCleanup.h"
 
 namespace {
@@ -21,17 +21,7 @@ extern "C" void EndForLostBytes(int)
     }
     if (const std::string* message = LostBytesMessage.load()) {
         // Standard error may be a pipe that takes a long message in several parts.
-        const char* bytes = message->data();
-        std::size_t left = message->size();
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, bytes, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        WriteAll(STDERR_FILENO, *message);
     }
     RemoveWatchedFiles();
     ::_exit(1);
