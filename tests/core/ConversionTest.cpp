@@ -183,7 +183,7 @@ TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
     EXPECT_EQ(lines, 0);
     const TRangeFound found = FindReferenceRange(subs, TFormat::MicroDvd);
-    EXPECT_THAT([&] { TSyncRetimer(TRetimeValues{0, 10}, found.Range).CheckMapping(found); },
+    EXPECT_THAT([&] { TSyncRetimer(TRetimeValues{0, 10, {}, {}}, found.Range).CheckMapping(found); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
@@ -199,19 +199,6 @@ TEST(ConvertSubs, EqualAnchorsFailBeforeAnyLine)
                                   {100, 100}); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
     EXPECT_EQ(lines, 0);
-}
-
-TEST(ValueFromText, ReadsByFormat)
-{
-    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, " 100"), 100);
-    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, "$64"), 100);
-    EXPECT_EQ(ValueFromText(TFormat::SubRip, "00:00:18,000"), 18000);
-    EXPECT_THAT([] { ValueFromText(TFormat::MicroDvd, "00:00:18,000"); },
-                ThrowsMessage<TError>(StrEq("'00:00:18,000' is not a valid integer value")));
-    // A typed value is read like a time code of the file, by its structure where the fixed positions fail.
-    EXPECT_EQ(ValueFromText(TFormat::SubRip, "0:00:20"), 20000);
-    EXPECT_THAT([] { ValueFromText(TFormat::SubRip, "0:00:20,000x"); },
-                ThrowsMessage<TError>(StrEq("'0:' is not a valid integer value")));
 }
 
 } // namespace

@@ -171,7 +171,7 @@ TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
     TResultWarnings expected(TFormat::MicroDvd);
     ConvertSubs(whole, TFormat::MicroDvd, 0, 30, ".", [](std::string_view) {}, &expected);
 
-    const TSyncRetimer retimer(TRetimeValues{0, 30}, ReferenceRange(whole, TFormat::MicroDvd));
+    const TSyncRetimer retimer(TRetimeValues{0, 30, {}, {}}, ReferenceRange(whole, TFormat::MicroDvd));
     const TSubList front = Load(TFormat::MicroDvd, {lines[0], lines[1]});
     const TSubList back = Load(TFormat::MicroDvd, {lines[2], lines[3]});
     TResultWarnings merged(TFormat::MicroDvd);
@@ -213,7 +213,7 @@ TEST(ResultWarnings, PiecesNoteTheirTimeCodesReadByStructureButNothingOfTheWhole
               TLines{"3 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 3"});
 
     // The front piece holds no timing line read by its structure, and not all of the range: it says nothing.
-    const TSyncRetimer retimer(TRetimeValues{0, 3600000}, ReferenceRange(whole, TFormat::SubRip));
+    const TSyncRetimer retimer(TRetimeValues{0, 3600000, {}, {}}, ReferenceRange(whole, TFormat::SubRip));
     TResultWarnings merged(TFormat::SubRip);
     TResultWarnings later(TFormat::SubRip, 3);
     ConvertSubs(Load(TFormat::SubRip, {lines[0], lines[1]}), TFormat::SubRip, retimer, ".", [](std::string_view) {},
