@@ -218,14 +218,13 @@ TSub SrtLineRecord(std::string_view line, int* readByStructure)
     if (arrow == std::string_view::npos)
         return {0, 0, line};
     const TTimingRead read = ReadTimingAt(line, arrow);
-    TSub record{read.Start.Ms, read.Stop.Ms, line};
+    const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    if (IsRetimed(record, false, TFormat::SubRip)) {
-        record.Text = Field(read.EndText, read.Stop.End, std::string_view::npos);
-        if (readByStructure)
-            *readByStructure = int(read.Start.ByStructure) + int(read.Stop.ByStructure);
-    }
-    return record;
+    if (!IsRetimed(record, false, TFormat::SubRip))
+        return record;
+    if (readByStructure)
+        *readByStructure = int(read.Start.ByStructure) + int(read.Stop.ByStructure);
+    return {record.Start, record.Stop, Field(read.EndText, read.Stop.End, std::string_view::npos)};
 }
 
 void ParseSrtLine(std::string_view line, TSubList& subs)

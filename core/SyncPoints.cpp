@@ -59,11 +59,9 @@ TSyncRetimer::TSyncRetimer(const TRetimeValues& values, TRange found)
 {
 }
 
-std::size_t TSyncRetimer::PairOf(std::int32_t value, std::size_t hint) const noexcept
+std::size_t TSyncRetimer::PairAmong(std::int32_t value, std::size_t hint) const noexcept
 {
     const std::size_t pairs = FPairs.size();
-    if (pairs <= 1)
-        return 0;
     // Pair i takes the values from point i up to point i + 1, the first pair also those below and the last pair
     // those above.
     const auto holds = [&](std::size_t pair) {
@@ -93,10 +91,9 @@ void TSyncRetimer::CheckMapping(const TRangeFound& found) const
         MapValue(*found.FirstMapped);
 }
 
-std::optional<std::size_t> TSyncRetimer::CutOf(std::int32_t value, std::size_t pair) const noexcept
+std::optional<std::size_t> TSyncRetimer::CutAmong(std::int32_t value, std::size_t pair) const noexcept
 {
-    if (!FNoteCuts || FPoints[pair].New != FPoints[pair + 1].New || value == FPoints[pair].Old ||
-        value == FPoints[pair + 1].Old)
+    if (FPoints[pair].New != FPoints[pair + 1].New || value == FPoints[pair].Old || value == FPoints[pair + 1].Old)
         return std::nullopt;
     return pair;
 }

@@ -72,7 +72,10 @@ public:
     std::size_t PairCount() const noexcept { return FPairs.size(); }
     /// The pair that maps value, looked for from hint (the pair of a value before): one or two steps while values
     /// rise. Always 0 for one or two points.
-    std::size_t PairOf(std::int32_t value, std::size_t hint = 0) const noexcept;
+    std::size_t PairOf(std::int32_t value, std::size_t hint = 0) const noexcept
+    {
+        return FPairs.size() <= 1 ? 0 : PairAmong(value, hint);
+    }
     /// The rule's mapped value, a double: MapValue of the value's pair (failing as it does on a zero width), or
     /// value + New - Old for one point.
     double MapValue(std::int32_t value) const;
@@ -88,11 +91,21 @@ public:
     void CheckMapping(const TRangeFound& found) const;
     /// The cut that squeezes value, when cuts are told of: pair, which is PairOf(value), when its two points share New
     /// and value is neither of their Old; for 0=0, 100=50, 200=50: 150 -> pair 1, 100 and 200 -> none.
-    std::optional<std::size_t> CutOf(std::int32_t value, std::size_t pair) const noexcept;
+    std::optional<std::size_t> CutOf(std::int32_t value, std::size_t pair) const noexcept
+    {
+        return FNoteCuts ? CutAmong(value, pair) : std::nullopt;
+    }
+    /// The rule of pair, 0 .. PairCount() - 1.
+    const TRetimer& Pair(std::size_t pair) const noexcept { return FPairs[pair]; }
+    /// Whether CutOf tells of any cut.
+    bool NotesCuts() const noexcept { return FNoteCuts; }
     /// Every pair's line, in order; one for one point. A zero width fails as TRetimer::Line does.
     std::vector<TPairLine> Lines(TFormat format) const;
 
 private:
+    std::size_t PairAmong(std::int32_t value, std::size_t hint) const noexcept;
+    std::optional<std::size_t> CutAmong(std::int32_t value, std::size_t pair) const noexcept;
+
     std::vector<TSyncPoint> FPoints;
     std::vector<TRetimer> FPairs;
     std::int64_t FShift = 0;
@@ -103,17 +116,26 @@ private:
 /// cursor is one thread's; the retimer it reads is shared.
 class TSyncCursor {
 public:
-    explicit TSyncCursor(const TSyncRetimer& retimer) noexcept : FRetimer(retimer) {}
+    explicit TSyncCursor(const TSyncRetimer& retimer) noexcept
+        : FRetimer(retimer), FOnlyPair(retimer.PairCount() == 1 ? &retimer.Pair(0) : nullptr),
+          FNotesCuts(retimer.NotesCuts())
+    {
+    }
 
     /// TSyncRetimer::NewValueOf(value).
     std::int64_t NewValueOf(std::int32_t value)
     {
+        // Two points, the first and last value's among them, have one pair and nothing to look for.
+        if (FOnlyPair)
+            return FOnlyPair->NewValueOf(value);
         FPair = FRetimer.PairOf(value, FPair);
         return FRetimer.NewValueOf(value, FPair);
     }
     /// TSyncRetimer::CutOf(value, its pair).
     std::optional<std::size_t> CutOf(std::int32_t value)
     {
+        if (!FNotesCuts)
+            return std::nullopt;
         FPair = FRetimer.PairOf(value, FPair);
         return FRetimer.CutOf(value, FPair);
     }
@@ -121,5 +143,7 @@ public:
 
 private:
     const TSyncRetimer& FRetimer;
+    const TRetimer* FOnlyPair;
+    bool FNotesCuts;
     std::size_t FPair = 0;
 };
