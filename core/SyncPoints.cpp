@@ -43,6 +43,8 @@ TSyncRetimer::TSyncRetimer(std::vector<TSyncPoint> points, bool noteCuts) : FPoi
 {
     if (FPoints.empty())
         throw TError("no sync point is given");
+    // Stable, so that the two points of one Old that a zero width makes keep the order of First and Last.
+    std::stable_sort(FPoints.begin(), FPoints.end(), [](TSyncPoint a, TSyncPoint b) { return a.Old < b.Old; });
     if (FPoints.size() == 1)
         FShift = std::int64_t(FPoints[0].New) - FPoints[0].Old;
     FPairs.reserve(FPoints.size() - 1);

@@ -60,8 +60,9 @@ struct TPairLine {
 /// to its New exactly.
 class TSyncRetimer {
 public:
-    /// The rule of points sorted by Old (SortSyncPoints); a cut, a pair of two points that share New, is told of by
-    /// CutOf when noteCuts.
+    /// The rule of the points, taken in the order of their Old (as SortSyncPoints gives them, which also refuses two of
+    /// one Old); a cut, a pair of two points that share New, is told of by CutOf when noteCuts. No point at all fails
+    /// with "no sync point is given".
     explicit TSyncRetimer(std::vector<TSyncPoint> points, bool noteCuts = true);
     /// The rule of a job (SyncPointsOf): cuts are told of only when the job gives its points itself, for the two of its
     /// first and last value have warnings of their own.
@@ -121,6 +122,8 @@ public:
           FNotesCuts(retimer.NotesCuts())
     {
     }
+    /// The retimer must outlive the cursor.
+    explicit TSyncCursor(const TSyncRetimer&&) = delete;
 
     /// TSyncRetimer::NewValueOf(value).
     std::int64_t NewValueOf(std::int32_t value)

@@ -157,6 +157,8 @@ TEST(SyncRetimer, EachValueGoesByItsOwnPair)
         EXPECT_EQ(retimer.NewValueOf(value), expected);
         EXPECT_EQ(retimer.PairOf(value), value < 100 ? 0u : 1u);
     }
+    // The points are taken in the order of their OLD, however they come.
+    EXPECT_EQ(TSyncRetimer({{200, 1500}, {0, 0}, {100, 1000}}).NewValueOf(150), 1250);
     // A subtitle across a point: its start by the first pair, its end by the second.
     const TConverted out = Convert(Load(TFormat::MicroDvd, {"{90}{110}a"}), TFormat::MicroDvd,
                                    Points({{0, 0}, {100, 1000}, {200, 1500}}));
