@@ -55,9 +55,8 @@ TRetimeValues Values(std::int32_t first, std::int32_t last, TAnchors anchors = {
     return {first, last, anchors, {}};
 }
 
-TRetimeValues Points(TPoints points)
+TRetimeValues Points(TPoints points, TRetimeValues values = {})
 {
-    TRetimeValues values;
     values.Points = std::move(points);
     return values;
 }
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(SyncPoints, SyncPointsOfValues,
         {"FirstAnchorAboveLargestStart", Values(1000, 2000, {500, std::nullopt}), {100, 300}, {{300, 2000}, {500, 1000}}},
         // One start only: two points of one OLD, the zero width of the rule.
         {"OneStart", Values(1000, 2000), {5, 5}, {{5, 1000}, {5, 2000}}},
-        {"PointsGivenWin", {1000, 2000, {1, 2}, {{0, 0}, {10, 20}, {30, 20}}}, {100, 300},
+        {"PointsGivenWin", Points({{0, 0}, {10, 20}, {30, 20}}, Values(1000, 2000, {1, 2})), {100, 300},
          {{0, 0}, {10, 20}, {30, 20}}},
         // --fps 25:23.976 multiplies SubRip times by 1001 / 960 and MicroDVD frame numbers by 960 / 1001.
         {"FpsSubRip", RateChangeValues({1001, 960}, TFormat::SubRip), {18000, 7384000}, {{0, 0}, {960, 1001}}},

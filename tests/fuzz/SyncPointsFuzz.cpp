@@ -101,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               start != points[pair].Old && start != points[pair + 1].Old;
         FUZZ_CHECK(retimer.CutOf(start, retimer.PairOf(start)) == (squeezed ? std::optional(pair) : std::nullopt));
         cuts += squeezed;
-        expected.push_back("{" + ReferenceNumberToText(ReferenceNewValue(points, start), ".") + "}{" +
-                           ReferenceNumberToText(ReferenceNewValue(points, stop), ".") + "}x");
+        std::string line = "{";
+        line.append(ReferenceNumberToText(ReferenceNewValue(points, start), ".")).append("}{");
+        line.append(ReferenceNumberToText(ReferenceNewValue(points, stop), ".")).append("}x");
+        expected.push_back(line);
     }
 
     // The whole list by its points: every record, each of its values by its own pair, and the cuts counted.
