@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/IntText.h"
 #include "core/NumberText.h"
@@ -13,11 +14,6 @@ namespace {
 std::string_view Field(std::string_view text, std::size_t pos, std::size_t count)
 {
     return pos < text.size() ? text.substr(pos, count) : std::string_view();
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 bool IsDigit(char c)
@@ -222,11 +218,13 @@ TSub SrtLineRecord(std::string_view line, int* readByStructure)
     if (arrow == std::string_view::npos)
         return {0, 0, line};
     const TTimingRead read = ReadTimingAt(line, arrow);
-    const std::int32_t start = read.Start.Ms;
-    if (readByStructure)
-        *readByStructure = start > 0 ? int(read.Start.ByStructure) + int(read.Stop.ByStructure) : 0;
+    const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    return {start, read.Stop.Ms, start > 0 ? Field(read.EndText, read.Stop.End, std::string_view::npos) : line};
+    if (!IsRetimed(record, false, TFormat::SubRip))
+        return record;
+    if (readByStructure)
+        *readByStructure = int(read.Start.ByStructure) + int(read.Stop.ByStructure);
+    return {record.Start, record.Stop, Field(read.EndText, read.Stop.End, std::string_view::npos)};
 }
 
 void ParseSrtLine(std::string_view line, TSubList& subs)
@@ -248,7 +246,7 @@ std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t n
 
 void AppendSrtOutputLine(std::string& text, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    if (sub.Start > 0) {
+    if (IsRetimed(sub, false, TFormat::SubRip)) {
         AppendMsToTime(text, newStart);
         text += " --> ";
         AppendMsToTime(text, newStop);

@@ -179,15 +179,10 @@ void TAtomicFile::Discard() noexcept
 
 void TAtomicFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(FFile.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError("Stream write error");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        FWritten += static_cast<std::size_t>(n);
-    }
+    const std::size_t written = WriteAll(FFile.Get(), bytes);
+    FWritten += written;
+    if (written != bytes.size())
+        throw TError("Stream write error");
 #ifdef __linux__
     // A large file starts on its way to the disk while the rest is still being made, so that the flush before
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
