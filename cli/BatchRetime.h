@@ -5,7 +5,7 @@
 
 #include "cli/Options.h"
 #include "core/ResultWarnings.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 /// How the job is cut up: the size of its pieces, the threads beside the calling one, and how much output is
 /// gathered before it is written.

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
-#include "files/FileDescriptor.h"
+#include "process/FileDescriptor.h"
 
 namespace {
 

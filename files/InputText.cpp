@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "files/LineBreaks.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 namespace {
 

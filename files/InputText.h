@@ -12,7 +12,7 @@
 
 #include "core/Error.h"
 #include "core/Format.h"
-#include "files/FileDescriptor.h"
+#include "process/FileDescriptor.h"
 #include "files/FileIdentity.h"
 #include "files/MappedFile.h"
 #include "files/TextForm.h"

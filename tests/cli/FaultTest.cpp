@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cli/RetimeTool.h"
-#include "files/LastCatch.h"
-#include "files/SignalPolicy.h"
+#include "process/LastCatch.h"
+#include "process/SignalPolicy.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
 #include "tests/cli/FaultHooks.h"

@@ -930,4 +930,16 @@ INSTANTIATE_TEST_SUITE_P(Scenes, AtomicSaveAsUser, testing::ValuesIn(UserRuns())
     return std::string(info.param.Case.Name) + (info.param.Refused ? "Refused" : "");
 });
 
+TEST(AtomicSave, TemporaryNamesDiffer)
+{
+    std::set<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = TemporaryName();
+        EXPECT_EQ(name.size(), std::string(".kalvero-12345678.tmp").size()) << name;
+        EXPECT_TRUE(name.starts_with(".kalvero-") && name.ends_with(".tmp")) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 1000u);
+}
+
 } // namespace

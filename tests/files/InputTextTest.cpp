@@ -22,7 +22,7 @@
 
 #include "core/Error.h"
 #include "files/FileLines.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
 
