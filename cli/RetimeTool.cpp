@@ -74,7 +74,7 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
             const TOptions one = ForInput(options, options.Inputs[i]);
             try {
                 if (one.DryRun) {
-                    WriteToStandardOutput(DryRunReport(one));
+                    WriteToStandardOutput(DryRunReport(one, shape));
                     continue;
                 }
                 // The result is written all the same; what the window's box would say goes to standard error.

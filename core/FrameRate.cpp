@@ -163,20 +163,10 @@ THeaderRate ChangeHeaderRate(std::string_view header, const TRateChange& change)
         result.NamesNew = *rate == change.To;
         return result;
     }
+    // The header's own form: its separator.
     std::string to = FrameRateText(change.To);
-    // The header's own form: its separator, and at least its number of decimals.
-    const std::size_t decimals = separator == std::string::npos ? 0 : number.size() - separator - 1;
-    std::size_t point = to.find('.');
-    if (decimals > 0 && point == std::string::npos) {
-        point = to.size();
-        to += '.';
-    }
-    if (point != std::string::npos) {
-        if (to.size() - point - 1 < decimals)
-            to.append(decimals - (to.size() - point - 1), '0');
-        if (separator != std::string::npos)
-            to[point] = header[lead.size() + separator];
-    }
+    if (const std::size_t point = to.find('.'); point != std::string::npos && separator != std::string::npos)
+        to[point] = header[lead.size() + separator];
     result.Line = std::string(lead) + to;
     result.Changed = true;
     return result;

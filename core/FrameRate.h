@@ -67,9 +67,9 @@ struct THeaderRate {
 };
 
 /// The header of a file whose rate changes: one that names change.From (read as ReadFrameRate reads it, "," as ".")
-/// names change.To in its own form, with its own separator and at least as many decimals: for 25 -> 23.976,
-/// "{1}{1}25" -> "{1}{1}23.976", "{1}{1}25.0" -> "{1}{1}23.976", and for 23.976 -> 25, "{1}{1}23,976" ->
-/// "{1}{1}25,000". Any other header stays as it is.
+/// names change.To (FrameRateText) in its own form, with its own separator: for 25 -> 23.976, "{1}{1}25" and
+/// "{1}{1}25.0" -> "{1}{1}23.976", "{1}{1}25,0" -> "{1}{1}23,976"; for 23.976 -> 25, "{1}{1}23.976" -> "{1}{1}25".
+/// Any other header stays as it is.
 THeaderRate ChangeHeaderRate(std::string_view header, const TRateChange& change);
 
 /// The values that a change of rate with this factor (FROM / TO) means for a file: SubRip times are multiplied by

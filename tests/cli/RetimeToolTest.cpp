@@ -352,7 +352,7 @@ const std::vector<TRuleCase> RuleCases = {
     // --fps 23.976:25 multiplies MicroDVD frame numbers by 25 / (24000 / 1001) = 1001 / 960.
     {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
     {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
-     "{1}{1}23.976\r\n{1001}{2002}a\r\n", ""},
+     "{1}{1}25\r\n{1001}{2002}a\r\n", ""},
     // Sloppy files. Regression: with no blank before the arrow the start lost its last digit, 1.234 s became 1.023 s.
     {"NoBlankBeforeArrowKeepsEveryDigit", "film.srt", "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
      {"--first", "00:00:01,234", "--last", "00:00:03,000"}, 0,
@@ -721,9 +721,10 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
                            "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
-                           "--fps FROM:TO}\n"
-                           "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
-                           "[--verbose] INPUT...\n"
+                           "--fps FROM:TO |\n"
+                           "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] "
+                           "[--dry-run]\n"
+                           "         [--verbose] INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -1298,7 +1299,8 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
     EXPECT_EQ(run.Out, srt.string() + ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
                                       "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
                                       "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
-                                      "  factor and offset ×1.039913, +1.282 s\n");
+                                      "  factor and offset ×1.039913, +1.282 s\n"
+                                      "  points: --point 00:00:18,000=00:00:20,000 --point 02:03:04,000=02:08:00,000\n");
     // Nothing is written, not even with --in-place.
     EXPECT_EQ(ReadBytes(srt), CreditedSrt);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
@@ -1312,12 +1314,14 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
                                       "  first anchor 100 (line 2, the smallest start) -> -10\n"
                                       "  last anchor 300 (line 4, the largest start) -> 10\n"
                                       "  factor and offset ×0.100000, -20.000 frames\n"
+                                      "  points: --point 100=-10 --point 300=10\n"
                                       "  warning: 2 new values are below zero, the first on line 2\n");
     run = Run({"--dry-run", "--first-at", "200", "-f", "0", "-l", "10", sub.string()});
     EXPECT_EQ(run.Out.substr(run.Out.find('\n') + 1),
               "  first anchor 200 (from --first-at; no subtitle starts there) -> 0\n"
               "  last anchor 300 (line 4, the largest start) -> 10\n"
               "  factor and offset ×0.100000, -20.000 frames\n"
+              "  points: --point 200=0 --point 300=10\n"
               "  warning: 2 new values are below zero, the first on line 2\n");
 }
 
@@ -1330,7 +1334,8 @@ TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
     EXPECT_EQ(run.Out, srt.string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
                                       "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
                                       "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
-                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n");
+                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n"
+                                      "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:01,001=00:00:00,960\n");
 }
 
 TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
@@ -1346,11 +1351,13 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(run.Out, (FDir / "one.sub").string() + ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
                        "  first anchor 0 (from --fps) -> 0\n"
                        "  last anchor 25 (from --fps) -> 24\n"
-                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n" +
+                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n"
+                       "  points: --point 0=0 --point 25=24\n" +
                        (FDir / "en.srt").string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
                        "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
                        "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
-                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n");
+                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n"
+                       "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:00,024=00:00:00,025\n");
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
