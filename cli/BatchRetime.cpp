@@ -19,7 +19,7 @@ TConversionSetup ConversionSetupOf(const TOptions& options)
     return setup;
 }
 
-TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
+std::vector<std::string> RetimeFile(const TOptions& options, const TBatchShape& shape)
 {
     TWorkers workers(shape.Threads);
     // Whether the result replaces the input: the output's name is looked at before the input is opened, so that a
@@ -34,5 +34,5 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
     return ConvertText(input, ConversionSetupOf(options), [&] { return RetimeValuesOf(options, options.Format); },
                        workers, output)
-        .Warnings;
+        .Texts;
 }

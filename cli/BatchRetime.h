@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "cli/Options.h"
 #include "core/ResultWarnings.h"
@@ -20,6 +22,7 @@ struct TBatchShape {
 /// settings), and the change of frame rate of --fps.
 TConversionSetup ConversionSetupOf(const TOptions& options);
 
-/// Re-times options.Input into options.Output and gives what the window would warn about; fails with the message the
-/// window would show, and then leaves no output file behind. A MicroDVD file without lines gives empty output.
-TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape = {});
+/// Re-times options.Input into options.Output and gives what the window would warn about, a sentence each; fails with
+/// the message the window would show, and then leaves no output file behind. A MicroDVD file without lines gives empty
+/// output.
+std::vector<std::string> RetimeFile(const TOptions& options, const TBatchShape& shape = {});

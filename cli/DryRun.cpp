@@ -86,7 +86,10 @@ std::string PointsLines(const TConverted& done, TFormat format)
         lines += "  ";
         if (done.Points.size() > 1)
             lines += "between " + ValueText(format, pair.From.Old) + " and " + ValueText(format, pair.To.Old) + ": ";
-        lines += FactorAndOffset(pair, format) + "\n";
+        lines += FactorAndOffset(pair, format);
+        if (done.Points.size() > 1 && pair.From.New == pair.To.New)
+            lines += ", a cut: what lies between goes to " + ValueText(format, pair.From.New);
+        lines += "\n";
     }
     return lines;
 }

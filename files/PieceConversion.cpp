@@ -57,6 +57,8 @@ public:
     }
     void CheckUnchanged() const { FInput.CheckUnchanged(); }
     void ThrowFault() const { FInput.ThrowFault(); }
+    /// Each line noted its own time codes read by their structure.
+    void NoteWhole(TResultWarnings&) const {}
     /// A file of another kind says what it looks like.
     [[noreturn]] void Fail(const TError& rejected) const
     {
@@ -88,6 +90,8 @@ public:
     }
     void CheckUnchanged() const {}
     void ThrowFault() const {}
+    /// The list counted the time codes read by their structure as it was loaded.
+    void NoteWhole(TResultWarnings& warnings) const { warnings.NoteReadByStructure(FSubs); }
     [[noreturn]] void Fail(const TError& rejected) const { throw rejected; }
 
 private:
@@ -299,7 +303,9 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
         throw;
     }
     // What only the whole conversion shows, of all the lines read.
+    lines.NoteWhole(result.Warnings);
     result.Warnings.NoteConversion(result.Found, result.Lines, result.Values);
+    result.Texts = result.Warnings.Texts();
     lines.CheckUnchanged();
     sink.Finish();
     return result;
@@ -325,8 +331,5 @@ TConverted ConvertText(const TInputText& input, const TConversionSetup& setup, c
 TConverted ConvertList(const TSubList& subs, const TConversionSetup& setup, const TRetimeValues& values,
                        TWorkers& workers, TResultSink& sink, std::size_t pieceRecords)
 {
-    TConverted converted = Convert(TListLines(subs, pieceRecords), setup, [&values] { return values; }, workers, sink);
-    // The list counted the time codes read by their structure as it was loaded.
-    converted.Warnings.NoteReadByStructure(subs);
-    return converted;
+    return Convert(TListLines(subs, pieceRecords), setup, [&values] { return values; }, workers, sink);
 }

@@ -88,6 +88,9 @@ struct THeaderChange {
 /// What a conversion found and did, besides the bytes it gave the sink.
 struct TConverted {
     TResultWarnings Warnings{TFormat::MicroDvd};
+    /// Their sentences (TResultWarnings::Texts), made before the sink's Finish, so that nothing needs memory to tell
+    /// them once a file is in place.
+    std::vector<std::string> Texts;
     /// The range of the whole job, its records counted from its first line, at 0.
     TRangeFound Found;
     /// The lines read.
