@@ -140,8 +140,10 @@ std::string FrameRateText(TRateFraction rate)
     }
     std::string text = std::to_string(whole);
     if (decimals > 0) {
-        std::string digits = std::to_string(fraction);
-        text += "." + std::string(static_cast<std::size_t>(decimals) - digits.size(), '0') + digits;
+        const std::string digits = std::to_string(fraction);
+        text += '.';
+        text.append(static_cast<std::size_t>(decimals) - digits.size(), '0');
+        text += digits;
     }
     return text;
 }

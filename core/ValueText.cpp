@@ -15,5 +15,9 @@ std::string ValueText(TFormat format, std::int32_t value)
         return NumberToText(value);
     // A time code's fields each take the sign of a negative count (-1500 -> "00:00:-1,-500"), which reads as
     // another value; a "-" in front reads back by the structure of the time code.
-    return value < 0 ? "-" + MsToTime(-std::int64_t(value)) : MsToTime(value);
+    if (value >= 0)
+        return MsToTime(value);
+    std::string text(1, '-');
+    AppendMsToTime(text, -std::int64_t(value));
+    return text;
 }
