@@ -30,7 +30,10 @@ TQtUserDialogs::TQtUserDialogs()
 {
 }
 
-TQtUserDialogs::~TQtUserDialogs() = default;
+TQtUserDialogs::~TQtUserDialogs()
+{
+    delete FProgress.data();
+}
 
 bool TQtUserDialogs::Execute(TFileDialog& dialog)
 {
@@ -100,7 +103,7 @@ TSaveAnswer TQtUserDialogs::AskToSave(const std::string& question, bool canSave)
 void TQtUserDialogs::ShowProgress(const std::string& stage, int percent)
 {
     if (!FProgress) {
-        FProgress = std::make_unique<QProgressDialog>(FOwner);
+        FProgress = new QProgressDialog(FOwner);
         FProgress->setWindowTitle(DisplayString(FTitle));
         // The work cannot be stopped half-way: no cancel button, and the close box does nothing.
         FProgress->setCancelButton(nullptr);

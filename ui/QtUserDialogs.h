@@ -1,12 +1,12 @@
 // The real dialogs and boxes, on Qt Widgets.
 #pragma once
 
-#include <memory>
+#include <QPointer>
+#include <QProgressDialog>
 #include <string>
 
 #include "ui/UserDialogs.h"
 
-class QProgressDialog;
 class QWidget;
 
 /// The Qt file dialogs and message boxes, modal over the owner window and captioned with the application title.
@@ -37,5 +37,6 @@ private:
 
     QWidget* FOwner = nullptr;
     std::string FTitle;
-    std::unique_ptr<QProgressDialog> FProgress;
+    // The owner window holds the dialog as its Qt child and may delete it first, at the end of the program.
+    QPointer<QProgressDialog> FProgress;
 };

@@ -1,10 +1,12 @@
 // Long work in the window: the busy cursor, the progress dialog with its stage and share, and no input taken while
 // a command works.
 #include <QApplication>
+#include <QProgressDialog>
 #include <QTest>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
+#include "ui/QtUserDialogs.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ private slots:
     void longLoadShowsProgressAndTakesNoInput();
     void longConvertShowsProgressAndTakesNoInput();
     void quickWorkShowsNoProgressDialog();
+    void exitAfterAProgressDialogIsClean();
 };
 
 void BusyTest::longLoadShowsProgressAndTakesNoInput()
@@ -124,6 +127,29 @@ void BusyTest::quickWorkShowsNoProgressDialog()
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Dialogs.Progress, QStringList());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void BusyTest::exitAfterAProgressDialogIsClean()
+{
+    // The real dialogs, with the progress dialog at once, ended as the program ends them: the window first.
+    class TQuickDialogs : public TQtUserDialogs {
+    public:
+        int ProgressDelay() const override { return 0; }
+    };
+    TTempFolder folder;
+    const std::string file = folder.Write("film.srt", LongSrt(3));
+    {
+        TQuickDialogs dialogs;
+        TfrmMain window(dialogs);
+        dialogs.SetOwner(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.LoadFile(file);
+        QCOMPARE(window.findChildren<QProgressDialog*>().size(), 1);
+        QVERIFY(window.findChild<QProgressDialog*>()->isHidden());
+    }
+    // Deleted once, by the window that holds it, and then forgotten by the dialogs.
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
 }
 
 QTEST_MAIN(BusyTest)
