@@ -65,6 +65,7 @@ private slots:
     void dropDownTellsHowTheFileStoresText();
     void editedLineIsReadAgainAfterASwitch();
     void unstorableLineIsAskedAboutBeforeASwitch();
+    void byteTheCodePageCannotShowSurvivesAnEdit();
 };
 
 void TextEncodingTest::filesAreShownReadably_data()
@@ -335,6 +336,31 @@ void TextEncodingTest::unstorableLineIsAskedAboutBeforeASwitch()
     QCOMPARE(rig.Probe.Memo1().CodePage(), std::string("windows-1250"));
     QCOMPARE(rig.Probe.Memo2().CodePage(), std::string("windows-1250"));
     QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), typed);
+}
+
+void TextEncodingTest::byteTheCodePageCannotShowSurvivesAnEdit()
+{
+    // The Czech "ť" (0x9D) has no place in windows-1252: shown so, the user edits its line and saves.
+    const std::string fileName = Data("cp1250-czech.srt");
+    TTempFolder folder;
+    TWindowRig rig;
+    LoadAndConvert(rig, fileName);
+    QComboBox* encoding = rig.Probe.cmbEncoding();
+    encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1252")));
+    TypeAtEndOfLine(rig.Probe.Memo2(), 2, QStringLiteral("!"));
+    const std::string target = folder / "out.srt";
+    rig.Save(target);
+
+    // The byte comes back as it was loaded, and nothing is blamed on a character the user never typed.
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    std::string expected = ConvertedBytes(fileName);
+    expected.insert(expected.find("\r\n\xFA"), "!");
+    QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(expected));
+    // Back in windows-1250 the edited line shows its "ť" again.
+    encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1250")));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.Memo2().View()->document()->findBlockByNumber(2).text(),
+             QString::fromUtf8("Příliš žluťoučký kůň!"));
 }
 
 QTEST_MAIN(TextEncodingTest)
