@@ -1,8 +1,12 @@
 // Long work in the window: the busy cursor, the progress dialog with its stage and share, and no input taken while
 // a command works.
 #include <QApplication>
+#include <QMimeData>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
@@ -46,6 +50,8 @@ class BusyTest : public QObject {
 private slots:
     void longLoadShowsProgressAndTakesNoInput();
     void longConvertShowsProgressAndTakesNoInput();
+    void inputIsDroppedWhileACommandWorks_data();
+    void inputIsDroppedWhileACommandWorks();
     void quickWorkShowsNoProgressDialog();
     void exitAfterAProgressDialogIsClean();
 };
@@ -114,6 +120,72 @@ void BusyTest::longConvertShowsProgressAndTakesNoInput()
     QCOMPARE(rig.Dialogs.Progress.count(QStringLiteral("Converting 0%")), 1);
     QVERIFY(rig.Converted().startsWith(QStringLiteral("1\r\n00:00:02,000 --> 00:00:02,500\r\n")));
     QVERIFY(rig.Probe.btnSave()->isEnabled());
+}
+
+void BusyTest::inputIsDroppedWhileACommandWorks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("keysInAValueBox") << "keys";
+    QTest::newRow("tabToAnotherControl") << "tab";
+    QTest::newRow("pageDownInTheOriginalPane") << "page";
+    QTest::newRow("wheelOverTheOriginalPane") << "wheel";
+    QTest::newRow("clickOnLoad") << "click";
+    QTest::newRow("fileDroppedOnTheWindow") << "drop";
+}
+
+// Pins the filter that drops input while a command works: each kind of input, sent meanwhile, leaves no trace.
+void BusyTest::inputIsDroppedWhileACommandWorks()
+{
+    QFETCH(QString, input);
+
+    TTempFolder folder;
+    const std::string other = folder.Write("other.sub", "{1}{2}a\n{3}{4}b\n");
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Load(folder.Write("long.srt", LongSrt(500)));
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    p.edtFirst()->setFocus();
+    QScrollBar* scroll = p.Memo1().View()->verticalScrollBar();
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    int sent = 0;
+    rig.Dialogs.WhileBusy = [&] {
+        ++sent;
+        QWidget* original = p.Memo1().View()->viewport();
+        if (input == "keys") {
+            QTest::keyClicks(p.edtFirst(), QStringLiteral("99"));
+        } else if (input == "tab") {
+            QTest::keyClick(p.edtFirst(), Qt::Key_Tab);
+        } else if (input == "page") {
+            QTest::keyClick(p.Memo1().View(), Qt::Key_PageDown);
+        } else if (input == "wheel") {
+            QWheelEvent wheel(QPointF(10, 10), original->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(original, &wheel);
+        } else if (input == "click") {
+            // Through the system's window, as the user's click comes.
+            QTest::mouseClick(rig.Form.windowHandle(), Qt::LeftButton, {},
+                              p.btnLoad()->mapTo(&rig.Form, p.btnLoad()->rect().center()));
+        } else {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &drop, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p.edtFirst(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &drop, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p.edtFirst(), &dropped);
+        }
+    };
+    rig.Convert("00:00:02,000", "11:06:40,000");
+    rig.Dialogs.WhileBusy = nullptr;
+    QCoreApplication::processEvents();
+
+    QVERIFY(sent > 0);
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:02,000"));
+    QCOMPARE(QApplication::focusWidget(), p.edtFirst());
+    QCOMPARE(scroll->value(), 0);
+    QCOMPARE(rig.Dialogs.Opened.size(), 1);
+    QCOMPARE(p.Loaded()->FileName, folder / "long.srt");
+    QVERIFY(p.btnSave()->isEnabled());
 }
 
 void BusyTest::quickWorkShowsNoProgressDialog()

@@ -55,6 +55,8 @@ private slots:
     void saveDialogStartsBesideTheLoadedFile();
     void utf16FileIsSavedAsUtf16_data();
     void utf16FileIsSavedAsUtf16();
+    void emptyResultOfAMarkedFileHasNoMark_data();
+    void emptyResultOfAMarkedFileHasNoMark();
     void wholeJobEndToEnd_data();
     void wholeJobEndToEnd();
 };
@@ -98,7 +100,7 @@ void SaveCommandTest::nameEndsWithTheLoadedExtension()
     // The next Save opens with the extended name, and saving it again asks first.
     rig.Save(savedName, {false});
     QCOMPARE(rig.Dialogs.Opened.last(), Bytes(savedName));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(savedName)});
 }
 
 void SaveCommandTest::existingFileIsReplacedOnlyOnYes_data()
@@ -119,7 +121,7 @@ void SaveCommandTest::existingFileIsReplacedOnlyOnYes()
     LoadAndConvert(rig, folder);
     rig.Save(target, {yes});
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(target)});
     QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(yes ? TwoSubtitlesConverted : old));
     QCOMPARE(FolderNames(folder), QStringList({"film.srt", "out.srt"}));
 }
@@ -135,10 +137,10 @@ void SaveCommandTest::cannotCreateReportsTheFullName_data()
         << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1."};
     QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt" << QStringList{"error: Cannot create file %1."};
     QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
-                                  << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+                                  << QStringList{"confirm: Do you want to overwrite?\n%1", "error: Cannot create file %1."};
     // Pins the fault where a pipe without a reader froze the window in Save.
     QTest::newRow("pipeWithoutReader") << "pipe.srt" << "pipe.srt"
-                                       << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+                                       << QStringList{"confirm: Do you want to overwrite?\n%1", "error: Cannot create file %1."};
 }
 
 void SaveCommandTest::cannotCreateReportsTheFullName()
@@ -160,7 +162,8 @@ void SaveCommandTest::cannotCreateReportsTheFullName()
     ::alarm(0);
 
     const QString targetName = Bytes(folder / target.toStdString());
-    boxes.last() = boxes.last().arg(targetName);
+    for (QString& box : boxes)
+        box = box.arg(targetName);
     QCOMPARE(rig.Dialogs.Shown, boxes);
     QCOMPARE(Bytes(ReadFileBytes(locked)), QStringLiteral("keep\r\n"));
     QCOMPARE(FolderNames(folder), QStringList({"film.srt", "locked.srt", "pipe.srt", "sub.srt"}));
@@ -189,7 +192,7 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
         ::setrlimit(RLIMIT_FSIZE, &limit);
         rig.Save(target, {true});
         const bool reported = rig.Dialogs.Shown ==
-                              QStringList({"confirm: Do you want to overwrite?", "error: Stream write error."});
+                              QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target), "error: Stream write error."});
         ::_exit(reported ? 0 : 1);
     }
     int status = 0;
@@ -233,8 +236,8 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("filter");
-    QTest::newRow("subFile") << "a/film.sub" << 1;
-    QTest::newRow("srtFile") << "b/film.srt" << 2;
+    QTest::newRow("subFile") << "a/film.sub" << 2;
+    QTest::newRow("srtFile") << "b/film.srt" << 3;
 }
 
 void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
@@ -264,7 +267,9 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
     QCOMPARE(rig.Dialogs.Started.mid(1, 2), QStringList({started, Bytes(folder / "elsewhere") + "|" + QString::number(filter)}));
     QCOMPARE(rig.Dialogs.Started.mid(4), QStringList({started}));
     QCOMPARE(rig.Dialogs.Opened[1], QString());
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Do you want to overwrite?", "confirm: Do you want to overwrite?"}));
+    const QString overwrite = "confirm: Do you want to overwrite?\n" + Bytes(folder / "elsewhere/out") +
+                              (file.endsWith(".sub") ? ".sub" : ".srt");
+    QCOMPARE(rig.Dialogs.Shown, QStringList({overwrite, overwrite}));
 }
 
 void SaveCommandTest::cancelWritesNothing()
@@ -339,6 +344,38 @@ void SaveCommandTest::utf16FileIsSavedAsUtf16()
         EncodeUtf16(markBytes + converted.toStdString() + "\xE2\x82\xAC \xC5\x93 \xF0\x9F\x8E\xAC", form);
     QCOMPARE(Bytes(saved), Bytes(expected));
     QCOMPARE(saved.substr(0, 2) == "\xFF\xFE", mark);
+}
+
+void SaveCommandTest::emptyResultOfAMarkedFileHasNoMark_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("typedAway");
+    // The mark belongs to a file's text, and an empty result has none: it is saved as 0 bytes.
+    QTest::newRow("utf8MarkAlone") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("utf16MarkAlone") << QByteArray("\xFF\xFE") << false;
+    QTest::newRow("everyLineTypedAway") << QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(TwoSubtitles) << true;
+}
+
+void SaveCommandTest::emptyResultOfAMarkedFileHasNoMark()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, typedAway);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", file.toStdString()));
+    QVERIFY(rig.Probe.Loaded()->Form.Mark);
+    rig.Convert("00:00:01,000", "00:00:03,000");
+    if (typedAway) {
+        QVERIFY(!rig.Converted().isEmpty());
+        rig.Probe.Memo2().View()->selectAll();
+        rig.Probe.Memo2().View()->textCursor().removeSelectedText();
+    }
+    QCOMPARE(rig.Converted(), QString());
+    rig.Save(folder / "out");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(Bytes(ReadFileBytes(folder / "out.srt")), QString());
+    QVERIFY(std::filesystem::exists(folder / "out.srt"));
 }
 
 void SaveCommandTest::wholeJobEndToEnd_data()

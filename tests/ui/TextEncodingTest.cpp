@@ -314,7 +314,7 @@ void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
     memo2->redo();
     QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
     rig.Save(target, {true});
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(target)});
     QCOMPARE(Bytes(ReadFileBytes(target)),
              Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
                    bye + "?\r\n"));

@@ -116,7 +116,7 @@ void TypedWorkTest::nothingElseIsAsked()
     if (before == "saved") {
         TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
         rig.Save(folder / "saved.sub", {true});
-        QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+        QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(folder / "saved.sub")});
         rig.Dialogs.Shown.clear();
     }
     rig.Load(folder / "film.sub");

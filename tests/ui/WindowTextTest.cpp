@@ -1,10 +1,9 @@
-// The window's own text rules, free of Qt: the error box's period and the application title.
+// The window's own text rules, free of Qt: the error box's period and what the boxes add to a message.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "ui/AppTitle.h"
 #include "ui/ErrorText.h"
 
 namespace {
@@ -47,26 +46,6 @@ INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
         {"Empty", "", ""},
         {"LongQuotedTextShortened", "'" + std::string(150, 'x') + "' is not a valid MicroDVD line",
          "'" + std::string(100, 'x') + "...' is not a valid MicroDVD line."},
-    }),
-    RowName);
-
-class ApplicationTitleTest : public testing::TestWithParam<TTextRow> {};
-
-TEST_P(ApplicationTitleTest, NameBeforeFirstPeriodWithTailLowered)
-{
-    EXPECT_EQ(ApplicationTitle(GetParam().Input), GetParam().Expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(AppTitle, ApplicationTitleTest,
-    testing::ValuesIn(std::vector<TTextRow>{
-        {"UpperCaseExe", "C:\\TOOLS\\SUBTOOL.EXE", "Subtool"},
-        {"SeveralPeriods", "C:\\tools\\subtool.beta.exe", "subtool"},
-        {"ForwardSlash", "/usr/local/bin/kalvero", "kalvero"},
-        {"FirstLetterKeepsCase", "/opt/kALVERO", "kalvero"},
-        {"MixedSeparators", "/opt\\Tools/KalVero.bin", "Kalvero"},
-        {"PeriodInFolderOnly", "/opt/x.y/Retimer", "Retimer"},
-        {"BareName", "Kalvero", "Kalvero"},
-        {"HighBytesUnchanged", "/opt/\xC9T\xC9", "\xC9t\xC9"},
     }),
     RowName);
 
