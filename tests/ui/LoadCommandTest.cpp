@@ -268,11 +268,15 @@ void LoadCommandTest::srtWithoutTimingLineKeepsTheBoxes()
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    QCOMPARE(rig.Probe.edtFirst()->placeholderText(), QStringLiteral("frame number"));
     rig.Load(folder.Write("notes.srt", "no timing\nat all\n"));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("1"));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("3"));
+    // Emptied, a box shows the form of the loaded format's values in grey.
+    QCOMPARE(rig.Probe.edtFirst()->placeholderText(), QStringLiteral("hh:mm:ss,mmm"));
+    QCOMPARE(rig.Probe.edtLast()->placeholderText(), QStringLiteral("hh:mm:ss,mmm"));
     QCOMPARE(rig.Probe.FSubs().Count(), 2);
 }
 

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 
 #include "files/Utf16.h"
 #include "tests/files/TempFolder.h"
@@ -55,6 +57,9 @@ private slots:
     void saveDialogStartsBesideTheLoadedFile();
     void utf16FileIsSavedAsUtf16_data();
     void utf16FileIsSavedAsUtf16();
+    void saveOverTheLoadedFileAsksWhenItChanged_data();
+    void saveOverTheLoadedFileAsksWhenItChanged();
+    void saveAsStartsWithoutAName();
     void emptyResultOfAMarkedFileHasNoMark_data();
     void emptyResultOfAMarkedFileHasNoMark();
     void wholeJobEndToEnd_data();
@@ -344,6 +349,91 @@ void SaveCommandTest::utf16FileIsSavedAsUtf16()
         EncodeUtf16(markBytes + converted.toStdString() + "\xE2\x82\xAC \xC5\x93 \xF0\x9F\x8E\xAC", form);
     QCOMPARE(Bytes(saved), Bytes(expected));
     QCOMPARE(saved.substr(0, 2) == "\xFF\xFE", mark);
+}
+
+void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothingChanged") << "nothing" << "film.srt" << false;
+    QTest::newRow("newerFileRenamedInPlace") << "rename" << "film.srt" << true;
+    // A same-size rewrite that puts the modification time back still changes the change time.
+    QTest::newRow("sameSizeRewriteWithTheOldTime") << "rewrite" << "film.srt" << true;
+    QTest::newRow("changedThroughAHardLink") << "rewrite" << "link.srt" << true;
+    QTest::newRow("savedOverByThisWindowBefore") << "saved" << "film.srt" << false;
+    QTest::newRow("otherFileChanged") << "other" << "other.srt" << false;
+}
+
+void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, target);
+    QFETCH(bool, changed);
+
+    TTempFolder folder;
+    const std::string film = folder.Write("film.srt", TwoSubtitles);
+    folder.Write("other.srt", "other\n");
+    QCOMPARE(::link(film.c_str(), (folder / "link.srt").c_str()), 0);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    std::string onDisk = TwoSubtitles;
+    if (meanwhile == "rename") {
+        onDisk = "a newer version\n";
+        folder.Write("new.srt", onDisk);
+        std::filesystem::rename(folder / "new.srt", film);
+    } else if (meanwhile == "rewrite") {
+        struct stat before {};
+        QCOMPARE(::stat(film.c_str(), &before), 0);
+        onDisk[onDisk.size() - 2] = 'c';
+        std::fstream(film, std::ios::in | std::ios::out | std::ios::binary) << onDisk;
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, film.c_str(), times, 0), 0);
+    } else if (meanwhile == "saved") {
+        rig.Save(film, {true});
+        onDisk = TwoSubtitlesConverted;
+        rig.Dialogs.Shown.clear();
+    } else if (meanwhile == "other") {
+        folder.Write("other.srt", "changed\n");
+    }
+
+    const std::string targetName = folder / target.toStdString();
+    const std::string before = ReadFileBytes(targetName);
+    rig.Save(targetName, {false});
+    const QString asked = changed ? Bytes(target.toStdString()) + " changed on disk since it was loaded. Overwrite?"
+                                  : "Do you want to overwrite?\n" + Bytes(targetName);
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: " + asked});
+    QCOMPARE(Bytes(ReadFileBytes(targetName)), Bytes(before));
+    QCOMPARE(Bytes(ReadFileBytes(film)), Bytes(onDisk));
+    // Asked again and answered Yes, the newer file is replaced: the user's choice.
+    rig.Save(targetName, {true});
+    QCOMPARE(Bytes(ReadFileBytes(targetName)), Bytes(TwoSubtitlesConverted));
+}
+
+void SaveCommandTest::saveAsStartsWithoutAName()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    LoadAndConvert(rig, folder);
+    QVERIFY(p.btnSaveAs()->isEnabled());
+    const QString here = Bytes(folder.Path().string()) + "|3";
+    // "3. Save" opens with the name it saved last; "Save as..." with none, in that name's folder.
+    rig.Save(folder / "first");
+    rig.Save(folder / "first.srt", {true});
+    QCOMPARE(rig.Dialogs.Opened.last(), Bytes(folder / "first.srt"));
+    rig.Dialogs.Files.push_back(folder / "second");
+    p.btnSaveAs()->click();
+    QCOMPARE(rig.Dialogs.Opened.last(), QString());
+    QCOMPARE(rig.Dialogs.Started.last(), here);
+    QCOMPARE(Bytes(ReadFileBytes(folder / "second.srt")), Bytes(TwoSubtitlesConverted));
+    // It asks as Save does.
+    rig.Dialogs.Shown.clear();
+    rig.Dialogs.Files.push_back(folder / "first.srt");
+    rig.Dialogs.Answers = {false};
+    p.btnSaveAs()->click();
+    QCOMPARE(rig.Dialogs.Opened.last(), QString());
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(folder / "first.srt")});
 }
 
 void SaveCommandTest::emptyResultOfAMarkedFileHasNoMark_data()

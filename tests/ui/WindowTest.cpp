@@ -8,11 +8,15 @@
 #include <QWindow>
 #include <QTextBlock>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTextCursor>
+#include <functional>
 #include <memory>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
+#include "ui/QtUserDialogs.h"
 
 namespace {
 
@@ -67,6 +71,7 @@ private slots:
     void nothingIsCutOff_data();
     void nothingIsCutOff();
     void remembersSizeFolderAndRecentFiles();
+    void everyBoxIsCaptionedKalvero();
     void tabVisitsControlsInDesignOrder();
     void enterPressesOnlyTheFocusedButton();
     void enterInConvertedPaneBreaksTheLine();
@@ -245,6 +250,36 @@ void WindowTest::remembersSizeFolderAndRecentFiles()
     QCOMPARE(p.mnuRecent()->actions()[0]->toolTip(), QString::fromStdString(files[files.size() - 4]));
     QCOMPARE(p.mnuRecent()->actions()[1]->toolTip(), QString::fromStdString(newer));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
+}
+
+void WindowTest::everyBoxIsCaptionedKalvero()
+{
+    TQtUserDialogs dialogs;
+    TfrmMain window(dialogs);
+    dialogs.SetOwner(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList captions;
+    // Each box, once open, tells its caption and is closed as Esc would close it.
+    const auto closeNextBox = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            captions << (box ? box->windowTitle() : QStringLiteral("no box"));
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
+    };
+    for (const auto& show : std::initializer_list<std::function<void()>>{
+             [&] { dialogs.ShowMessage("message"); }, [&] { dialogs.Confirm("question?"); },
+             [&] { dialogs.ShowError("error."); }, [&] { dialogs.ShowWarning("Warning."); },
+             [&] { dialogs.AskToSave("typed?", true); }}) {
+        closeNextBox();
+        show();
+    }
+    dialogs.ShowProgress("Reading film.srt", 10);
+    captions << window.findChild<QProgressDialog*>()->windowTitle();
+    dialogs.CloseProgress();
+    QCOMPARE(captions, QStringList(6, QStringLiteral("Kalvero")));
 }
 
 void WindowTest::tabVisitsControlsInDesignOrder()

@@ -49,4 +49,27 @@ INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
     }),
     RowName);
 
+TEST(ErrorText, AdditionGoesOnALineOfItsOwnAfterThePeriod)
+{
+    EXPECT_EQ(ErrorBoxText("File not found", "/subs/film.srt"), "File not found.\n/subs/film.srt");
+    EXPECT_EQ(ErrorBoxText("List index out of bounds (0)", ""), "List index out of bounds (0)");
+}
+
+TEST(ErrorText, LoadFailureNamesTheLineOrTheFile)
+{
+    TError rejected("'4x' is not a valid integer value");
+    rejected.SetLine(3008);
+    EXPECT_EQ(LoadFailureAddition(rejected, "/subs/film.srt"), "Line 3008 of film.srt.");
+    EXPECT_EQ(LoadFailureAddition(TError("File not found"), "/subs/film.srt"), "/subs/film.srt");
+    // A message that names the file already gets nothing more.
+    EXPECT_EQ(LoadFailureAddition(TError("Cannot open file /subs/film.sub"), "/subs/film.sub"), "");
+}
+
+TEST(ErrorText, WarningBeginsWithACapital)
+{
+    EXPECT_EQ(Capitalized("the first value lies after the last"), "The first value lies after the last");
+    EXPECT_EQ(Capitalized("2 new values are below zero"), "2 new values are below zero");
+    EXPECT_EQ(Capitalized(""), "");
+}
+
 } // namespace
