@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/FailureLine.h"
 #include "cli/LineOutput.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
@@ -16,7 +15,6 @@
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
-#include "files/SignalPolicy.h"
 
 // The text is read as the window reads it (TInputText), in pieces of about a megabyte that end at line breaks, and
 // every piece is read twice, on the processors this process may use: first for the reference range and the first
@@ -121,9 +119,15 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
 {
     const TFormat format = options.Format;
     TWorkers workers(shape.Threads);
-    // A file shortened by another program while it is mapped ends the tool at the first lost byte, with this line.
-    EndOnLostBytes(FailureLine(options.Input, ChangedWhileRead(options.Input)) + "\n");
+    // Whether the result replaces the input: the output's name is looked at before the input is opened, so that a
+    // file that another program puts in the input's place meanwhile is not taken for a file of its own.
+    const bool toFile = !options.Output.empty() && options.Output != "-";
+    const std::optional<TFileIdentity> outputBefore = toFile ? TFileIdentity::OfName(options.Output) : std::nullopt;
     const TInputText input(options.Input, format, TReading{shape.PieceBytes, &workers, true});
+    // Then the name must still lead to the very file read, unchanged, when it is replaced.
+    std::optional<TExpectedTarget> expected;
+    if (toFile && input.Identity() && (options.InPlace || (outputBefore && outputBefore->SameFile(*input.Identity()))))
+        expected = TExpectedTarget{*input.Identity(), ChangedWhileRead(options.Input).what()};
     std::vector<std::string_view> pieces = input.Pieces();
 
     std::vector<TPieceFacts> facts;
@@ -175,26 +179,36 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     }
 
     const TConversion job{format, input.Form().Encoding, TRetimer(whole, first, last)};
-    TLineOutput output(options.Output, input.Form());
+    TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
     TResultWarnings warnings(format);
     std::size_t written = 0;
-    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again.
+    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again:
+    // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and nothing
+    // after it.
     TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
         const std::size_t i = written;
         if (!output.AtLineStart()) {
             // The output so far ends inside a line, after a line that held NUL: the piece is made again behind it.
             converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], false);
         }
+        // Bytes that a file cut short lost were read as zeros; nothing made of them is written.
+        input.CheckUnchanged();
         output.Add(converted.Bytes, converted.AtLineStart);
         warnings.Merge(converted.Warnings);
         ++written;
     });
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
-            return ConvertPiece(job, piece, first, firstLine, true);
-        });
+    try {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
+                return ConvertPiece(job, piece, first, firstLine, true);
+            });
+        }
+        converting.Finish();
+    } catch (const TError&) {
+        // The first reading passed every line, so a line that fails now was changed by another program meanwhile.
+        input.CheckUnchanged();
+        throw;
     }
-    converting.Finish();
     // What only the whole conversion shows, of all the lines read.
     warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last, values.Anchors);
     input.CheckUnchanged();

@@ -12,7 +12,7 @@
 
 const char* const UsageLine =
     "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO}\n"
-    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] INPUT...";
+    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...";
 
 std::string HelpText()
 {
@@ -41,11 +41,15 @@ std::string HelpText()
            "      --output-dir DIR   write each result to DIR under its INPUT's name\n"
            "      --dry-run          read, check and convert, write nothing; show the range found (first and last\n"
            "                         anchor with their lines, number of subtitles), the factor and offset, the warnings\n"
+           "      --verbose          say on standard error when each file's result is in place:\n"
+           "                         \"kalvero-retime: INPUT: written to FILE\"\n"
            "  -h, --help             show this text\n"
            "  -V, --version          show the version\n"
            "\n"
            "With more than one INPUT, --in-place or --output-dir is needed. Each file is done on its own with the\n"
-           "same values; a file that fails is reported and left untouched, and the others are still done.\n"
+           "same values, in the order given; a file that fails is reported and left untouched, and the others are\n"
+           "still done. Interrupted (Ctrl-C, SIGTERM, SIGHUP), the tool leaves the file at work as it was; the files\n"
+           "before it are done, and --verbose names each as it is.\n"
            "\n"
            "Long options may be shortened where that is unambiguous (--fo, --dr), and take their value as --opt VALUE\n"
            "or --opt=VALUE; a value may begin with \"-\" (-f -5). \"--\" ends the options.\n"
@@ -57,7 +61,7 @@ std::string HelpText()
 namespace {
 
 /// The codes of the options without a short form.
-enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode };
+enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode, VerboseCode };
 
 /// The long options.
 const option LongOptions[] = {
@@ -71,6 +75,7 @@ const option LongOptions[] = {
     {"in-place", no_argument, nullptr, InPlaceCode},
     {"output-dir", required_argument, nullptr, OutputDirCode},
     {"dry-run", no_argument, nullptr, DryRunCode},
+    {"verbose", no_argument, nullptr, VerboseCode},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -235,7 +240,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     const int argc = static_cast<int>(copies.size());
 
     std::optional<std::string> first, last, firstAt, lastAt, fps, format, output, outputDir;
-    bool inPlace = false, dryRun = false;
+    bool inPlace = false, dryRun = false, verbose = false;
     opterr = 0;
     optind = 0; // a fresh scan, also when called again
     for (;;) {
@@ -279,6 +284,9 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         case DryRunCode:
             SetFlagOnce(dryRun, code);
             break;
+        case VerboseCode:
+            SetFlagOnce(verbose, code);
+            break;
         case ':':
             throw TError("option " + OptionName(optopt) + " needs a value");
         default:
@@ -319,6 +327,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     options.InPlace = inPlace;
     options.OutputDir = outputDir.value_or("");
     options.DryRun = dryRun;
+    options.Verbose = verbose;
     std::optional<TFormat> named;
     if (format) {
         if (*format == "sub")

@@ -48,6 +48,8 @@ struct TOptions {
     std::string OutputDir;
     /// Read, check and convert, write nothing.
     bool DryRun = false;
+    /// A line on standard error for each file once its result is in place.
+    bool Verbose = false;
 };
 
 /// The one-line synopsis.

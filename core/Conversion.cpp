@@ -48,7 +48,8 @@ void AppendOutputLine(std::string& line, const TSub& sub, bool kept, TFormat for
     // A kept line and a SubRip plain line are written back as they are, and the new values of a plain line are never
     // used. Mapping is pure and fails only on a zero width, which CheckMapping has met already, so they are not made.
     if (kept || (format == TFormat::SubRip && sub.Start <= 0)) {
-        if (warnings)
+        // A kept line has nothing to warn about, and is no subtitle to compare the next one with.
+        if (warnings && !kept)
             warnings->Note(index, sub, 0, 0);
         line += sub.Text;
         return;

@@ -54,6 +54,15 @@ void TResultWarnings::Note(std::int64_t index, const TSub& sub, std::int64_t new
     // A subtitle that ended before it started already is no news.
     if (newStop < newStart && sub.Stop >= sub.Start)
         FEndsBeforeStart.Add(line);
+    // Values that differed and are now equal, as under --fps 1:2147483647, where every value goes to 0.
+    if (newStop == newStart && sub.Stop != sub.Start)
+        FEndsAsItStarts.Add(line);
+    const TStart start{sub.Start, newStart, line};
+    if (!FLastRetimed)
+        FFirstRetimed = start;
+    else if (FLastRetimed->Old != start.Old && FLastRetimed->New == start.New)
+        FStartsWithTheOneBefore.Add(line);
+    FLastRetimed = start;
 }
 
 void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex)
@@ -119,7 +128,17 @@ void TResultWarnings::Merge(const TResultWarnings& later)
     FUnreadable.Merge(later.FUnreadable);
     FKeptTiming.Merge(later.FKeptTiming);
     FEndsBeforeStart.Merge(later.FEndsBeforeStart);
+    // The first subtitle of the later piece follows the last one of this.
+    if (FLastRetimed && later.FFirstRetimed && FLastRetimed->Old != later.FFirstRetimed->Old &&
+        FLastRetimed->New == later.FFirstRetimed->New)
+        FStartsWithTheOneBefore.Add(later.FFirstRetimed->Line);
+    FStartsWithTheOneBefore.Merge(later.FStartsWithTheOneBefore);
+    FEndsAsItStarts.Merge(later.FEndsAsItStarts);
     FByStructure.Merge(later.FByStructure);
+    if (!FFirstRetimed)
+        FFirstRetimed = later.FFirstRetimed;
+    if (later.FLastRetimed)
+        FLastRetimed = later.FLastRetimed;
 }
 
 bool TResultWarnings::Empty() const noexcept
@@ -169,6 +188,15 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back(Sentence(FEndsBeforeStart.Count, FEndsBeforeStart.FirstLine,
                                  "re-timed subtitle now ends before it starts",
                                  "re-timed subtitles now end before they start"));
+    // Equal values say already that every value is the same.
+    if (FStartsWithTheOneBefore.Count > 0 && !FFirstEqualsLast)
+        texts.push_back(Sentence(FStartsWithTheOneBefore.Count, FStartsWithTheOneBefore.FirstLine,
+                                 "re-timed subtitle now starts with the one before it, though they started apart",
+                                 "re-timed subtitles now start with the one before them, though they started apart"));
+    if (FEndsAsItStarts.Count > 0 && !FFirstEqualsLast)
+        texts.push_back(Sentence(FEndsAsItStarts.Count, FEndsAsItStarts.FirstLine,
+                                 "re-timed subtitle now ends as it starts, though it lasted before",
+                                 "re-timed subtitles now end as they start, though they lasted before"));
     if (FByStructure.Count > 0)
         texts.push_back(Sentence(FByStructure.Count, FByStructure.FirstLine,
                                  "time code was read by its structure (written as hh:mm:ss,mmm on output)",

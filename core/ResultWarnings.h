@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ TStrayCues FindStrayCues(const TRangeFound& found, std::int64_t lines);
 /// equal to the last, the smallest start in the second half of the file or the largest in its first.
 /// Kinds of lines, each with its count and first line: new values below zero, values that Load cannot read back
 /// (SubRip time codes of 100 hours or more, MicroDVD frame numbers outside 32 bits, exponent form included), SubRip
-/// timing lines with a start of 0 or less, which are kept unchanged, subtitles that now end before they start, and
-/// SubRip time codes read by their structure.
+/// timing lines with a start of 0 or less, which are kept unchanged, subtitles that now end before they start, values
+/// that differed and now are equal (a factor so small that it collapses them: a subtitle that now starts with the one
+/// before it, or ends as it starts), and SubRip time codes read by their structure.
 class TResultWarnings {
 public:
     /// The warnings of output lines numbered from firstLine on.
@@ -73,5 +75,16 @@ private:
     TKind FUnreadable;
     TKind FKeptTiming;
     TKind FEndsBeforeStart;
+    TKind FStartsWithTheOneBefore;
+    TKind FEndsAsItStarts;
     TKind FByStructure;
+    /// A re-timed subtitle's start, before and after, and its line.
+    struct TStart {
+        std::int32_t Old = 0;
+        std::int64_t New = 0;
+        std::int64_t Line = 0;
+    };
+    // The first and the last re-timed subtitle noted, so that the piece after this one is compared across the seam.
+    std::optional<TStart> FFirstRetimed;
+    std::optional<TStart> FLastRetimed;
 };

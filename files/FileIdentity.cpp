@@ -1,26 +1,48 @@
 #include "files/FileIdentity.h"
 
-#include <sys/stat.h>
-
 namespace {
 
-bool SameTime(const timespec& a, const timespec& b) noexcept
+bool SameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 } // namespace
 
-bool TFileIdentity::operator==(const TFileIdentity& other) const noexcept
+TFileIdentity TFileIdentity::Of(const struct stat& st) noexcept
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+std::optional<TFileIdentity> TFileIdentity::OfDescriptor(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Of(st);
+}
+
+std::optional<TFileIdentity> TFileIdentity::OfName(const std::string& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return std::nullopt;
+    return Of(st);
+}
+
+bool TFileIdentity::SameFile(const TFileIdentity& other) const noexcept
+{
+    return Device == other.Device && Inode == other.Inode;
+}
+
+bool TFileIdentity::SameVersion(const TFileIdentity& other) const noexcept
 {
     return SameFile(other) && Size == other.Size && SameTime(Modified, other.Modified) &&
            SameTime(Changed, other.Changed);
 }
 
-std::optional<TFileIdentity> FileIdentityOf(const std::string& fileName)
+bool StillTheFile(const std::string& name, const TFileIdentity& loaded)
 {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0)
-        return std::nullopt;
-    return TFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    const std::optional<TFileIdentity> now = TFileIdentity::OfName(name);
+    return now && now->SameVersion(loaded);
 }

@@ -1,13 +1,15 @@
-// Which file a name leads to, and whether that file has changed since it was looked at.
+// Which file a name or a descriptor leads to, and the state it is in: what tells a file from one put in its place,
+// and one version of it from the next.
 #pragma once
 
 #include <ctime>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
-/// A file as the system knows it at one moment: which file it is (device and inode), and the size, modification
-/// time and change time by which a change shows, also a same-size rewrite that puts the modification time back.
+/// A file (its device and inode) and its state when it was looked at: size, modification time and change time. A
+/// rewrite that keeps the size and puts the old modification time back still moves the change time.
 struct TFileIdentity {
     dev_t Device = 0;
     ino_t Inode = 0;
@@ -15,11 +17,18 @@ struct TFileIdentity {
     timespec Modified{};
     timespec Changed{};
 
-    /// Whether both are the same file, changed or not: same device and inode.
-    bool SameFile(const TFileIdentity& other) const noexcept { return Device == other.Device && Inode == other.Inode; }
-    /// Whether both are the same file, unchanged between them.
-    bool operator==(const TFileIdentity& other) const noexcept;
+    static TFileIdentity Of(const struct stat& st) noexcept;
+    /// Of the open descriptor fd; none when the system cannot tell.
+    static std::optional<TFileIdentity> OfDescriptor(int fd);
+    /// Of the file that name leads to, every link followed; none when it leads to no file.
+    static std::optional<TFileIdentity> OfName(const std::string& name);
+
+    /// Whether both are the same file, in whatever state.
+    bool SameFile(const TFileIdentity& other) const noexcept;
+    /// Whether both are the same file in the same state.
+    bool SameVersion(const TFileIdentity& other) const noexcept;
 };
 
-/// The identity of the file that fileName leads to, its links followed; none when there is no such file.
-std::optional<TFileIdentity> FileIdentityOf(const std::string& fileName);
+/// Whether name still leads to the very file that loaded was taken of, in the state it was in then: false once an
+/// editor has saved film.srt again since it was loaded, in place or by a rename, or once it is gone.
+bool StillTheFile(const std::string& name, const TFileIdentity& loaded);

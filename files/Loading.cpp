@@ -36,6 +36,7 @@ void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& 
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state)
 {
     const TInputText input(fileName, format);
+    state.File = input.Identity();
     state.Form = input.Form();
     state.Head = HeadOfText(input.Pieces());
     // The pane never wraps, so the lines of a MicroDVD text are the pane's lines.

@@ -609,8 +609,6 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     SaveDialog1.SetFileName({});
     SaveDialog1.SetInitialDir(FolderOf(fileName));
     SaveDialog1.SetFilterIndex(FilterIndexOf(*format));
-    // The file as it is before it is read: Save over it asks when it has changed since.
-    const std::optional<TFileIdentity> identity = FileIdentityOf(fileName);
     TLoadState loaded;
     const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
         busy.Step("Showing " + NameOf(fileName), done, total);
@@ -629,7 +627,8 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
         FDialogs.ShowError(ErrorBoxText(shown.what(), LoadFailureAddition(failure, fileName)));
         return;
     }
-    FLoaded = TLoadedFile{fileName, *format, loaded.Form, identity, {}, {}};
+    // The file as Load opened it: Save over it asks when it is no longer so.
+    FLoaded = TLoadedFile{fileName, *format, loaded.Form, loaded.File, {}, {}};
     RememberFile(fileName);
     ShowLoadedFile();
 }
@@ -1050,18 +1049,6 @@ void TfrmMain::btnSaveAsClick()
     SaveConverted(true);
 }
 
-std::optional<std::string> TfrmMain::OverwriteQuestion(const std::string& fileName) const
-{
-    const std::optional<TFileIdentity> now = FileIdentityOf(fileName);
-    if (!now || !FileExists(fileName))
-        return std::nullopt;
-    // The loaded file, by its name or as the same file under another, asks when it is not as Load found it.
-    if (FLoaded && FLoaded->Identity &&
-        (SamePath(fileName, FLoaded->FileName) || now->SameFile(*FLoaded->Identity)) && *now != *FLoaded->Identity)
-        return NameOf(fileName) + " changed on disk since it was loaded. Overwrite?";
-    return "Do you want to overwrite?\n" + fileName;
-}
-
 bool TfrmMain::SaveConverted(bool afresh)
 {
     // Typed text that its code page cannot store fails here, before anything is asked or written, and the Converted
@@ -1092,21 +1079,32 @@ bool TfrmMain::SaveConverted(bool afresh)
         fileName += ext;
         SaveDialog1.SetFileName(fileName);
     }
-    if (const std::optional<std::string> question = OverwriteQuestion(fileName);
-        question && !FDialogs.Confirm(*question))
-        return false;
+    // An existing file is replaced only when the user agrees. The loaded file, by its name or as the same file under
+    // another, asks when it is no longer as Load found it, and may then be replaced only as it was when asked about:
+    // a change meanwhile fails the save and leaves it as it is.
+    std::optional<TExpectedTarget> expected;
+    if (const std::optional<TFileIdentity> now = TFileIdentity::OfName(fileName); now && FileExists(fileName)) {
+        const bool loadedFile = FLoaded && FLoaded->Identity &&
+                                (SamePath(fileName, FLoaded->FileName) || now->SameFile(*FLoaded->Identity));
+        const std::string changed = NameOf(fileName) + " changed on disk since it was loaded";
+        if (!FDialogs.Confirm(loadedFile && !now->SameVersion(*FLoaded->Identity) ? changed + ". Overwrite?"
+                                                                                   : "Do you want to overwrite?\n" + fileName))
+            return false;
+        if (loadedFile)
+            expected = TExpectedTarget{*now, changed};
+    }
     const TTextForm form = FLoaded ? FLoaded->Form : TTextForm{};
     {
         TBusy busy(*this, FDialogs);
         busy.Aside("Saving " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
             // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order; the file's
             // mark goes back in front.
-            SaveFileAtomically(fileName, ResultBytes(form, *text));
+            SaveFileAtomically(fileName, ResultBytes(form, *text), expected);
         });
     }
     // Saved over the loaded file, what was saved is what the next Save over it compares with.
     if (FLoaded && SamePath(fileName, FLoaded->FileName))
-        FLoaded->Identity = FileIdentityOf(fileName);
+        FLoaded->Identity = TFileIdentity::OfName(fileName);
     Memo2.MarkSaved();
     return true;
 }

@@ -108,9 +108,6 @@ private:
     bool MayDropTypedWork();
     /// The Save command, with the dialog starting from no name when afresh; false when the user cancelled it.
     bool SaveConverted(bool afresh = false);
-    /// The question before Save replaces the file of that name, if one is to be asked: whether the loaded file
-    /// changed on disk since Load, or else whether to overwrite.
-    std::optional<std::string> OverwriteQuestion(const std::string& fileName) const;
     /// After a Load: the code page of the Original pane's lines that are not UTF-8, shown in both panes.
     /// A UTF-8 text is not looked at and keeps the code page as it is.
     void FindCodePage(const TTextForm& form);
