@@ -16,6 +16,15 @@ std::string ErrorBoxText(std::string_view message, std::string_view addition)
     return text;
 }
 
+std::string ErrorBoxText(const TError& failure)
+{
+    const std::string_view message = failure.what();
+    const std::string& reason = failure.Reason();
+    if (reason.empty() || message.find(reason) != std::string_view::npos)
+        return ErrorBoxText(message);
+    return ErrorBoxText(message, ErrorBoxText(reason));
+}
+
 std::string LoadFailureAddition(const TError& failure, const std::string& fileName)
 {
     if (failure.Line()) {

@@ -15,6 +15,10 @@ std::string ErrorBoxText(std::string_view message);
 /// ("File not found", "/subs/film.srt") -> "File not found.\n/subs/film.srt".
 std::string ErrorBoxText(std::string_view message, std::string_view addition);
 
+/// The error box's text for a failure: its message, and the system's reason after it where the message lacks it:
+/// "Cannot create file /subs/film.srt.\nPermission denied."
+std::string ErrorBoxText(const TError& failure);
+
 /// What the error box adds to a failure to load fileName (a full name): the line of the file that failed,
 /// "Line 3008 of film.srt.", or else the full name when the message does not hold it already.
 std::string LoadFailureAddition(const TError& failure, const std::string& fileName);

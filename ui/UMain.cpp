@@ -502,7 +502,7 @@ bool TfrmMain::MayClose()
     try {
         return MayDropTypedWork();
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
         return false;
     }
 }
@@ -558,8 +558,14 @@ void TfrmMain::RunHandler(void (TfrmMain::*handler)())
     try {
         (this->*handler)();
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
     }
+}
+
+void TfrmMain::ShowFailure(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const TError*>(&failure);
+    FDialogs.ShowError(error ? ErrorBoxText(*error) : ErrorBoxText(failure.what()));
 }
 
 void TfrmMain::btnLoadClick()
@@ -580,7 +586,7 @@ void TfrmMain::LoadFile(const std::string& fileName)
     try {
         LoadChosenFile(before);
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
     }
 }
 

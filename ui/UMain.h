@@ -96,6 +96,8 @@ private:
     void FitColumn();
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
+    /// The error box for a failure, with the system's reason where the message lacks it.
+    void ShowFailure(const std::exception& failure);
     /// Load's work once OpenDialog1 holds the chosen name; before is the dialog as it was, which a file that is not
     /// loaded gets back. A failure to read the file is shown here, with the file and its line.
     void LoadChosenFile(const TFileDialog& before);

@@ -59,6 +59,7 @@ private slots:
     void utf16FileIsSavedAsUtf16();
     void saveOverTheLoadedFileAsksWhenItChanged_data();
     void saveOverTheLoadedFileAsksWhenItChanged();
+    void changeWhileSavingFailsTheSave();
     void saveAsStartsWithoutAName();
     void emptyResultOfAMarkedFileHasNoMark_data();
     void emptyResultOfAMarkedFileHasNoMark();
@@ -137,15 +138,19 @@ void SaveCommandTest::cannotCreateReportsTheFullName_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("boxes");
 
-    // A folder does not count as an existing file, so nothing is asked before the failure.
+    // The specified text, then the system's reason. A folder does not count as an existing file, so nothing is asked
+    // before the failure.
     QTest::newRow("subfolderHasTheExtendedName")
-        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1."};
-    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt" << QStringList{"error: Cannot create file %1."};
+        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1.\nIs a directory."};
+    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt"
+                                   << QStringList{"error: Cannot create file %1.\nNo such file or directory."};
     QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
-                                  << QStringList{"confirm: Do you want to overwrite?\n%1", "error: Cannot create file %1."};
+                                  << QStringList{"confirm: Do you want to overwrite?\n%1",
+                                                 "error: Cannot create file %1.\nPermission denied."};
     // Pins the fault where a pipe without a reader froze the window in Save.
     QTest::newRow("pipeWithoutReader") << "pipe.srt" << "pipe.srt"
-                                       << QStringList{"confirm: Do you want to overwrite?\n%1", "error: Cannot create file %1."};
+                                       << QStringList{"confirm: Do you want to overwrite?\n%1",
+                                                 "error: Cannot create file %1.\nNo such device or address."};
 }
 
 void SaveCommandTest::cannotCreateReportsTheFullName()
@@ -197,7 +202,7 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
         ::setrlimit(RLIMIT_FSIZE, &limit);
         rig.Save(target, {true});
         const bool reported = rig.Dialogs.Shown ==
-                              QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target), "error: Stream write error."});
+                              QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target), "error: Stream write error.\nFile too large."});
         ::_exit(reported ? 0 : 1);
     }
     int status = 0;
@@ -408,6 +413,26 @@ void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged()
     // Asked again and answered Yes, the newer file is replaced: the user's choice.
     rig.Save(targetName, {true});
     QCOMPARE(Bytes(ReadFileBytes(targetName)), Bytes(TwoSubtitlesConverted));
+}
+
+void SaveCommandTest::changeWhileSavingFailsTheSave()
+{
+    TTempFolder folder;
+    const std::string film = folder.Write("film.srt", TwoSubtitles);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    // Between the question and the write another program puts a newer version in place.
+    rig.Dialogs.WhileBusy = [&] {
+        if (rig.Dialogs.Progress.last().startsWith("Saving") && ReadFileBytes(film) == TwoSubtitles) {
+            folder.Write("new.srt", "newer\n");
+            std::filesystem::rename(folder / "new.srt", film);
+        }
+    };
+    rig.Save(film, {true});
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Do you want to overwrite?\n" + Bytes(film),
+                                             "error: film.srt changed on disk since it was loaded."}));
+    QCOMPARE(Bytes(ReadFileBytes(film)), QStringLiteral("newer\n"));
+    QCOMPARE(FolderNames(folder), QStringList({"film.srt"}));
 }
 
 void SaveCommandTest::saveAsStartsWithoutAName()

@@ -154,7 +154,8 @@ void TypedWorkTest::cancelledOrFailedSaveCancels()
     QVERIFY(rig.Form.isVisible());
     QCOMPARE(rig.Dialogs.Shown.first(), Ask);
     if (how == "fail")
-        QCOMPARE(rig.Dialogs.Shown.last(), Bytes("error: Cannot create file " + folder / "missing/saved.sub."));
+        QCOMPARE(rig.Dialogs.Shown.last(),
+                 Bytes("error: Cannot create file " + folder / "missing/saved.sub.\nNo such file or directory."));
     // Still typed work: the next close asks again.
     QVERIFY(rig.Probe.Memo2().HasTypedWork());
     QCOMPARE(rig.Converted(), Converted + "typed");
