@@ -1039,8 +1039,11 @@ void TfrmMain::btnConvertClick()
     // The result stays in the pane; the box tells what in it cannot be right or cannot be loaded again.
     if (!warnings.Empty()) {
         std::string text;
-        for (const std::string& warning : warnings.Texts())
-            text += (text.empty() ? "" : "\n") + Capitalized(warning) + ".";
+        for (const std::string& warning : warnings.Texts()) {
+            if (!text.empty())
+                text += '\n';
+            text += Capitalized(warning) + '.';
+        }
         FDialogs.ShowWarning(text);
     }
 }
