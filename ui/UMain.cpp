@@ -451,7 +451,9 @@ void TfrmMain::FitColumn()
                       style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int whole = menu->hasHeightForWidth() ? menu->heightForWidth(width) : menu->minimumSizeHint().height();
     const int titleRoom = GroupBox1->sizeHint().height() - scrMenu->sizeHint().height();
-    scrMenu->setMinimumHeight(std::min(whole, ScreenRoom().height() - std::max(titleRoom, Scaled(24))));
+    const int height = std::min(whole, ScreenRoom().height() - std::max(titleRoom, Scaled(24)));
+    if (height != scrMenu->minimumHeight())
+        scrMenu->setMinimumHeight(height);
 }
 
 int TfrmMain::Scaled(int pixels) const
