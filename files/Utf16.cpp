@@ -180,48 +180,6 @@ unsigned WidenBlock(const unsigned char* in, char* out)
 }
 #endif
 
-/// Writes the ASCII units from in on as bytes at out, as far as they go, and moves both past them. There must be room
-/// for a byte a unit up to end.
-template <bool BigEndian>
-void CopyAsciiUnits(const unsigned char*& in, const unsigned char* end, char*& out)
-{
-#if KALVERO_UTF16_BLOCKS
-    while (end - in >= 16) {
-        const unsigned ascii = NarrowBlock<BigEndian>(in, out);
-        in += 2 * ascii;
-        out += ascii;
-        if (ascii < 8)
-            return;
-    }
-#endif
-    for (; in != end; in += 2) {
-        const std::uint16_t u = *TUnitReader<BigEndian>{in};
-        if (u >= 0x80)
-            return;
-        *out++ = static_cast<char>(u);
-    }
-}
-
-/// Writes the ASCII bytes from in on as units at out, as far as they go, and moves both past them; outEnd is the end
-/// of the room.
-template <bool BigEndian>
-void CopyAsciiBytes(const unsigned char*& in, const unsigned char* end, char*& out, const char* outEnd)
-{
-#if KALVERO_UTF16_BLOCKS
-    while (end - in >= 16 && outEnd - out >= 32) {
-        const unsigned ascii = WidenBlock<BigEndian>(in, out);
-        in += ascii;
-        out += 2 * ascii;
-        if (ascii < 16)
-            return;
-    }
-#endif
-    TUnitWriter<BigEndian> writer{out};
-    for (; in != end && *in < 0x80; ++in)
-        writer = *in;
-    out = writer.At;
-}
-
 bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -280,26 +238,37 @@ std::optional<TError> AppendUtf8(std::string_view piece, std::uint64_t offset, b
     }
     out.resize(used + room);
     try {
-        // Runs of ASCII, then of characters below U+0800, which are two bytes of UTF-8 each, then of all other
-        // units for utf8cpp. A run of those ends before a unit below U+0800 or at the end, so a pair of surrogates is
-        // never cut.
+        // ASCII a block at a time where it comes in blocks; a character below U+0800 is two bytes of UTF-8 made
+        // here; a run of all other units goes to utf8cpp. Such a run ends before a unit below U+0800 or at the end,
+        // so a pair of surrogates is never cut. There is room for at least a byte a unit up to the end.
         const unsigned char* in = bytes;
         const unsigned char* const end = bytes + whole;
         char* at = out.data() + used;
         while (in != end) {
-            CopyAsciiUnits<BigEndian>(in, end, at);
-            for (; in != end; in += 2) {
-                const std::uint16_t u = *TUnitReader<BigEndian>{in};
-                if (u < 0x80 || u >= 0x800)
-                    break;
+#if KALVERO_UTF16_BLOCKS
+            if (end - in >= 16) {
+                const unsigned ascii = NarrowBlock<BigEndian>(in, at);
+                in += 2 * ascii;
+                at += ascii;
+                if (ascii == 8)
+                    continue;
+            }
+#endif
+            const std::uint16_t u = *TUnitReader<BigEndian>{in};
+            if (u < 0x80) {
+                *at++ = static_cast<char>(u);
+                in += 2;
+            } else if (u < 0x800) {
                 *at++ = static_cast<char>(0xC0 | u >> 6);
                 *at++ = static_cast<char>(0x80 | (u & 0x3F));
+                in += 2;
+            } else {
+                const unsigned char* others = in + 2;
+                while (others != end && *TUnitReader<BigEndian>{others} >= 0x800)
+                    others += 2;
+                at = utf8::utf16to8(TUnitReader<BigEndian>{in}, TUnitReader<BigEndian>{others}, at);
+                in = others;
             }
-            const unsigned char* others = in;
-            while (others != end && *TUnitReader<BigEndian>{others} >= 0x800)
-                others += 2;
-            at = utf8::utf16to8(TUnitReader<BigEndian>{in}, TUnitReader<BigEndian>{others}, at);
-            in = others;
         }
         out.resize(static_cast<std::size_t>(at - out.data()));
         if (last && whole != piece.size())
@@ -331,27 +300,41 @@ void AppendUtf16(std::string_view text, std::string& out)
     }
     out.resize(used + units * 2);
     try {
-        // Runs of ASCII, then of two-byte characters, then of all other bytes for utf8cpp. A run of those ends
-        // before an ASCII byte or the first of two, C2 to DF, which no character has inside: so it ends where a
-        // character ends, or the text is no UTF-8 there and utf8cpp finds it so.
+        // ASCII a block at a time where it comes in blocks and there is room for a whole block; a two-byte
+        // character is made into its unit here; a run of all other bytes goes to utf8cpp. Such a run ends before an
+        // ASCII byte or the first of two, C2 to DF, which no character has inside: so it ends where a character
+        // ends, or the text is no UTF-8 there and utf8cpp finds it so.
         const auto* in = reinterpret_cast<const unsigned char*>(text.data());
         const unsigned char* const end = in + text.size();
         const auto isFirstOfTwo = [](unsigned char b) { return b >= 0xC2 && b <= 0xDF; };
         char* at = out.data() + used;
-        const char* const room = out.data() + out.size();
+        [[maybe_unused]] const char* const room = out.data() + out.size();
         while (in != end) {
-            CopyAsciiBytes<BigEndian>(in, end, at, room);
+#if KALVERO_UTF16_BLOCKS
+            if (end - in >= 16 && room - at >= 32) {
+                const unsigned ascii = WidenBlock<BigEndian>(in, at);
+                in += ascii;
+                at += 2 * ascii;
+                if (ascii == 16)
+                    continue;
+            }
+#endif
             TUnitWriter<BigEndian> writer{at};
-            for (; end - in >= 2 && isFirstOfTwo(in[0]) && (in[1] & 0xC0) == 0x80; in += 2)
-                writer = static_cast<std::uint16_t>((in[0] & 0x1F) << 6 | (in[1] & 0x3F));
+            const unsigned char b = *in;
+            if (b < 0x80) {
+                writer = b;
+                ++in;
+            } else if (isFirstOfTwo(b) && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+                writer = static_cast<std::uint16_t>((b & 0x1F) << 6 | (in[1] & 0x3F));
+                in += 2;
+            } else {
+                const unsigned char* others = in + 1;
+                while (others != end && *others >= 0x80 && !isFirstOfTwo(*others))
+                    ++others;
+                writer = utf8::utf8to16(in, others, writer);
+                in = others;
+            }
             at = writer.At;
-            if (in == end || *in < 0x80)
-                continue;
-            const unsigned char* others = in + 1;
-            while (others != end && *others >= 0x80 && !isFirstOfTwo(*others))
-                ++others;
-            at = utf8::utf8to16(in, others, TUnitWriter<BigEndian>{at}).At;
-            in = others;
         }
         out.resize(static_cast<std::size_t>(at - out.data()));
     } catch (const utf8::exception&) {
