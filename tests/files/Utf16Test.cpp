@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "tests/fuzz/References.h"
 
 namespace {
 
@@ -148,46 +149,35 @@ TEST(Utf16, AFaultGivesTheTextBeforeItAndItsOffsetInTheFile)
     EXPECT_EQ(out, "a");
 }
 
-/// The UTF-8 and the UTF-16 of code points, made one by one: the oracle of the block-wise conversion.
+/// The UTF-16 of code points in both byte orders, and their UTF-8 by the unit-by-unit reference decoder: the oracle
+/// of the block-wise conversion.
 struct TForms {
-    std::string Utf8;
     std::string Le;
     std::string Be;
+    std::string Utf8;
 };
+
+/// Appends a UTF-16 unit in both byte orders.
+void AddUnit(TForms& forms, char32_t u)
+{
+    forms.Le += static_cast<char>(u & 0xFF);
+    forms.Le += static_cast<char>(u >> 8);
+    forms.Be += static_cast<char>(u >> 8);
+    forms.Be += static_cast<char>(u & 0xFF);
+}
 
 TForms FormsOf(const std::u32string& points)
 {
     TForms forms;
-    const auto unit = [&](char32_t u) {
-        forms.Le += static_cast<char>(u & 0xFF);
-        forms.Le += static_cast<char>(u >> 8);
-        forms.Be += static_cast<char>(u >> 8);
-        forms.Be += static_cast<char>(u & 0xFF);
-    };
     for (const char32_t c : points) {
-        std::string& u8 = forms.Utf8;
-        if (c < 0x80) {
-            u8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            u8 += static_cast<char>(0xC0 | c >> 6);
-            u8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            u8 += static_cast<char>(0xE0 | c >> 12);
-            u8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            u8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            u8 += static_cast<char>(0xF0 | c >> 18);
-            u8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            u8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            u8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
         if (c < 0x10000) {
-            unit(c);
+            AddUnit(forms, c);
         } else {
-            unit(0xD800 + ((c - 0x10000) >> 10));
-            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            AddUnit(forms, 0xD800 + ((c - 0x10000) >> 10));
+            AddUnit(forms, 0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
+    forms.Utf8 = ReferenceDecodeUtf16(forms.Le, false).Text;
     return forms;
 }
 
@@ -235,37 +225,34 @@ TEST(Utf16, FaultAnywhereInARunOfAscii)
 {
     struct TFault {
         const char* Name;
-        std::uint16_t First, Second;
+        std::vector<char32_t> Units;
+        bool AtTheEnd = false;
     };
-    // A unit of 0 is none.
     const TFault faults[] = {
-        {"LoneLow", 0xDC00, 0}, {"HighThenAscii", 0xD83D, 'b'}, {"HighThenHigh", 0xD83D, 0xD83D},
-        {"HighThenTwoByte", 0xDBFF, 0xE9}, {"HighThenThreeByte", 0xD800, 0x20AC},
+        {"LoneLow", {0xDC00}}, {"HighThenAscii", {0xD83D, 'b'}}, {"HighThenHigh", {0xD83D, 0xD83D}},
+        {"HighThenTwoByte", {0xDBFF, 0xE9}}, {"HighThenThreeByte", {0xD800, 0x20AC}}, {"HighAtTheEnd", {0xD800}, true},
     };
     for (const TFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
         for (std::size_t length = 1; length <= 40; ++length) {
-            for (std::size_t at = 0; at < length; ++at) {
-                std::string le, be;
-                const auto unit = [&](std::uint16_t u) {
-                    le += static_cast<char>(u & 0xFF), le += static_cast<char>(u >> 8);
-                    be += static_cast<char>(u >> 8), be += static_cast<char>(u & 0xFF);
-                };
+            for (std::size_t at = fault.AtTheEnd ? length - 1 : 0; at < length; ++at) {
+                TForms forms;
                 for (std::size_t i = 0; i < length; ++i) {
                     if (i != at) {
-                        unit('a');
+                        AddUnit(forms, 'a');
                         continue;
                     }
-                    unit(fault.First);
-                    if (fault.Second != 0)
-                        unit(fault.Second);
+                    for (const char32_t u : fault.Units)
+                        AddUnit(forms, u);
                 }
-                for (const auto& [bytes, encoding] : {std::pair{le, TTextEncoding::Utf16Le}, {be, TTextEncoding::Utf16Be}}) {
+                for (const bool bigEndian : {false, true}) {
+                    const std::string& bytes = bigEndian ? forms.Be : forms.Le;
+                    const TReferenceDecoded expected = ReferenceDecodeUtf16(bytes, bigEndian);
                     std::string out;
-                    const std::optional<TError> found = AppendUtf8OfUtf16(bytes, encoding, 100, true, out);
-                    const std::string expected =
-                        "Invalid UTF-16 text: unpaired surrogate at byte offset " + std::to_string(100 + 2 * at);
-                    if (!found || found->what() != expected || out != std::string(at, 'a')) {
+                    const std::optional<TError> found = AppendUtf8OfUtf16(
+                        bytes, bigEndian ? TTextEncoding::Utf16Be : TTextEncoding::Utf16Le, 0, true, out);
+                    ASSERT_TRUE(expected.Error);
+                    if (!found || found->what() != *expected.Error || out != expected.Text) {
                         ADD_FAILURE() << "at " << at << " of " << length << ": "
                                       << (found ? found->what() : "no fault");
                         return;
