@@ -1,6 +1,8 @@
 // The floor of the benchmark: the least that a re-timer of a mapped file can do, which is to start, map the file as
-// the tool maps it and write that many bytes to standard output in one go.
+// the tool maps it and write its bytes to standard output, a megabyte a write as the tool writes its pieces. (One
+// write of hundreds of megabytes is no faster, and now and then takes three times as long.)
 //   kalvero-bench-floor FILE
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +33,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* bytes = static_cast<const char*>(mapped);
+    constexpr std::size_t Chunk = std::size_t(1) << 20;
     for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, size - done);
+        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, std::min(Chunk, size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
