@@ -1,19 +1,20 @@
 #include "core/AnchorLine.h"
 
-#include "core/SubRip.h"
+#include "core/Blanks.h"
+#include "core/ValueText.h"
 
 namespace {
 
 /// Whether a SubRip record is a timing line that takes part in the rule.
 bool IsTiming(const TSubList& subs, int index)
 {
-    return subs.Items(index).Start > 0;
+    return IsRetimed(subs.Items(index), false, TFormat::SubRip);
 }
 
 /// Whether a SubRip record is a blank line, which ends a block.
 bool IsBlank(const TSubList& subs, int index)
 {
-    return !IsTiming(subs, index) && subs.Items(index).Text.find_first_not_of(" \t") == std::string_view::npos;
+    return !IsTiming(subs, index) && IsBlankLine(subs.Items(index).Text);
 }
 
 } // namespace
@@ -37,14 +38,9 @@ int SubtitleOfLine(const TSubList& subs, TFormat format, int line)
     return -1;
 }
 
-std::string StartText(std::int32_t start, TFormat format)
-{
-    return format == TFormat::SubRip ? MsToTime(start) : std::to_string(start);
-}
-
 std::string AnchorLineText(const char* which, int record, std::int32_t start, TFormat format, bool chosen)
 {
-    std::string text = std::string(which) + ": line " + std::to_string(record + 1) + ", " + StartText(start, format);
+    std::string text = std::string(which) + ": line " + std::to_string(record + 1) + ", " + ValueText(format, start);
     if (!chosen)
         text += std::string(" (") + (std::string_view(which) == "First" ? "smallest" : "largest") + " start)";
     return text;

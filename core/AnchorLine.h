@@ -13,9 +13,6 @@
 /// line above it in the block. A blank line belongs to no block.
 int SubtitleOfLine(const TSubList& subs, TFormat format, int line);
 
-/// A start as the value boxes show it: a frame number (MicroDVD) or hh:mm:ss,mmm (SubRip): 18000 -> "00:00:18,000".
-std::string StartText(std::int32_t start, TFormat format);
-
 /// One line of the anchor readout: which ("First" or "Last"), the record's line from 1 and its start, and whether
 /// the user chose it or it is the smallest or largest start:
 /// "First: line 14, 00:01:02,000", "Last: line 30, 02:03:04,000 (largest start)".

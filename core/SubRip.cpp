@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/IntText.h"
 #include "core/NumberText.h"
@@ -16,11 +17,6 @@ namespace {
 std::string_view Field(std::string_view text, std::size_t pos, std::size_t count)
 {
     return pos < text.size() ? text.substr(pos, count) : std::string_view();
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 bool IsDigit(char c)
@@ -318,17 +314,22 @@ TSub SrtLineRecord(std::string_view line, int* readByStructure)
 {
     if (readByStructure)
         *readByStructure = 0;
-    if (const std::optional<TSrtTiming> plain = PlainTimingLine(line))
-        return {plain->Start, plain->Stop, plain->Start > 0 ? line.substr(29) : line};
+    if (const std::optional<TSrtTiming> plain = PlainTimingLine(line)) {
+        // Its end time code ends at 29; it was read by the fixed positions.
+        const TSub record{plain->Start, plain->Stop, line};
+        return IsRetimed(record, false, TFormat::SubRip) ? TSub{record.Start, record.Stop, line.substr(29)} : record;
+    }
     const std::size_t arrow = line.find("-->");
     if (arrow == std::string_view::npos)
         return {0, 0, line};
     const TTimingRead read = ReadTimingAt(line, arrow);
-    const std::int32_t start = read.Start.Ms;
-    if (readByStructure)
-        *readByStructure = start > 0 ? int(read.Start.ByStructure) + int(read.Stop.ByStructure) : 0;
+    const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    return {start, read.Stop.Ms, start > 0 ? Field(read.EndText, read.Stop.End, std::string_view::npos) : line};
+    if (!IsRetimed(record, false, TFormat::SubRip))
+        return record;
+    if (readByStructure)
+        *readByStructure = int(read.Start.ByStructure) + int(read.Stop.ByStructure);
+    return {record.Start, record.Stop, Field(read.EndText, read.Stop.End, std::string_view::npos)};
 }
 
 void ParseSrtLine(std::string_view line, TSubList& subs)
@@ -350,14 +351,18 @@ std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t n
 
 void AppendSrtOutputLine(std::string& text, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    if (sub.Start > 0 && IsPlainTime(newStart) && IsPlainTime(newStop)) {
+    if (!IsRetimed(sub, false, TFormat::SubRip)) {
+        text += sub.Text;
+        return;
+    }
+    if (IsPlainTime(newStart) && IsPlainTime(newStop)) {
         // Nearly every line: both time codes and the arrow in one write.
         char timing[29];
         WritePlainTime(timing, newStart);
         std::memcpy(timing + 12, " --> ", 5);
         WritePlainTime(timing + 17, newStop);
         text.append(timing, sizeof timing);
-    } else if (sub.Start > 0) {
+    } else {
         AppendMsToTime(text, newStart);
         text += " --> ";
         AppendMsToTime(text, newStop);

@@ -32,8 +32,6 @@
 #include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/FrameRate.h"
-#include "core/SubRip.h"
 #include "files/AtomicSave.h"
 #include "textmodel/CodePage.h"
 #include "textmodel/CodePageDetection.h"
@@ -450,8 +448,9 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
             --lastSub;
         if (lastSub < 0)
             throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file
-        edtFirst->setText(QString::number(ReferenceRange(*FSubs, TFormat::MicroDvd).Min));
-        edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
+        const std::int32_t smallest = ReferenceRange(*FSubs, TFormat::MicroDvd).Min;
+        edtFirst->setText(QString::fromStdString(ValueText(TFormat::MicroDvd, smallest)));
+        edtLast->setText(QString::fromStdString(ValueText(TFormat::MicroDvd, FSubs->Items(lastSub).Start)));
     } else {
         FFileExt = ".srt";
         Memo1.Fill([&](TPaneText& original) {
@@ -464,8 +463,8 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
         // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
         const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
         if (range.Max > 0) {
-            edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
-            edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
+            edtFirst->setText(QString::fromStdString(ValueText(TFormat::SubRip, range.Min)));
+            edtLast->setText(QString::fromStdString(ValueText(TFormat::SubRip, range.Max)));
         }
     }
     btnConvert->setEnabled(true);
@@ -625,7 +624,7 @@ void TfrmMain::UseAsAnchor(bool first, int record)
     if (!format || record < 0 || record >= FSubs->Count())
         return;
     (first ? FFirstAnchor : FLastAnchor) = record;
-    (first ? edtFirst : edtLast)->setText(QString::fromStdString(StartText(FSubs->Items(record).Start, *format)));
+    (first ? edtFirst : edtLast)->setText(QString::fromStdString(ValueText(*format, FSubs->Items(record).Start)));
     ShowAnchors();
 }
 
@@ -638,8 +637,8 @@ void TfrmMain::UseSmallestAndLargest()
     FLastAnchor.reset();
     const TRangeFound found = FindReferenceRange(*FSubs, *format);
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(StartText(found.Range.Min, *format)));
-        edtLast->setText(QString::fromStdString(StartText(found.Range.Max, *format)));
+        edtFirst->setText(QString::fromStdString(ValueText(*format, found.Range.Min)));
+        edtLast->setText(QString::fromStdString(ValueText(*format, found.Range.Max)));
     }
     ShowAnchors();
 }
@@ -698,7 +697,7 @@ void TfrmMain::btnConvertClick()
     const TRangeFound found = FindReferenceRange(*FSubs, *format);
     const TAnchors anchors{FFirstAnchor ? std::optional(FSubs->Items(*FFirstAnchor).Start) : std::nullopt,
                            FLastAnchor ? std::optional(FSubs->Items(*FLastAnchor).Start) : std::nullopt};
-    const TRange range = AnchoredRange(found.Range, anchors);
+    const TRetimeValues values{first, last, anchors, {}};
     lblRetime->clear();
     {
         TBusy busy(*this, FDialogs);
@@ -712,15 +711,14 @@ void TfrmMain::btnConvertClick()
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        ConvertSubs(*FSubs, *format, range, first, last, FDecimalSeparator,
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
+                        // largest start.
+                        ConvertSubs(*FSubs, *format, values, FDecimalSeparator,
                                     [&](std::string_view line) {
                                         converted.AddLine(line);
                                         done.fetch_add(1, std::memory_order_relaxed);
                                     },
                                     &warnings);
-                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
-                        // largest start.
-                        warnings.NoteConversion(found, FSubs->Count(), first, last, anchors);
                     });
                 });
                 btnSave->setEnabled(true);
@@ -729,10 +727,10 @@ void TfrmMain::btnConvertClick()
     }
     // The line that the anchors and the two values draw, and the change of frame rate it stands for.
     if (found.Count > 0) {
-        const TRetimeLine line = RetimeLineOf(range, first, last);
-        std::string readout = RetimeLineText(line, *format);
-        if (const std::optional<std::string> pair = FrameRatePair(line.Factor, *format))
-            readout += "\n" + *pair;
+        const TPairLine pair = TSyncRetimer(values, found.Range).Lines(*format).front();
+        std::string readout = RetimeLineText(pair.Line, *format);
+        if (pair.FrameRates)
+            readout += "\n" + *pair.FrameRates;
         lblRetime->setText(QString::fromStdString(readout));
     }
     LayOutPicture();

@@ -56,7 +56,6 @@ TEST(AnchorLine, ReadoutNamesLineValueAndWhereItCameFrom)
     EXPECT_EQ(AnchorLineText("First", 13, 62000, TFormat::SubRip, true), "First: line 14, 00:01:02,000");
     EXPECT_EQ(AnchorLineText("Last", 29, 7384000, TFormat::SubRip, false), "Last: line 30, 02:03:04,000 (largest start)");
     EXPECT_EQ(AnchorLineText("First", 0, -5, TFormat::MicroDvd, false), "First: line 1, -5 (smallest start)");
-    EXPECT_EQ(StartText(250, TFormat::MicroDvd), "250");
 }
 
 } // namespace
