@@ -32,10 +32,8 @@ struct TPieceFacts {
     /// Where the lines stopped: the end of the piece, or a Ctrl+Z that ends the input.
     std::size_t End = 0;
     bool Ended = false;
-    /// The range of the piece, its records counted from the piece's first line.
+    /// The range of the piece, its records counted from the piece's first line, and the start it maps first.
     TRangeFound Found;
-    /// The start of the record that the rule maps first, when the piece holds one: the first that is no kept line.
-    std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
     /// pieces before are counted.
     std::optional<TError> Failure;
@@ -47,11 +45,8 @@ TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
     TPieceFacts facts;
     try {
         facts.End = ForEachFileLine(format, piece, [&](std::string_view line) {
-            if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0)) {
+            if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0))
                 WidenRangeFound(facts.Found, *record, format, static_cast<std::int64_t>(facts.Lines));
-                if (!facts.FirstMappedStart)
-                    facts.FirstMappedStart = record->Start;
-            }
             ++facts.Lines;
         });
     } catch (const TError& rejected) {
@@ -75,7 +70,7 @@ struct TConvertedPiece {
 struct TConversion {
     TFormat Format;
     TTextEncoding Encoding;
-    TRetimer Retimer;
+    TSyncRetimer Retimer;
 };
 
 /// The piece read again and converted, each line's output made from its record as soon as the line is read.
@@ -88,6 +83,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
     text.reserve(piece.size() + piece.size() / 8 + 64);
     // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
     const bool mayHoldNul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
+    TSyncCursor cursor(job.Retimer);
     std::uint64_t index = 0;
     ForEachFileLine(job.Format, piece, [&](std::string_view line) {
         int readByStructure = 0;
@@ -97,7 +93,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
         const bool atStart = text.empty() ? converted.AtLineStart : AtOutputTextLineStart(text);
         AppendOutputTextLine(text, atStart, [&](std::string& out) {
             // The tool reads no regional settings: the number text form always uses ".".
-            AppendOutputLine(out, record ? *record : TSub{0, 0, line}, !record, job.Format, job.Retimer, ".",
+            AppendOutputLine(out, record ? *record : TSub{0, 0, line}, !record, job.Format, cursor, ".",
                              &converted.Warnings, index);
         }, mayHoldNul);
         ++index;
@@ -162,23 +158,14 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     input.ThrowFault();
 
     const TRetimeValues values = RetimeValuesOf(options, format);
-    const std::int32_t first = values.First;
-    const std::int32_t last = values.Last;
-    // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
-    // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
-    // anything is written.
+    // Every piece is converted by the points of the whole list: of its range, or its anchors, or those given. A zero
+    // width fails at the first record that is mapped, which need not be in the first piece when kept lines come
+    // first, so it is met before anything is written.
     TRangeFound found;
     for (std::size_t i = 0; i < facts.size(); ++i)
         WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
-    const TRange whole = AnchoredRange(found.Range, values.Anchors);
-    for (const TPieceFacts& piece : facts) {
-        if (piece.FirstMappedStart) {
-            MapValue(*piece.FirstMappedStart, whole, first, last);
-            break;
-        }
-    }
-
-    const TConversion job{format, input.Form().Encoding, TRetimer(whole, first, last)};
+    const TConversion job{format, input.Form().Encoding, TSyncRetimer(values, found.Range)};
+    job.Retimer.CheckMapping(found);
     TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
     TResultWarnings warnings(format);
     std::size_t written = 0;
@@ -210,7 +197,7 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
         throw;
     }
     // What only the whole conversion shows, of all the lines read.
-    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last, values.Anchors);
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, values);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

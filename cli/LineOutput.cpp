@@ -5,19 +5,14 @@
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "files/FileDescriptor.h"
 
 namespace {
 
 void WriteToFd(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError("Stream write error");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(fd, bytes) != bytes.size())
+        throw TError("Stream write error");
 }
 
 } // namespace
@@ -89,12 +84,6 @@ void TLineOutput::Commit()
 
 void WriteToStandardOutput(std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError(std::string("Write error: ") + std::strerror(n < 0 ? errno : ENOSPC));
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(STDOUT_FILENO, text) != text.size())
+        throw TError(std::string("Write error: ") + std::strerror(errno));
 }

@@ -13,9 +13,6 @@
 /// line above it in the block. A blank line belongs to no block.
 int SubtitleOfLine(const TSubList& subs, TFormat format, int line);
 
-/// A start as the value boxes show it: a frame number (MicroDVD) or hh:mm:ss,mmm (SubRip): 18000 -> "00:00:18,000".
-std::string StartText(std::int32_t start, TFormat format);
-
 /// The number of the subtitle that a record is, counted from 1 among the records that take part in the range, or 0
 /// for a record that takes no part: in a SubRip file the n-th timing line with a start above 0.
 int SubtitleNumber(const TSubList& subs, TFormat format, int record);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Format.h"
+
 /// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip, 0 and 0 for a plain line) and
 /// the text bytes as read: after the second "}" (MicroDVD), the whole line, or for a SubRip timing line with a
 /// start above 0 what follows its end time code. The bytes belong to the list that holds the record.
@@ -15,6 +17,13 @@ struct TSub {
     std::int32_t Stop = 0;
     std::string_view Text;
 };
+
+/// Whether a record is re-timed, and so takes part in the reference range: every MicroDVD record but a kept line, a
+/// SubRip one with Start > 0 (a start of 0 or less marks a plain line, written back as its Text).
+inline bool IsRetimed(const TSub& sub, bool kept, TFormat format) noexcept
+{
+    return !kept && (format == TFormat::MicroDvd || sub.Start > 0);
+}
 
 /// The window's `FSubs`: records in file order, each its own object, owned by the list. Records and their texts,
 /// copied when a record is added, are allocated from an arena of the list's, so that a million of them are made

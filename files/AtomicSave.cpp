@@ -193,15 +193,10 @@ void TAtomicFile::Discard() noexcept
 
 void TAtomicFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(FFile.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw WriteError(n < 0 ? errno : 0);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        FWritten += static_cast<std::size_t>(n);
-    }
+    const std::size_t written = WriteAll(FFile.Get(), bytes);
+    FWritten += written;
+    if (written != bytes.size())
+        throw WriteError(errno);
 #ifdef __linux__
     // A large file starts on its way to the disk while the rest is still being made, so that the flush before
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.

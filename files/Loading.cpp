@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
@@ -17,7 +18,7 @@ std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool f
         return SrtLineRecord(line, readByStructure);
     if (readByStructure)
         *readByStructure = 0;
-    if (IsBlankSubLine(line) || (first && IsFrameRateHeader(line)))
+    if (IsBlankLine(line) || (first && IsFrameRateHeader(line)))
         return std::nullopt;
     return SubLineRecord(line);
 }

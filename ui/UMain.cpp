@@ -41,8 +41,6 @@
 #include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/FrameRate.h"
-#include "core/SubRip.h"
 #include "files/AtomicSave.h"
 #include "files/FileExt.h"
 #include "files/FileIdentity.h"
@@ -670,8 +668,8 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
         last = FSubs->Items(lastSub).Start;
     }
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(StartText(found.Range.Min, format)));
-        edtLast->setText(QString::fromStdString(StartText(last, format)));
+        edtFirst->setText(QString::fromStdString(ValueText(format, found.Range.Min)));
+        edtLast->setText(QString::fromStdString(ValueText(format, last)));
     }
 }
 
@@ -864,7 +862,7 @@ void TfrmMain::UseAsAnchor(bool first, int record)
     if (!FLoaded || record < 0 || record >= FSubs->Count())
         return;
     (first ? FLoaded->Anchors.First : FLoaded->Anchors.Last) = record;
-    (first ? edtFirst : edtLast)->setText(QString::fromStdString(StartText(FSubs->Items(record).Start, FLoaded->Format)));
+    (first ? edtFirst : edtLast)->setText(QString::fromStdString(ValueText(FLoaded->Format, FSubs->Items(record).Start)));
     ShowLoadedFile();
 }
 
@@ -875,8 +873,8 @@ void TfrmMain::UseSmallestAndLargest()
     FLoaded->Anchors = {};
     const TRangeFound found = FindReferenceRange(*FSubs, FLoaded->Format);
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(StartText(found.Range.Min, FLoaded->Format)));
-        edtLast->setText(QString::fromStdString(StartText(found.Range.Max, FLoaded->Format)));
+        edtFirst->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Min)));
+        edtLast->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Max)));
     }
     ShowLoadedFile();
 }
@@ -951,7 +949,7 @@ void TfrmMain::ShowStrayCues()
         const auto say = [&](std::int64_t cue, const char* end, const char* half) {
             const int record = static_cast<int>(cue);
             said << QString::fromStdString("Subtitle " + SubtitleText(*FSubs, format, record) + " has the " + end +
-                                           " start, " + StartText(FSubs->Items(record).Start, format) +
+                                           " start, " + ValueText(format, FSubs->Items(record).Start) +
                                            ", but lies in the " + half +
                                            " half of the file: it may be a stray cue such as an advertisement.");
         };
@@ -995,7 +993,7 @@ void TfrmMain::btnConvertClick()
     const TAnchorChoice chosen = FLoaded->Anchors;
     const TAnchors anchors{chosen.First ? std::optional(FSubs->Items(*chosen.First).Start) : std::nullopt,
                            chosen.Last ? std::optional(FSubs->Items(*chosen.Last).Start) : std::nullopt};
-    const TRange range = AnchoredRange(found.Range, anchors);
+    const TRetimeValues values{first, last, anchors, {}};
     // The pane is emptied first: a Convert that fails leaves no result to save.
     FLoaded->ResultAnchors.reset();
     FRetimeReadout.clear();
@@ -1011,15 +1009,14 @@ void TfrmMain::btnConvertClick()
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        ConvertSubs(*FSubs, format, range, first, last, FDecimalSeparator,
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
+                        // largest start.
+                        ConvertSubs(*FSubs, format, values, FDecimalSeparator,
                                     [&](std::string_view line) {
                                         converted.AddLine(line);
                                         done.fetch_add(1, std::memory_order_relaxed);
                                     },
                                     &warnings);
-                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
-                        // largest start.
-                        warnings.NoteConversion(found, FSubs->Count(), first, last, anchors);
                     });
                 });
             },
@@ -1031,10 +1028,10 @@ void TfrmMain::btnConvertClick()
     FLoaded->ResultAnchors = chosen;
     // The line that the anchors and the two values draw, and the change of frame rate it stands for.
     if (found.Count > 0) {
-        const TRetimeLine line = RetimeLineOf(range, first, last);
-        std::string readout = RetimeLineText(line, format);
-        if (const std::optional<std::string> pair = FrameRatePair(line.Factor, format))
-            readout += "\n" + *pair;
+        const TPairLine pair = TSyncRetimer(values, found.Range).Lines(format).front();
+        std::string readout = RetimeLineText(pair.Line, format);
+        if (pair.FrameRates)
+            readout += "\n" + *pair.FrameRates;
         FRetimeReadout = QString::fromStdString(readout);
     }
     ShowLoadedFile();

@@ -65,7 +65,6 @@ TEST(AnchorLine, ReadoutNamesSubtitleLineValueAndWhereItCameFrom)
     sub.AddKept("{1}{1}25");
     sub.Add(-5, 0, "a");
     EXPECT_EQ(AnchorLineText("First", sub, TFormat::MicroDvd, 1, false), "First: #1 (line 2), -5 (smallest start)");
-    EXPECT_EQ(StartText(250, TFormat::MicroDvd), "250");
 }
 
 TEST(AnchorLine, NextSubtitleByStartSkipsEqualStartsAndOtherLines)
