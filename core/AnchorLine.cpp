@@ -51,7 +51,11 @@ int SubtitleNumber(const TSubList& subs, TFormat format, int record)
 
 std::string SubtitleText(const TSubList& subs, TFormat format, int record)
 {
-    return "#" + std::to_string(SubtitleNumber(subs, format, record)) + " (line " + std::to_string(record + 1) + ")";
+    std::string text = "#";
+    text += std::to_string(SubtitleNumber(subs, format, record));
+    text += " (line ";
+    text += std::to_string(record + 1);
+    return text + ")";
 }
 
 namespace {
