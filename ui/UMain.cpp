@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -133,16 +132,26 @@ void WithPaneHidden(TPane& pane, const TPaneStep& step, TSteps&& steps, TBeforeS
     pane.Show(step);
 }
 
-/// The file name part of a full name, as bytes: "/subs/notes.txt" -> "notes.txt".
+// File names stay the file system's bytes, whatever their character set: they never pass through a QString.
+
+/// The file name part of a full name: "/subs/notes.txt" -> "notes.txt".
 std::string NameOf(const std::string& fileName)
 {
-    return NameBytes(QFileInfo(ShownName(fileName)).fileName());
+    return std::filesystem::path(fileName).filename().string();
 }
 
-/// The folder part of a full file name: "/subs/film.srt" -> "/subs".
+/// The folder part of a file name, made full: "/subs/film.srt" -> "/subs".
 std::string FolderOf(const std::string& fileName)
 {
-    return NameBytes(QFileInfo(ShownName(fileName)).absolutePath());
+    std::error_code error;
+    return std::filesystem::absolute(fileName, error).parent_path().string();
+}
+
+/// A file name made full and clean: "./sub/../film.srt" -> "/folder/film.srt".
+std::string FullName(const std::string& fileName)
+{
+    std::error_code error;
+    return std::filesystem::absolute(fileName, error).lexically_normal().string();
 }
 
 /// A label that wraps its text at word boundaries to the width its layout gives it.
@@ -308,10 +317,11 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
             restoreGeometry(geometry);
         if (const QByteArray panes = FSettings->value(PanesKey).toByteArray(); !panes.isEmpty())
             splPanes->restoreState(panes);
-        OpenDialog1.SetInitialDir(NameBytes(FSettings->value(FolderKey).toString()));
-        for (const QString& file : FSettings->value(RecentKey).toStringList())
-            if (static_cast<int>(FRecent.size()) < RecentCount)
-                FRecent.push_back(NameBytes(file));
+        // File names are kept as the bytes they are, whatever their character set.
+        OpenDialog1.SetInitialDir(FSettings->value(FolderKey).toByteArray().toStdString());
+        for (const QVariant& file : FSettings->value(RecentKey).toList())
+            if (static_cast<int>(FRecent.size()) < RecentCount && !file.toByteArray().isEmpty())
+                FRecent.push_back(file.toByteArray().toStdString());
     }
     FillRecentMenu();
 
@@ -582,7 +592,7 @@ void TfrmMain::LoadFile(const std::string& fileName)
         return;
     const TFileDialog before = OpenDialog1;
     // The dialog stores a full, clean name.
-    OpenDialog1.SetFileName(NameBytes(QDir::cleanPath(QFileInfo(ShownName(fileName)).absoluteFilePath())));
+    OpenDialog1.SetFileName(FullName(fileName));
     try {
         LoadChosenFile(before);
     } catch (const std::exception& failure) {
@@ -682,11 +692,11 @@ void TfrmMain::RememberFile(const std::string& fileName)
     FillRecentMenu();
     if (!FSettings)
         return;
-    QStringList recent;
+    QVariantList recent;
     for (const std::string& file : FRecent)
-        recent << ShownName(file);
+        recent << QByteArray::fromStdString(file);
     FSettings->setValue(RecentKey, recent);
-    FSettings->setValue(FolderKey, ShownName(FolderOf(fileName)));
+    FSettings->setValue(FolderKey, QByteArray::fromStdString(FolderOf(fileName)));
 }
 
 void TfrmMain::FillRecentMenu()

@@ -205,6 +205,8 @@ void WindowTest::remembersSizeFolderAndRecentFiles()
     std::vector<std::string> files;
     for (int i = 0; i <= TfrmMain::RecentCount; ++i)
         files.push_back(folder.Write("films/part" + std::to_string(i) + ".sub", "{1}{2}a\n{3}{4}b\n"));
+    // A name that is no UTF-8 comes back as the bytes it is.
+    files[5] = folder.Write("films/\xE9t\xE9.sub", "{1}{2}a\n{3}{4}b\n");
     const std::string older = folder.Write("older.sub", "{1}{2}a\n{3}{4}b\n");
     const std::string newer = files.back();
     QSize remembered;
@@ -244,7 +246,8 @@ void WindowTest::remembersSizeFolderAndRecentFiles()
     QCOMPARE(recent.first(), QString::fromStdString(newer));
     QCOMPARE(recent.last(), QString::fromStdString(files[1]));
     QCOMPARE(p.mnuRecent()->actions().last()->text(), QStringLiteral("Clear recent files"));
-    // A recent file is loaded in one click, and comes first.
+    // A recent file is loaded in one click, and comes first; this one's name is no UTF-8.
+    QCOMPARE(files[files.size() - 4], files[5]);
     p.mnuRecent()->actions()[3]->trigger();
     QCOMPARE(p.Loaded()->FileName, files[files.size() - 4]);
     QCOMPARE(p.mnuRecent()->actions()[0]->toolTip(), QString::fromStdString(files[files.size() - 4]));
