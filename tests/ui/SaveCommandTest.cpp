@@ -188,7 +188,7 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
     TWindowRig rig;
     std::string big;
     for (int i = 0; i < 2000; ++i)
-        big += "{" + std::to_string(i) + "}{" + std::to_string(i) + "}line\n";
+        big.append("{").append(std::to_string(i)).append("}{").append(std::to_string(i)).append("}line\n");
     rig.Load(folder.Write("big.sub", big));
     rig.Convert("0", "1999");
     QVERIFY(rig.Probe.Memo2().Text().size() > 4096);

@@ -353,8 +353,11 @@ void TextEncodingTest::byteTheCodePageCannotShowSurvivesAnEdit()
 
     // The byte comes back as it was loaded, and nothing is blamed on a character the user never typed.
     QCOMPARE(rig.Dialogs.Shown, QStringList());
-    std::string expected = ConvertedBytes(fileName);
-    expected.insert(expected.find("\r\n\xFA"), "!");
+    const std::string converted = ConvertedBytes(fileName);
+    const std::size_t edited = converted.find("\r\n\xFA");
+    std::string expected = converted.substr(0, edited);
+    expected += '!';
+    expected += converted.substr(edited);
     QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(expected));
     // Back in windows-1250 the edited line shows its "ť" again.
     encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1250")));
