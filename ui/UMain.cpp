@@ -935,8 +935,9 @@ void TfrmMain::ShowAnchors()
             marked.push_back(record);
             return QString::fromStdString(AnchorLineText(which, *FSubs, FLoaded->Format, record, chosen.has_value()));
         };
-        text = anchorLine("First", FLoaded->Anchors.First, found.MinIndex) + '\n' +
-               anchorLine("Last", FLoaded->Anchors.Last, found.MaxIndex);
+        // One after the other: the lines are marked in this order.
+        text = anchorLine("First", FLoaded->Anchors.First, found.MinIndex);
+        text += '\n' + anchorLine("Last", FLoaded->Anchors.Last, found.MaxIndex);
     }
     lblAnchors->setText(text);
     // The anchors' lines stand out in the Original pane.
