@@ -112,12 +112,23 @@ void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t line
     FFirstAfterLast = first > last && !anchorsReversed;
     FFirstAnchorAfterLast = anchorsReversed && first < last;
     FFirstEqualsLast = first == last;
-    // Line k of n lies in the first half when 2k < n + 1 and in the second when 2k > n + 1; a middle line in neither.
-    // No record has the largest start when every start is -2147483648. An end the user named is no stray cue.
-    if (!anchors.First && found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
-        FSmallestLate = FFirstLine + std::int64_t(found.MinIndex);
-    if (!anchors.Last && found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
-        FLargestEarly = FFirstLine + std::int64_t(found.MaxIndex);
+    // An end the user named is no stray cue.
+    const TStrayCues stray = FindStrayCues(found, lines);
+    if (!anchors.First && stray.Smallest >= 0)
+        FSmallestLate = FFirstLine + stray.Smallest;
+    if (!anchors.Last && stray.Largest >= 0)
+        FLargestEarly = FFirstLine + stray.Largest;
+}
+
+TStrayCues FindStrayCues(const TRangeFound& found, std::int64_t lines)
+{
+    // No record has the largest start when every start is -2147483648.
+    TStrayCues stray;
+    if (found.MinIndex >= 0 && 2 * (found.MinIndex + 1) > lines + 1)
+        stray.Smallest = found.MinIndex;
+    if (found.MaxIndex >= 0 && 2 * (found.MaxIndex + 1) < lines + 1)
+        stray.Largest = found.MaxIndex;
+    return stray;
 }
 
 void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::span<const TSyncPoint> points)

@@ -16,6 +16,17 @@
 #include "core/SubList.h"
 #include "core/SyncPoints.h"
 
+/// Where a stray cue, such as an advertisement, may have taken an end of the range: the record of the smallest start
+/// when it lies in the second half of the lines, of the largest when in the first; -1 for none. Line k of n lies in
+/// the first half when 2k < n + 1 and in the second when 2k > n + 1, so a middle line lies in neither.
+struct TStrayCues {
+    std::int64_t Smallest = -1;
+    std::int64_t Largest = -1;
+};
+
+/// The stray cues of the range found in a list of that many lines, the first at index 0.
+TStrayCues FindStrayCues(const TRangeFound& found, std::int64_t lines);
+
 /// The warnings of one result, or of one piece of it. Kinds of the whole conversion: nothing was re-timed, the first
 /// value after the last or the first anchor after the last (when the other pair runs the usual way), the first value
 /// equal to the last, pairs of sync points that run backwards, the smallest start in the second half of the file or

@@ -55,8 +55,19 @@ TError CannotCreate(const std::string& fileName, int error)
     std::string message = "Cannot create file " + fileName;
     if (error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT)
         message += std::string(": ") + std::strerror(error);
-    return TError(message);
+    // Made whole by its constructor: with no descriptor left, a sanitizer cannot check a call on it.
+    return TError(message, error != 0 ? std::strerror(error) : "");
 }
+
+namespace {
+
+/// "Stream write error", with the system's reason when it gave one.
+TError WriteError(int error)
+{
+    return TError("Stream write error", error != 0 ? std::strerror(error) : "");
+}
+
+} // namespace
 
 TAtomicFile::TAtomicFile(const std::string& fileName, std::optional<TExpectedTarget> expected)
     : FFileName(fileName), FExpected(std::move(expected))
@@ -81,8 +92,10 @@ void TAtomicFile::Open()
         // A descriptor that the process was given, as the shell gives "> log" or ">> log" to /dev/stdout, is
         // written where it stands: replacing its file would drop what others wrote there before and after.
         const int flags = ::fcntl(target.Descriptor, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        if (flags < 0)
             throw cannotCreate();
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            throw CannotCreate(FFileName, EBADF);
         FFile = TFileDescriptor(::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0));
         if (!FFile)
             throw cannotCreate();
@@ -97,7 +110,7 @@ void TAtomicFile::Open()
         throw cannotCreate();
     // A rename would replace a folder's name without a word.
     if (exists && S_ISDIR(st.st_mode))
-        throw cannotCreate();
+        throw CannotCreate(FFileName, EISDIR);
     struct stat named {};
     const bool linked = ::lstat(FFileName.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
 
@@ -136,9 +149,10 @@ void TAtomicFile::Open()
         }
         // The file opened must be the one the rename replaces, and a file without any write bit is read-only
         // for root as well.
-        if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget) ||
-            (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            throw cannotCreate();
+        if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget))
+            throw CannotCreate(FFileName, 0);
+        if (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            throw CannotCreate(FFileName, EACCES);
     }
 
     for (int attempt = 0; attempt < 100 && !FFile; ++attempt) {
@@ -186,7 +200,7 @@ void TAtomicFile::Write(std::string_view bytes)
     const std::size_t written = WriteAll(FFile.Get(), bytes);
     FWritten += written;
     if (written != bytes.size())
-        throw TError("Stream write error");
+        throw WriteError(errno);
 #ifdef __linux__
     // A large file starts on its way to the disk while the rest is still being made, so that the flush before
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
@@ -203,9 +217,11 @@ void TAtomicFile::Commit()
 {
     // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is
     // about to replace another has to reach the disk first.
-    const bool synced = FInPlace || ::fsync(FFile.Get()) == 0;
-    if (!FFile.Close() || !synced)
-        throw TError("Stream write error");
+    int error = FInPlace || ::fsync(FFile.Get()) == 0 ? 0 : errno;
+    if (!FFile.Close() && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error != 0)
+        throw WriteError(error);
     if (FInPlace)
         return;
     CheckExpected();

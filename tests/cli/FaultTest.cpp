@@ -166,12 +166,14 @@ const TJob Jobs[] = {
      {{"a.srt", EncodeUtf16(std::string(Utf8Mark) + Blocks(12), TTextEncoding::Utf16Le), "a.srt"},
       {"b.sub", SubLines(30), "b.sub"}},
      {"--fps", "25:23.976", "--in-place", "a.srt", "b.sub"},
-     {"a.srt", "b.sub"}},
+     {"a.srt", "b.sub"},
+     ""},
     // One input written to another file, which is kept until the whole result replaces it.
     {"OutputOverAnOldFile",
      {{"film.srt", Blocks(20), nullptr}, {"out.srt", "old", nullptr}},
      {"--first", "00:00:05,000", "--last", "00:20:00,000", "--output", "out.srt", "film.srt"},
-     {"out.srt"}},
+     {"out.srt"},
+     ""},
     // Sync points with a cut, whose warnings grow as pieces are handed on.
     {"PointsWithACut",
      {{"film.srt", Blocks(20), nullptr}, {"out.srt", "old", nullptr}},
