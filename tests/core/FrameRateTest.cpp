@@ -101,8 +101,9 @@ TEST(WrittenFrameRate, ReadsBackAsTheRate)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Text);
         EXPECT_EQ(::FrameRateText(row.Rate), row.Text);
-        if (row.ReadsBack)
+        if (row.ReadsBack) {
             EXPECT_EQ(ReadFrameRate(row.Text), row.Rate);
+        }
     }
 }
 
