@@ -818,8 +818,9 @@ TEST_F(RetimeTool, HelpAndVersion)
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
-    // Which way --fps goes, with an example.
+    // Which way --fps goes, with an example; what --point does.
     EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
+    EXPECT_NE(run.Out.find("      --point OLD=NEW    a sync point"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
