@@ -1,6 +1,8 @@
 #include "cli/DryRun.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <optional>
 
 #include "cli/FailureLine.h"
@@ -31,10 +33,14 @@ std::optional<std::int64_t> LineOfPoint(const TConverted& done, std::int32_t val
 }
 
 /// "first anchor 00:00:18,000 (line 2, the smallest start) -> 00:00:20,000". An anchor of --first-at or --last-at
-/// names the first subtitle that starts there; the two of --fps stand for no subtitle.
+/// names the first subtitle that starts there; the two of --fps stand for no subtitle. A file without a subtitle has
+/// no smallest or largest start to take.
 std::string AnchorLine(const char* which, const TConverted& done, TFormat format, std::int32_t anchor,
                        std::int64_t foundIndex, const char* found, const char* given, bool fps, std::int32_t goesTo)
 {
+    if (!given && done.Found.Count == 0)
+        return std::string("  ") + which + " anchor none, for no subtitle has a start -> " + ValueText(format, goesTo) +
+               "\n";
     std::string line = std::string("  ") + which + " anchor " + ValueText(format, anchor) + " (";
     const std::optional<std::int64_t> index =
         fps ? std::nullopt : given ? LineOfPoint(done, anchor) : foundIndex >= 0 ? std::optional(foundIndex) : std::nullopt;
@@ -66,7 +72,7 @@ std::string ValuesLines(const TOptions& options, const TConverted& done, TFormat
     lines += AnchorLine("last", done, format, range.Max, done.Found.MaxIndex, "the largest start", givenLast,
                         options.Fps.has_value(), done.Values.Last);
     // Equal anchors have failed the conversion already, unless the list holds nothing to map.
-    if (range.Min != range.Max)
+    if (range.Min != range.Max && (done.Found.Count > 0 || (givenFirst && givenLast)))
         lines += "  " + FactorAndOffset(TSyncRetimer(done.Points, false).Lines(format).front(), format) + "\n";
     return lines;
 }
@@ -123,12 +129,22 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape)
                   " (by --fps: points leave the header as it is)\n";
 
     // The job as points, ready to paste: the two of the values, or those given. Two of one Old are a zero width,
-    // which has failed already unless nothing is mapped, and then one of them does the same.
+    // which has failed already unless nothing is mapped, and then one of them does the same. Without a subtitle
+    // only a given anchor is a point; any point then gives the same bytes, for nothing is re-timed.
+    std::vector<TSyncPoint> points = done.Points;
+    if (options.Points.empty() && found.Count == 0) {
+        points.clear();
+        if (done.Values.Anchors.First)
+            points.push_back({*done.Values.Anchors.First, done.Values.First});
+        if (done.Values.Anchors.Last)
+            points.push_back({*done.Values.Anchors.Last, done.Values.Last});
+        std::stable_sort(points.begin(), points.end(), [](TSyncPoint a, TSyncPoint b) { return a.Old < b.Old; });
+    }
     std::string arguments;
     std::optional<std::int32_t> untypable;
-    for (std::size_t k = 0; k < done.Points.size(); ++k) {
-        const TSyncPoint point = done.Points[k];
-        if (k > 0 && point.Old == done.Points[k - 1].Old)
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const TSyncPoint point = points[k];
+        if (k > 0 && point.Old == points[k - 1].Old)
             continue;
         arguments += " --point " + SyncPointText(format, point);
         for (const std::int32_t value : {point.Old, point.New}) {
@@ -136,7 +152,7 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape)
                 untypable = value;
         }
     }
-    report += "  points:" + arguments + "\n";
+    report += "  points:" + (arguments.empty() ? std::string(" none, for nothing is re-timed") : arguments) + "\n";
     if (untypable)
         report += "  note: these points cannot be pasted: " + ValueText(format, *untypable) +
                   " has 100 hours or more, which no typed value may have\n";

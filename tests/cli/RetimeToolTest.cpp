@@ -1353,6 +1353,16 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
               "  factor and offset ×0.100000, -20.000 frames\n"
               "  points: --point 200=0 --point 300=10\n"
               "  warning: 2 new values are below zero, the first on line 2\n");
+
+    // Pins the fault where a file without a subtitle showed the ends of an empty range (596:31:23,647) as anchors.
+    WriteBytes(srt, "1\r\nno timing line\r\n");
+    run = Run({"--dry-run", "-f", "00:00:01,000", "-l", "00:00:02,000", srt.string()});
+    EXPECT_EQ(run.Out, srt.string() + ": 0 subtitles\n"
+                                      "  first anchor none, for no subtitle has a start -> 00:00:01,000\n"
+                                      "  last anchor none, for no subtitle has a start -> 00:00:02,000\n"
+                                      "  points: none, for nothing is re-timed\n"
+                                      "  warning: nothing was re-timed: the file holds no timing line with a start "
+                                      "above zero\n");
 }
 
 TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)

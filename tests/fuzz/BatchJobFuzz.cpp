@@ -105,7 +105,7 @@ std::vector<std::string> PrintedPoints(const std::string& report)
         return points;
     std::istringstream words(report.substr(at + 11, report.find('\n', at + 1) - at - 11));
     for (std::string word; words >> word;) {
-        if (word != "--point")
+        if (word.find('=') != std::string::npos)
             points.push_back(word);
     }
     return points;
@@ -245,9 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pasted.LastAt.reset();
         pasted.Fps.reset();
         pasted.Points = PrintedPoints(report);
-        FUZZ_CHECK(!pasted.Points.empty());
-        const TJobResult again = RunJob(pasted, pieces);
-        FUZZ_CHECK(!pastable || (!again.Failure && again.Output == whole.Output));
+        // A file without a subtitle and without an anchor given has no point to print; nothing is re-timed then.
+        FUZZ_CHECK(!pasted.Points.empty() || report.find("\n  points: none, for nothing is re-timed\n") != std::string::npos);
+        if (!pasted.Points.empty()) {
+            const TJobResult again = RunJob(pasted, pieces);
+            FUZZ_CHECK(!pastable || (!again.Failure && again.Output == whole.Output));
+        }
     }
 
     // A SubRip file fails at the first line of its reading that the parser rejects, or else at the fault that cut
