@@ -235,7 +235,13 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
     for (std::size_t g = 0; g < sums.size(); ++g)
         sums[g] = ref.Integral(double(lowest + static_cast<std::int64_t>(g)) * double(grid));
 
-    double penalty = std::max(options.SplitPenalty, 1e-3);
+    // The penalty counts in cues that match well: what the best quarter of the cues scores on the main line.
+    std::vector<double> onMain(n);
+    for (std::size_t i = 0; i < n; ++i)
+        onMain[i] = std::max(0.0, ref.Score(rate * double(cues[i].Start) + main, rate * double(cues[i].End) + main));
+    const auto quarter = onMain.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
+    std::nth_element(onMain.begin(), quarter, onMain.end());
+    double penalty = std::max(options.SplitPenalty, 1e-3) * std::max(*quarter, 1e-3);
     std::vector<double> previous(offsets), current(offsets);
     std::vector<std::uint64_t> jumped((n * offsets + 63) / 64);
     std::vector<std::size_t> bestOf(n);
@@ -292,8 +298,7 @@ struct TRun {
 };
 
 /// Where two neighbouring runs meet: the cues that take each line, and for a cut (a lower offset after) the cues that
-/// go to the cut and where it starts, chosen so that the cues on both lines score most. Each cue counts what it scores
-/// on its line, at least 0; a cut of the old time L leaves room for the cues it takes: those before it start before
+/// go to the cut and where it starts, chosen so that the cues on both lines score most; a cut of the old time L leaves room for the cues it takes: those before it start before
 /// it, those after it start at its end or later.
 void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rate, TRun& left, TRun& right)
 {
@@ -302,17 +307,26 @@ void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rat
     constexpr std::size_t Reach = 150;
     const std::size_t lo = std::max(from, left.Last > Reach ? left.Last - Reach : 0);
     const std::size_t hi = std::min(to, right.First + Reach);
+    // What a cue scores on a line: its time on speech and how sharply speech begins at its start, each at least 0.
+    const auto value = [&](std::size_t i, double offset) {
+        const double s = rate * double(cues[i].Start) + offset, e = rate * double(cues[i].End) + offset;
+        return std::max(0.0, ref.Score(s, e)) + std::max(0.0, ref.Onset(s));
+    };
     std::vector<double> before(hi - lo + 2, 0.0), after(hi - lo + 2, 0.0);
     // before[q]: the cues lo .. lo + q - 1 on the left line; after[q]: the cues lo + q .. hi on the right one.
     for (std::size_t i = lo; i <= hi; ++i) {
-        const double s = rate * double(cues[i].Start), e = rate * double(cues[i].End);
-        before[i - lo + 1] = before[i - lo] + std::max(0.0, ref.Score(s + left.Offset, e + left.Offset));
+        const double v = value(i, left.Offset);
+        before[i - lo + 1] = before[i - lo] + v;
     }
     for (std::size_t i = hi + 1; i-- > lo;) {
-        const double s = rate * double(cues[i].Start), e = rate * double(cues[i].End);
-        after[i - lo] = after[i - lo + 1] + std::max(0.0, ref.Score(s + right.Offset, e + right.Offset));
+        const double v = value(i, right.Offset);
+        after[i - lo] = after[i - lo + 1] + v;
     }
     const auto start = [&](std::size_t q) { return double(cues[q].Start); };
+    // endBefore[q]: the latest end of the cues lo .. lo + q - 1.
+    std::vector<double> endBefore(hi - lo + 2, -Far);
+    for (std::size_t i = lo; i <= hi; ++i)
+        endBefore[i - lo + 1] = std::max(endBefore[i - lo], double(cues[i].End));
     const double length = (left.Offset - right.Offset) / rate;
     double best = -1;
     std::size_t bestQ1 = right.First, bestQ2 = right.First;
@@ -321,12 +335,14 @@ void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rat
     for (std::size_t q1 = lo + 1; q1 <= hi; ++q1) {
         const std::size_t q2From = q1, q2To = length > 0 ? hi : q1;
         for (std::size_t q2 = q2From; q2 <= q2To; ++q2) {
-            const double value = before[q1 - lo] + after[q2 - lo];
+            // Of equal sums, the one that sends fewest cues to the cut.
+            const double value = before[q1 - lo] + after[q2 - lo] - 1e-6 * double(q2 - q1);
             if (value <= best)
                 continue;
             if (length > 0) {
-                // The cut [X, X + length): cues before q1 start before X, cues from q2 on start at X + length or later.
-                double low = start(q1 - 1) + 1;
+                // The cut [X, X + length): cues before q1 start before X and end by then (give or take the time
+                // speech lingers), cues from q2 on start at X + length or later.
+                double low = std::max(start(q1 - 1) + 1, endBefore[q1 - lo] - MinShiftMs / 2);
                 double high = start(q2) - length;
                 if (q2 > q1) {
                     low = std::max(low, start(q2 - 1) - length + 1);
@@ -335,10 +351,7 @@ void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rat
                 if (low > high)
                     continue;
                 // The cut after the ends of the cues before it where there is room.
-                double lastEnd = 0;
-                for (std::size_t i = std::max(lo, q1 > 8 ? q1 - 8 : 0); i < q1; ++i)
-                    lastEnd = std::max(lastEnd, double(cues[i].End));
-                bestCut = std::clamp(lastEnd, low, high);
+                bestCut = std::clamp(endBefore[q1 - lo], low, high);
             }
             best = value;
             bestQ1 = q1;
@@ -453,18 +466,20 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
         double polishedScore = std::max(f1, f2);
         // A standard ratio stays unless another rate matches clearly better: with speech a few hundred ms from its
         // cues, the score is flat near its top, and a short film does not tell close rates apart.
-        double standardScore = -std::numeric_limits<double>::infinity(), standard = baseRate;
+        // Of the standard ratios that score as well, the one nearest 1: most subtitles need no change of rate.
+        std::vector<std::pair<double, double>> standards;
+        double standardBest = -std::numeric_limits<double>::infinity();
         for (const double candidate : CandidateRates())
             if (std::abs(candidate / baseRate - 1) <= RatePolish) {
-                const double value = score(candidate);
-                if (value > standardScore) {
-                    standardScore = value;
-                    standard = candidate;
-                }
+                standards.push_back({candidate, score(candidate)});
+                standardBest = std::max(standardBest, standards.back().second);
             }
-        if (standardScore * (1 + PolishGain) >= polishedScore) {
-            polished = standard;
-            polishedScore = standardScore;
+        if (standardBest * (1 + PolishGain) >= polishedScore) {
+            polished = baseRate;
+            for (const auto& [candidate, value] : standards)
+                if (value * (1 + PolishGain) >= standardBest && std::abs(candidate - 1) < std::abs(polished - 1))
+                    polished = candidate;
+            polishedScore = score(polished);
         }
         for (TRun& run : runs) {
             const double middle = (double(cues[run.First].Start) + double(cues[run.Last].End)) / 2;
@@ -477,7 +492,7 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
     TRunsFound found{std::move(runs), rate, 0};
     for (const TRun& run : found.Runs)
         found.Score += RunScore(ref, cues, run.First, run.Last, rate, run.Offset, true);
-    found.Score -= options.SplitPenalty * double(found.Runs.size() - 1);
+    found.Score -= options.SplitPenalty * 0.5 * double(found.Runs.size() - 1);
     return found;
 }
 
@@ -560,7 +575,10 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
         if (r > 0 && scan.Peaks[0].Score < 0.7 * scans[order[0]].Peaks[0].Score)
             break;
         TRunsFound found = FindRuns(ref, cues, scan.Rate, scan.Peaks[0].OffsetMs, options);
-        if (found.Score > best.Score)
+        // Close scores: the rate nearer 1 wins, as in the polish.
+        const bool clearlyBetter = found.Score > best.Score * (1 + PolishGain);
+        const bool asGood = found.Score * (1 + PolishGain) >= best.Score;
+        if (clearlyBetter || (asGood && std::abs(found.Rate - 1) < std::abs(best.Rate - 1)))
             best = std::move(found);
         report(0.6 + 0.3 * double(r + 1) / RatesSplit);
     }

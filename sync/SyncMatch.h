@@ -22,9 +22,9 @@ inline constexpr double MinReliableConfidence = 1.5;
 struct TSyncOptions {
     /// The most places where the film has a scene more or less than the subtitles; 0 gives one straight line.
     int MaxSplits = 4;
-    /// What a split must gain to be made, in seconds of cue time that matches speech (or reference cues) better.
-    /// Higher finds fewer splits.
-    double SplitPenalty = 4.0;
+    /// What a split must gain to be made, counted in subtitles that match well (as the best quarter of them match the
+    /// main line). Higher finds fewer splits.
+    double SplitPenalty = 6.0;
     /// The most time the offset of one part may lie from that of the part that matches best, in milliseconds.
     std::int64_t MaxSplitShiftMs = 10 * 60 * 1000;
     /// The threads of the rate search; 0 takes one per usable processor.
