@@ -22,14 +22,13 @@
 
 namespace {
 
-constexpr std::int64_t CoarseMs = 100;
+/// The bins of the scan over every rate and of the confidence's correlations.
+constexpr std::int64_t ScanMs = 400;
 constexpr std::int64_t GridMs = 200;
 /// Runs whose offsets differ by less than this are one run: speech itself starts that far from its cue.
 constexpr double MinShiftMs = 1000;
 /// A wrong offset of a run lies at least this far from its own.
 constexpr double ExclusionMs = 5000;
-/// The peaks kept of each rate's correlation, each at least ExclusionMs from the others.
-constexpr int PeaksPerRate = 8;
 /// How far the rate is polished around a candidate, relative to it: past the candidates near 1 on either side.
 constexpr double RatePolish = 1.2e-3;
 /// How many of the best rates are split and refined.
@@ -63,17 +62,20 @@ public:
             FRaw[i + 1] = FRaw[i] + double(track.Weights[i]) * 0.01;
         }
         FLengthMs = double(n) * TrackBinMs;
-        const std::size_t coarse = (n + (CoarseMs / TrackBinMs) - 1) / (CoarseMs / TrackBinMs);
-        FCoarse.resize(coarse);
-        for (std::size_t j = 0; j < coarse; ++j) {
-            const double from = double(j) * CoarseMs, to = std::min(FLengthMs, double(j + 1) * CoarseMs);
-            FCoarse[j] = float((Integral(to) - Integral(from)) / (CoarseMs * 0.001));
-        }
     }
 
     bool Empty() const noexcept { return FLengthMs == 0; }
     double LengthMs() const noexcept { return FLengthMs; }
-    const std::vector<float>& Coarse() const noexcept { return FCoarse; }
+    /// The centred reference in bins of binMs, each the mean of its bin.
+    std::vector<float> Coarse(std::int64_t binMs) const
+    {
+        std::vector<float> coarse(static_cast<std::size_t>(std::ceil(FLengthMs / double(binMs))));
+        for (std::size_t j = 0; j < coarse.size(); ++j) {
+            const double from = double(j) * double(binMs), to = std::min(FLengthMs, double(j + 1) * double(binMs));
+            coarse[j] = float((Integral(to) - Integral(from)) / (double(binMs) * 0.001));
+        }
+        return coarse;
+    }
 
     /// The centred reference summed from 0 to t (milliseconds), in seconds.
     double Integral(double t) const noexcept { return Sum(FCentred, t, -FMean); }
@@ -103,69 +105,54 @@ private:
     double FLengthMs = 0;
     std::vector<double> FCentred;
     std::vector<double> FRaw;
-    std::vector<float> FCoarse;
 };
 
-struct TPeak {
+/// The best offset of one rate's straight line, and what the line scores there.
+struct TRateScan {
+    double Rate = 1;
     double Score = 0;
     double OffsetMs = 0;
 };
 
-/// The best peaks of one rate's correlation, each at least ExclusionMs from the others, best first.
-struct TRateScan {
-    double Rate = 1;
-    std::vector<TPeak> Peaks;
-};
-
-/// The cues' track at a rate in 100 ms bins, each bin the share that cues cover.
-std::vector<float> CoarseTrack(std::span<const TCue> cues, double rate, std::size_t bins)
+/// The cues' track at a rate in bins of binMs, each bin the share that cues cover.
+std::vector<float> CoarseTrack(std::span<const TCue> cues, double rate, std::size_t bins, std::int64_t binMs)
 {
+    const auto width = double(binMs);
     std::vector<float> track(bins, 0.0f);
     for (const TCue& cue : cues) {
         double from = rate * double(cue.Start);
         const double to = rate * double(cue.End);
         while (from < to) {
-            const auto bin = static_cast<std::size_t>(from / CoarseMs);
+            const auto bin = static_cast<std::size_t>(from / width);
             if (bin >= bins)
                 break;
-            const double binEnd = std::min(to, double(bin + 1) * CoarseMs);
-            track[bin] = std::min(1.0f, track[bin] + float((binEnd - from) / CoarseMs));
+            const double binEnd = std::min(to, double(bin + 1) * width);
+            track[bin] = std::min(1.0f, track[bin] + float((binEnd - from) / width));
             from = binEnd;
         }
     }
     return track;
 }
 
-std::size_t CoarseBins(std::span<const TCue> cues, double rate)
+std::size_t CoarseBins(std::span<const TCue> cues, double rate, std::int64_t binMs)
 {
     std::int64_t last = 0;
     for (const TCue& cue : cues)
         last = std::max(last, cue.End);
-    return static_cast<std::size_t>(std::ceil(rate * double(last) / CoarseMs)) + 1;
+    return static_cast<std::size_t>(std::ceil(rate * double(last) / double(binMs))) + 1;
 }
 
 TRateScan ScanRate(std::span<const TCue> cues, double rate, const TCorrelator& correlator)
 {
-    const std::size_t bins = CoarseBins(cues, rate);
-    const std::vector<double> c = correlator.With(CoarseTrack(cues, rate, bins));
-    TRateScan scan{rate, {}};
-    std::vector<bool> taken(c.size(), false);
-    const auto exclusion = static_cast<std::ptrdiff_t>(ExclusionMs / CoarseMs);
-    for (int p = 0; p < PeaksPerRate; ++p) {
-        std::ptrdiff_t best = -1;
-        for (std::size_t j = 0; j < c.size(); ++j)
-            if (!taken[j] && (best < 0 || c[j] > c[static_cast<std::size_t>(best)]))
-                best = static_cast<std::ptrdiff_t>(j);
-        if (best < 0)
-            break;
-        // Offset k = j - (bins - 1) coarse bins; a bin of share 1 on a reference of 1 scores 0.1 s.
-        scan.Peaks.push_back({c[static_cast<std::size_t>(best)] * (CoarseMs * 0.001),
-                              double(best - static_cast<std::ptrdiff_t>(bins - 1)) * CoarseMs});
-        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, best - exclusion);
-        const std::ptrdiff_t to = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(c.size()) - 1, best + exclusion);
-        for (std::ptrdiff_t j = from; j <= to; ++j)
-            taken[static_cast<std::size_t>(j)] = true;
-    }
+    const std::size_t bins = CoarseBins(cues, rate, ScanMs);
+    const std::vector<double> c = correlator.With(CoarseTrack(cues, rate, bins, ScanMs));
+    TRateScan scan{rate, -std::numeric_limits<double>::infinity(), 0};
+    if (c.empty())
+        return scan;
+    const std::size_t best = static_cast<std::size_t>(std::max_element(c.begin(), c.end()) - c.begin());
+    // Offset k = j - (bins - 1) bins; a bin of share 1 on a reference of 1 scores its width in seconds.
+    scan.Score = c[best] * (ScanMs * 0.001);
+    scan.OffsetMs = (double(best) - double(bins - 1)) * ScanMs;
     return scan;
 }
 
@@ -217,7 +204,7 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
     // The grid widens for a file of very many cues, so that the way back takes at most 2^28 bits (32 MiB).
     const std::int64_t shift = std::max<std::int64_t>(GridMs, options.MaxSplitShiftMs);
     std::int64_t grid = GridMs;
-    while (double(n) * double(2 * shift / grid + 1) > double(std::int64_t(1) << 28))
+    while (double(n) * double(2 * shift / grid + 64) > double(std::int64_t(1) << 28))
         grid *= 2;
     const std::int64_t half = shift / grid;
     const auto offsets = static_cast<std::size_t>(2 * half + 1);
@@ -243,11 +230,13 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
     std::nth_element(onMain.begin(), quarter, onMain.end());
     double penalty = std::max(options.SplitPenalty, 1e-3) * std::max(*quarter, 1e-3);
     std::vector<double> previous(offsets), current(offsets);
-    std::vector<std::uint64_t> jumped((n * offsets + 63) / 64);
+    // Each cue's jumps in words of their own, every one written afresh in each round.
+    const std::size_t rowWords = (offsets + 63) / 64;
+    std::vector<std::uint64_t> jumped(n * rowWords, 0);
+    std::vector<std::uint8_t> takes(rowWords * 64, 0);
     std::vector<std::size_t> bestOf(n);
     std::vector<std::size_t> at(n);
     for (int round = 0;; ++round) {
-        std::fill(jumped.begin(), jumped.end(), 0);
         for (std::size_t i = 0; i < n; ++i) {
             const double* end = &sums[static_cast<std::size_t>(to[i] - lowest)];
             const double* start = &sums[static_cast<std::size_t>(from[i] - lowest)];
@@ -258,13 +247,17 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
                     current[j] = std::max(0.0, end[j] - start[j]);
             } else {
                 const double jump = previous[bestOf[i - 1]] - penalty;
+                // Without branches, so that the compiler runs several offsets at once; the jumps are packed after.
                 for (std::size_t j = 0; j < offsets; ++j) {
-                    const bool takesJump = jump > previous[j];
-                    current[j] = std::max(0.0, end[j] - start[j]) + (takesJump ? jump : previous[j]);
-                    if (takesJump) {
-                        const std::size_t bit = i * offsets + j;
-                        jumped[bit / 64] |= std::uint64_t(1) << (bit % 64);
-                    }
+                    const double stay = previous[j];
+                    takes[j] = jump > stay;
+                    current[j] = std::max(0.0, end[j] - start[j]) + std::max(jump, stay);
+                }
+                for (std::size_t w = 0; w < rowWords; ++w) {
+                    std::uint64_t word = 0;
+                    for (std::size_t k = 0; k < 64; ++k)
+                        word |= std::uint64_t(takes[w * 64 + k]) << k;
+                    jumped[i * rowWords + w] = word;
                 }
             }
             bestOf[i] = static_cast<std::size_t>(std::max_element(current.begin(), current.end()) - current.begin());
@@ -273,8 +266,8 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
         at[n - 1] = bestOf[n - 1];
         int changes = 0;
         for (std::size_t i = n - 1; i > 0; --i) {
-            const std::size_t bit = i * offsets + at[i];
-            at[i - 1] = (jumped[bit / 64] >> (bit % 64)) & 1 ? bestOf[i - 1] : at[i];
+            const std::uint64_t word = jumped[i * rowWords + at[i] / 64];
+            at[i - 1] = (word >> (at[i] % 64)) & 1 ? bestOf[i - 1] : at[i];
             if (at[i - 1] != at[i])
                 ++changes;
         }
@@ -447,7 +440,7 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
         const double golden = (std::sqrt(5.0) - 1) / 2;
         double x1 = hi - golden * (hi - lo), x2 = lo + golden * (hi - lo);
         double f1 = score(x1), f2 = score(x2);
-        for (int step = 0; step < 30 && hi - lo > baseRate * 1e-8; ++step) {
+        for (int step = 0; step < 30 && hi - lo > baseRate * 1e-6; ++step) {
             if (f1 < f2) {
                 lo = x1;
                 x1 = x2;
@@ -548,39 +541,43 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     // The rates, on the processors this process may use.
     const std::vector<double> rates = CandidateRates();
     // Room for the rate polished above the largest candidate.
-    const TCorrelator correlator(ref.Coarse(), CoarseBins(cues, rates.back() * (1 + 2 * RatePolish)));
+    const TCorrelator scanner(ref.Coarse(ScanMs), CoarseBins(cues, rates.back() * (1 + 2 * RatePolish), ScanMs));
+    const unsigned threads = options.Threads ? options.Threads : UsableCpuCount();
+    TWorkers workers(threads > 1 ? threads - 1 : 0);
     std::vector<TRateScan> scans(rates.size());
     {
-        const unsigned threads = options.Threads ? options.Threads : UsableCpuCount();
-        TWorkers workers(threads > 1 ? threads - 1 : 0);
         std::vector<std::future<TRateScan>> running;
         for (const double rate : rates)
-            running.push_back(workers.Run([&cues, &correlator, rate] { return ScanRate(cues, rate, correlator); }));
+            running.push_back(workers.Run([&cues, &scanner, rate] { return ScanRate(cues, rate, scanner); }));
         for (std::size_t r = 0; r < rates.size(); ++r) {
             scans[r] = running[r].get();
             report(0.6 * double(r + 1) / double(rates.size()));
         }
     }
-    // The rates whose straight lines peak near the best are each split and refined: a line cut in two by a split
-    // may peak higher at a rate near the true one.
+    // The rates whose straight lines peak near the best are each split and refined, at once: a line cut in two by a
+    // split may peak higher at a rate near the true one.
     std::vector<std::size_t> order(scans.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return scans[a].Peaks[0].Score > scans[b].Peaks[0].Score;
+        return scans[a].Score > scans[b].Score;
     });
-    TRunsFound best;
-    best.Score = -std::numeric_limits<double>::infinity();
+    std::vector<std::future<TRunsFound>> splitting;
     for (std::size_t r = 0; r < order.size() && r < RatesSplit; ++r) {
         const TRateScan& scan = scans[order[r]];
-        if (r > 0 && scan.Peaks[0].Score < 0.7 * scans[order[0]].Peaks[0].Score)
+        if (r > 0 && scan.Score < 0.7 * scans[order[0]].Score)
             break;
-        TRunsFound found = FindRuns(ref, cues, scan.Rate, scan.Peaks[0].OffsetMs, options);
+        splitting.push_back(workers.Run([&, scan] { return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options); }));
+    }
+    TRunsFound best;
+    best.Score = -std::numeric_limits<double>::infinity();
+    for (std::size_t r = 0; r < splitting.size(); ++r) {
+        TRunsFound found = splitting[r].get();
         // Close scores: the rate nearer 1 wins, as in the polish.
         const bool clearlyBetter = found.Score > best.Score * (1 + PolishGain);
         const bool asGood = found.Score * (1 + PolishGain) >= best.Score;
         if (clearlyBetter || (asGood && std::abs(found.Rate - 1) < std::abs(best.Rate - 1)))
             best = std::move(found);
-        report(0.6 + 0.3 * double(r + 1) / RatesSplit);
+        report(0.6 + 0.3 * double(r + 1) / double(splitting.size()));
     }
     std::vector<TRun> runs = std::move(best.Runs);
     const double rate = best.Rate;
@@ -618,22 +615,22 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
 
     // The confidence: each run's cues at their offset against the same cues at the best offset that is no part of
     // it, both from one correlation.
-    const std::size_t bins = CoarseBins(cues, rate);
+    const std::size_t bins = CoarseBins(cues, rate, ScanMs);
     for (const TRun& run : runs) {
         const std::span<const TCue> own(cues.data() + run.First, run.Last - run.First + 1);
-        const std::vector<double> c = correlator.With(CoarseTrack(own, rate, bins));
-        const double at = run.Offset / CoarseMs + double(bins - 1);
+        const std::vector<double> c = scanner.With(CoarseTrack(own, rate, bins, ScanMs));
+        const double at = run.Offset / ScanMs + double(bins - 1);
         double matched = -std::numeric_limits<double>::infinity(), wrong = matched;
         for (std::size_t j = 0; j < c.size(); ++j) {
             const double distance = std::abs(double(j) - at);
-            if (distance <= 2)
+            if (distance <= 1)
                 matched = std::max(matched, c[j]);
-            else if (distance * CoarseMs > ExclusionMs)
+            else if (distance * ScanMs > ExclusionMs)
                 wrong = std::max(wrong, c[j]);
         }
-        // A bin of share 1 on a reference of 1 scores 0.1 s.
-        result.Score += std::isfinite(matched) ? matched * (CoarseMs * 0.001) : 0;
-        result.WrongScore += std::isfinite(wrong) ? wrong * (CoarseMs * 0.001) : 0;
+        // A bin of share 1 on a reference of 1 scores its width in seconds.
+        result.Score += std::isfinite(matched) ? matched * (ScanMs * 0.001) : 0;
+        result.WrongScore += std::isfinite(wrong) ? wrong * (ScanMs * 0.001) : 0;
     }
     if (result.Score <= 0)
         result.Confidence = 0;
