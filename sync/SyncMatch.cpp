@@ -25,6 +25,8 @@ namespace {
 /// The bins of the scan over every rate and of the confidence's correlations.
 constexpr std::int64_t ScanMs = 400;
 constexpr std::int64_t GridMs = 200;
+/// The grid steps before and after a start that tell the dynamic programming whether speech begins there.
+constexpr std::int64_t DpOnsetSteps = 2;
 /// Runs whose offsets differ by less than this are one run: speech itself starts that far from its cue.
 constexpr double MinShiftMs = 1000;
 /// A wrong offset of a run lies at least this far from its own.
@@ -218,14 +220,20 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
         lowest = std::min(lowest, from[i]);
         highest = std::max(highest, to[i]);
     }
-    std::vector<double> sums(static_cast<std::size_t>(highest - lowest) + offsets);
+    // Room on either side for the onsets of the first and the last start.
+    lowest -= DpOnsetSteps;
+    std::vector<double> sums(static_cast<std::size_t>(highest - lowest + DpOnsetSteps) + offsets);
     for (std::size_t g = 0; g < sums.size(); ++g)
         sums[g] = ref.Integral(double(lowest + static_cast<std::int64_t>(g)) * double(grid));
 
     // The penalty counts in cues that match well: what the best quarter of the cues scores on the main line.
     std::vector<double> onMain(n);
-    for (std::size_t i = 0; i < n; ++i)
-        onMain[i] = std::max(0.0, ref.Score(rate * double(cues[i].Start) + main, rate * double(cues[i].End) + main));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double s = rate * double(cues[i].Start) + main, e = rate * double(cues[i].End) + main;
+        const double step = double(DpOnsetSteps * grid);
+        const double onset = ref.Integral(s + step) - 2 * ref.Integral(s) + ref.Integral(s - step);
+        onMain[i] = std::max(0.0, ref.Score(s, e)) + std::max(0.0, onset);
+    }
     const auto quarter = onMain.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
     std::nth_element(onMain.begin(), quarter, onMain.end());
     double penalty = std::max(options.SplitPenalty, 1e-3) * std::max(*quarter, 1e-3);
@@ -234,24 +242,32 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
     const std::size_t rowWords = (offsets + 63) / 64;
     std::vector<std::uint64_t> jumped(n * rowWords, 0);
     std::vector<std::uint8_t> takes(rowWords * 64, 0);
+    std::vector<double> own(offsets);
     std::vector<std::size_t> bestOf(n);
     std::vector<std::size_t> at(n);
     for (int round = 0;; ++round) {
         for (std::size_t i = 0; i < n; ++i) {
             const double* end = &sums[static_cast<std::size_t>(to[i] - lowest)];
             const double* start = &sums[static_cast<std::size_t>(from[i] - lowest)];
+            // A cue scores its time on speech and how sharply speech begins at its start, as the boundaries are
+            // placed: a wrong offset in dense dialogue still finds speech under a cue, seldom a beginning at its start.
             // A cue that matches nothing at an offset scores 0 there, not less: the subtitles of a cut scene, an
             // advertisement or a credit then pull no run to a place of their own.
+            const double* before = start - DpOnsetSteps;
+            const double* after = start + DpOnsetSteps;
+            for (std::size_t j = 0; j < offsets; ++j)
+                own[j] = std::max(0.0, end[j] - start[j]) + std::max(0.0, after[j] - 2 * start[j] + before[j]);
+            const auto cell = [&](std::size_t j) { return own[j]; };
             if (i == 0) {
                 for (std::size_t j = 0; j < offsets; ++j)
-                    current[j] = std::max(0.0, end[j] - start[j]);
+                    current[j] = cell(j);
             } else {
                 const double jump = previous[bestOf[i - 1]] - penalty;
                 // Without branches, so that the compiler runs several offsets at once; the jumps are packed after.
                 for (std::size_t j = 0; j < offsets; ++j) {
                     const double stay = previous[j];
                     takes[j] = jump > stay;
-                    current[j] = std::max(0.0, end[j] - start[j]) + std::max(jump, stay);
+                    current[j] = cell(j) + std::max(jump, stay);
                 }
                 for (std::size_t w = 0; w < rowWords; ++w) {
                     std::uint64_t word = 0;
@@ -268,12 +284,15 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
         for (std::size_t i = n - 1; i > 0; --i) {
             const std::uint64_t word = jumped[i * rowWords + at[i] / 64];
             at[i - 1] = (word >> (at[i] % 64)) & 1 ? bestOf[i - 1] : at[i];
-            if (at[i - 1] != at[i])
+            // Changes smaller than speech's own lead are no splits: their runs are merged later.
+            const std::size_t apart = at[i - 1] > at[i] ? at[i - 1] - at[i] : at[i] - at[i - 1];
+            if (double(apart * static_cast<std::size_t>(grid)) >= MinShiftMs)
                 ++changes;
         }
         if (changes <= options.MaxSplits || round >= 40)
             break;
-        penalty *= 2;
+        // Far too many changes (a wrong rate) raise the penalty faster.
+        penalty *= changes > 8 * std::max(1, options.MaxSplits) ? 4 : 2;
     }
     std::vector<double> result(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -561,13 +580,24 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return scans[a].Score > scans[b].Score;
     });
-    std::vector<std::future<TRunsFound>> splitting;
-    for (std::size_t r = 0; r < order.size() && r < RatesSplit; ++r) {
-        const TRateScan& scan = scans[order[r]];
-        if (r > 0 && scan.Score < 0.7 * scans[order[0]].Score)
+    // The rates split: the best few of those whose lines score at least 0.7 of the best line, none within the
+    // polish's reach of another (the polish finds the neighbours, and on a short film the neighbours of one wrong
+    // rate would crowd out the rest), and the same rate always, most subtitles' case: a split lowers its line most.
+    const auto near = [](double a, double b) { return std::abs(a / b - 1) <= 2 * RatePolish; };
+    std::vector<TRateScan> chosen;
+    for (const std::size_t r : order) {
+        if (chosen.size() == RatesSplit || scans[r].Score < 0.7 * scans[order[0]].Score)
             break;
-        splitting.push_back(workers.Run([&, scan] { return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options); }));
+        if (std::none_of(chosen.begin(), chosen.end(), [&](const TRateScan& c) { return near(c.Rate, scans[r].Rate); }))
+            chosen.push_back(scans[r]);
     }
+    if (std::none_of(chosen.begin(), chosen.end(), [&](const TRateScan& c) { return near(c.Rate, 1); }))
+        for (const TRateScan& scan : scans)
+            if (scan.Rate == 1)
+                chosen.push_back(scan);
+    std::vector<std::future<TRunsFound>> splitting;
+    for (const TRateScan& scan : chosen)
+        splitting.push_back(workers.Run([&, scan] { return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options); }));
     TRunsFound best;
     best.Score = -std::numeric_limits<double>::infinity();
     for (std::size_t r = 0; r < splitting.size(); ++r) {

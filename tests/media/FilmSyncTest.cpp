@@ -31,6 +31,9 @@ const char* const Lines[] = {
     "I am not going anywhere", "Put the kettle on, please", "They found the car by the river", "Whose car was it",
     "Nobody knows yet", "You knew all along", "I knew nothing of the kind", "Then why are you shaking",
     "It is cold in here", "Sit down and tell me everything", "Where do I begin", "At the beginning, as always",
+    "The letter came this morning", "Did you read it", "Your brother called again", "Tell him I am out",
+    "He says it cannot wait", "Look at the time", "We have missed the last train", "Then we walk",
+    "Someone was here before us", "Keep your voice down",
 };
 
 void RunCommand(const std::string& command)
@@ -81,7 +84,7 @@ protected:
         const std::string sound = *Folder / "sound.wav";
         // Pink noise 15 dB under the speech, and a slow tune of two tones under it all.
         RunCommand("ffmpeg -y" + inputs + " -filter_complex \"" + filters + mix + "amix=inputs=" + std::to_string(std::size(Lines)) +
-            ":normalize=0[speech];anoisesrc=c=pink:a=0.04:d=" + seconds + "[noise];sine=f=220:d=" + seconds +
+            ":normalize=0[speech];anoisesrc=c=pink:seed=31:a=0.04:d=" + seconds + "[noise];sine=f=220:d=" + seconds +
             ",volume=0.05[tune];sine=f=330:d=" + seconds + ",volume=0.04[tune2];[speech][noise][tune][tune2]amix=inputs=4:normalize=0:duration=longest\" -ar 22050 -ac 1 " + sound);
         Film = *Folder / "film.mkv";
         RunCommand("ffmpeg -y -f lavfi -i color=c=black:s=160x90:r=25 -i " + sound +
@@ -130,43 +133,46 @@ struct TFilmRow {
     const char* Name;
     TDamage Damage;
     bool AdCue;
-    double SplitPenalty = TSyncOptions().SplitPenalty;
 };
 
+// Both modes, every damage: against the film's own sound, and against a correctly timed subtitle whose cues start up to
+// 100 ms from the truth, some merged or split. The speech of a run of 15 lines starts on average up to 100 ms from
+// its cues (each line up to 250 ms early or late), so a part of the film is placed within 150 ms of its cues.
 TEST_F(FilmSync, DamagedSubtitlesComeBackToTheirTimes)
 {
     const TFilmRow rows[] = {
         {"Offset", {-2300, 1, {}}, false},
         {"Rate", {800, 25 / (24000.0 / 1001), {}}, false},
         {"CutAndAdCue", {1000, 1, {{60000, 20000, true}}}, true},
+        {"InsertedScene", {-1500, 1, {{60000, 30000, false}}}, false},
     };
-    for (const TFilmRow& row : rows) {
-        SCOPED_TRACE(row.Name);
-        std::vector<TDamagedCue> subs = Damage(Truth, row.Damage);
-        std::vector<TCue> cues;
-        for (const TDamagedCue& sub : subs)
-            cues.push_back(sub.Cue);
-        if (row.AdCue)
-            cues.insert(cues.begin(), TCue{500, 2500});
-        const std::string input = Folder->Write(std::string(row.Name) + ".srt", Srt(cues));
-        TAutoSyncOptions options;
-        options.Match.SplitPenalty = row.SplitPenalty;
-        const TAutoSync sync = AutoSync(input, TFormat::SubRip, Film, options);
-        EXPECT_TRUE(sync.RefIsFilm);
-        EXPECT_GT(sync.Result.Confidence, MinReliableConfidence);
-        EXPECT_EQ(sync.Result.Segments.size(), row.Damage.Splits.size() + 1);
-        std::vector<double> errors;
-        for (const TDamagedCue& sub : subs)
-            if (sub.InFilm)
-                errors.push_back(std::abs(MapByPoints(sync.Result.Points, double(sub.Cue.Start)) - sub.TrueStartMs));
-        std::sort(errors.begin(), errors.end());
-        EXPECT_LT(errors[errors.size() / 2], 100);
-        EXPECT_LT(errors.back(), 250);
-        if (row.AdCue) {
-            ASSERT_FALSE(sync.Result.Strays.empty());
-            EXPECT_EQ(sync.Input.Cues[sync.Result.Strays[0]].Start, 500);
+    const std::string reference = Folder->Write("reference.srt", Srt(OtherLanguage(Truth, 5)));
+    for (const bool film : {true, false})
+        for (const TFilmRow& row : rows) {
+            SCOPED_TRACE(std::string(row.Name) + (film ? " against the film" : " against a reference subtitle"));
+            std::vector<TDamagedCue> subs = Damage(Truth, row.Damage);
+            std::vector<TCue> cues;
+            for (const TDamagedCue& sub : subs)
+                cues.push_back(sub.Cue);
+            if (row.AdCue)
+                cues.insert(cues.begin(), TCue{500, 2500});
+            const std::string input = Folder->Write(std::string(row.Name) + ".srt", Srt(cues));
+            const TAutoSync sync = AutoSync(input, TFormat::SubRip, film ? Film : reference);
+            EXPECT_EQ(sync.RefIsFilm, film);
+            EXPECT_GT(sync.Result.Confidence, MinReliableConfidence);
+            EXPECT_EQ(sync.Result.Segments.size(), row.Damage.Splits.size() + 1);
+            std::vector<double> errors;
+            for (const TDamagedCue& sub : subs)
+                if (sub.InFilm)
+                    errors.push_back(std::abs(MapByPoints(sync.Result.Points, double(sub.Cue.Start)) - sub.TrueStartMs));
+            std::sort(errors.begin(), errors.end());
+            EXPECT_LT(errors[errors.size() / 2], film ? 150 : 50);
+            EXPECT_LT(errors.back(), film ? 250 : 100);
+            if (row.AdCue) {
+                ASSERT_FALSE(sync.Result.Strays.empty());
+                EXPECT_EQ(sync.Input.Cues[sync.Result.Strays[0]].Start, 500);
+            }
         }
-    }
 }
 
 TEST_F(FilmSync, ReferenceSubtitleAndMicroDvdInput)
