@@ -198,9 +198,10 @@ double RefineOffset(const TReference& ref, std::span<const TCue> cues, std::size
 }
 
 /// The offset of every cue, by dynamic programming over the cues in order with a penalty per change of offset, on a
-/// grid of GridMs around main; the penalty doubles until at most maxSplits changes remain.
+/// grid of GridMs around main; the penalty doubles until at most maxSplits changes remain. Empty when mayGiveUp and
+/// the first pass needs changes everywhere.
 std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cues, double rate, double main,
-                                 const TSyncOptions& options)
+                                 const TSyncOptions& options, bool mayGiveUp)
 {
     const std::size_t n = cues.size();
     // The grid widens for a file of very many cues, so that the way back takes at most 2^28 bits (32 MiB).
@@ -291,6 +292,9 @@ std::vector<double> SplitOffsets(const TReference& ref, std::span<const TCue> cu
         }
         if (changes <= options.MaxSplits || round >= 40)
             break;
+        // A rate tried only in case gives up when its line needs changes everywhere: it is no line of this film.
+        if (mayGiveUp && round == 0 && changes > 8 * std::max(1, options.MaxSplits))
+            return {};
         // Far too many changes (a wrong rate) raise the penalty faster.
         penalty *= changes > 8 * std::max(1, options.MaxSplits) ? 4 : 2;
     }
@@ -417,12 +421,14 @@ struct TRunsFound {
 };
 
 TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double rate, double main,
-                    const TSyncOptions& options)
+                    const TSyncOptions& options, bool mayGiveUp = false)
 {
     // The runs of one offset.
     std::vector<double> offsets(cues.size(), main);
     if (options.MaxSplits > 0 && cues.size() > 1)
-        offsets = SplitOffsets(ref, cues, rate, main, options);
+        offsets = SplitOffsets(ref, cues, rate, main, options, mayGiveUp);
+    if (offsets.empty())
+        return {{}, rate, -std::numeric_limits<double>::infinity()};
     std::vector<TRun> runs;
     for (std::size_t i = 0; i < cues.size(); ++i) {
         if (runs.empty() || offsets[i] != runs.back().Offset)
@@ -591,23 +597,28 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
         if (std::none_of(chosen.begin(), chosen.end(), [&](const TRateScan& c) { return near(c.Rate, scans[r].Rate); }))
             chosen.push_back(scans[r]);
     }
+    const std::size_t byScore = chosen.size();
     if (std::none_of(chosen.begin(), chosen.end(), [&](const TRateScan& c) { return near(c.Rate, 1); }))
         for (const TRateScan& scan : scans)
             if (scan.Rate == 1)
                 chosen.push_back(scan);
     std::vector<std::future<TRunsFound>> splitting;
-    for (const TRateScan& scan : chosen)
-        splitting.push_back(workers.Run([&, scan] { return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options); }));
+    for (std::size_t c = 0; c < chosen.size(); ++c)
+        splitting.push_back(workers.Run([&, c, scan = chosen[c]] {
+            return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options, c >= byScore);
+        }));
     TRunsFound best;
     best.Score = -std::numeric_limits<double>::infinity();
     for (std::size_t r = 0; r < splitting.size(); ++r) {
         TRunsFound found = splitting[r].get();
+        report(0.6 + 0.3 * double(r + 1) / double(splitting.size()));
+        if (found.Runs.empty())
+            continue;
         // Close scores: the rate nearer 1 wins, as in the polish.
         const bool clearlyBetter = found.Score > best.Score * (1 + PolishGain);
         const bool asGood = found.Score * (1 + PolishGain) >= best.Score;
         if (clearlyBetter || (asGood && std::abs(found.Rate - 1) < std::abs(best.Rate - 1)))
             best = std::move(found);
-        report(0.6 + 0.3 * double(r + 1) / double(splitting.size()));
     }
     std::vector<TRun> runs = std::move(best.Runs);
     const double rate = best.Rate;
