@@ -13,10 +13,6 @@
 
 namespace {
 
-/// A span of the sound a thread decodes, and the sound before and after it that the features look at.
-constexpr double SpanMs = 4 * 60 * 1000;
-constexpr double ContextMs = 1000;
-
 std::string Clock(double ms)
 {
     const auto seconds = static_cast<long long>(std::max(0.0, ms) / 1000);
@@ -46,7 +42,7 @@ TTrack FilmSpeechTrack(const std::string& fileName, int audioStream, unsigned th
     std::vector<float> features;
     float peak = 0;
     DecodeInSpans(
-        fileName, info, threads ? threads : UsableCpuCount(), SpanMs, ContextMs,
+        fileName, info, threads ? threads : UsableCpuCount(), FilmSpanMs, FilmContextMs,
         [&](double from, double to, double samplesFrom, std::span<const float> samples) {
             const std::vector<float> found = SpeechFeatures(samples);
             float loudest = 0;

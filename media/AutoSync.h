@@ -50,6 +50,11 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
 /// MinReliableConfidence.
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence);
 
+/// The span of a film's sound that one thread decodes at a time, and the sound before and after it that the speech
+/// features of the span look at.
+inline constexpr double FilmSpanMs = 4 * 60 * 1000;
+inline constexpr double FilmContextMs = 1000;
+
 /// The track of a film's speech: its sound decoded in spans on threads, each span's speech features found on its own
 /// thread with a second of sound either side, then normalised for the whole film. Fails as AutoSync does for a film.
 TTrack FilmSpeechTrack(const std::string& fileName, int audioStream = -1, unsigned threads = 0,

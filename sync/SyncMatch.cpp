@@ -29,6 +29,8 @@ constexpr std::int64_t GridMs = 200;
 constexpr std::int64_t DpOnsetSteps = 2;
 /// Runs whose offsets differ by less than this are one run: speech itself starts that far from its cue.
 constexpr double MinShiftMs = 1000;
+/// The fewest cues a run of one offset holds.
+constexpr std::size_t MinRunCues = 3;
 /// A wrong offset of a run lies at least this far from its own.
 constexpr double ExclusionMs = 5000;
 /// How far the rate is polished around a candidate, relative to it: past the candidates near 1 on either side.
@@ -455,6 +457,18 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
                 break;
             }
         }
+        // A run of a cue or two is no part of the film: a cut scene's subtitle or an advertisement that matched
+        // speech somewhere by chance. It joins the run before it (the first joins the one after); the boundary placed
+        // later sends it to the line or the cut it belongs to.
+        for (std::size_t k = 0; !merged && runs.size() > 1 && k < runs.size(); ++k) {
+            if (runs[k].Last - runs[k].First + 1 >= MinRunCues)
+                continue;
+            const std::size_t into = k > 0 ? k - 1 : 1;
+            runs[into].First = std::min(runs[into].First, runs[k].First);
+            runs[into].Last = std::max(runs[into].Last, runs[k].Last);
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
+            merged = true;
+        }
     }
 
     // The rate polished by golden section, every run's offset searched again at each step.
@@ -624,9 +638,26 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     const double rate = best.Rate;
     report(0.9);
 
-    // Where each pair of runs meets, and which cues go to a cut.
+    // Where each pair of runs meets, and which cues go to a cut. A run left with a cue or two is no part of the film
+    // (the subtitles of a cut scene that matched speech somewhere by chance): its neighbours meet anew without it.
     for (std::size_t k = 0; k + 1 < runs.size(); ++k)
         PlaceBoundary(ref, cues, rate, runs[k], runs[k + 1]);
+    for (std::size_t k = 0; runs.size() > 1 && k < runs.size();) {
+        if (runs[k].Last - runs[k].First + 1 >= MinRunCues) {
+            ++k;
+            continue;
+        }
+        if (k == 0) {
+            runs[1].First = runs[0].First;
+            runs.erase(runs.begin());
+            continue;
+        }
+        runs[k - 1].Last = runs[k].Last;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
+        if (k < runs.size())
+            PlaceBoundary(ref, cues, rate, runs[k - 1], runs[k]);
+        k = k - 1;
+    }
 
     // Strays: cues that lie on no speech at their new place. The level lies halfway between what the reference holds
     // away from the cues and what the cues' own median finds, so a detector that is never quite sure still tells.
