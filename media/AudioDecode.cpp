@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -92,6 +93,10 @@ TDecoder OpenDecoder(const std::string& fileName, AVStream* stream)
     int code = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, SampleRate, &decoder.Codec->ch_layout,
                                    decoder.Codec->sample_fmt, decoder.Codec->sample_rate, 0, nullptr);
     decoder.Resampler.reset(resampler);
+    // A short filter: the speech features look at the band up to 3.4 kHz and at 10 ms frames, so the little aliasing
+    // near 8 kHz that it lets through does not matter, and it resamples four times as fast as the default.
+    if (code >= 0)
+        code = av_opt_set_int(resampler, "filter_size", 8, 0);
     if (code >= 0)
         code = swr_init(resampler);
     if (code < 0)
@@ -129,30 +134,62 @@ TAudioInfo ProbeAudio(const std::string& fileName, int audioStream)
     return info;
 }
 
-std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, double fromMs, double toMs)
+namespace {
+
+/// A file opened once for its audio stream, decoding span after span: each span is sought to, and the decoder and
+/// the resampler start afresh there.
+class TSpanReader {
+public:
+    TSpanReader(const std::string& fileName, int streamIndex)
+        : FFileName(fileName), FFormat(OpenFile(fileName)), FStreamIndex(streamIndex)
+    {
+        if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= FFormat->nb_streams)
+            throw TError(fileName + " has no audio stream");
+        FStream = FFormat->streams[streamIndex];
+        for (unsigned i = 0; i < FFormat->nb_streams; ++i)
+            if (static_cast<int>(i) != streamIndex)
+                FFormat->streams[i]->discard = AVDISCARD_ALL;
+        FPacket.reset(av_packet_alloc());
+        FFrame.reset(av_frame_alloc());
+        if (!FPacket || !FFrame)
+            Fail("Cannot read", fileName, AVERROR(ENOMEM));
+    }
+
+    std::vector<float> Decode(double fromMs, double toMs);
+
+private:
+    std::string FFileName;
+    TFormat FFormat;
+    int FStreamIndex;
+    AVStream* FStream = nullptr;
+    TPacket FPacket;
+    TFrame FFrame;
+    /// Whether the file has been read past its start, so that a span from 0 must seek too.
+    bool FMoved = false;
+};
+
+std::vector<float> TSpanReader::Decode(double fromMs, double toMs)
 {
-    const TFormat format = OpenFile(fileName);
-    if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= format->nb_streams)
-        throw TError(fileName + " has no audio stream");
-    AVStream* stream = format->streams[streamIndex];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (static_cast<int>(i) != streamIndex)
-            format->streams[i]->discard = AVDISCARD_ALL;
+    const std::string& fileName = FFileName;
+    AVStream* stream = FStream;
+    const int streamIndex = FStreamIndex;
+    AVFormatContext* format = FFormat.get();
+    // A decoder of its own for every span: nothing of the sound before the seek lingers in it.
     TDecoder decoder = OpenDecoder(fileName, stream);
     const double timeBase = av_q2d(stream->time_base);
     const double startMs = stream->start_time != AV_NOPTS_VALUE ? double(stream->start_time) * timeBase * 1000 : 0;
-    // Seek a second early: the decoder needs some sound before the span to settle.
-    if (fromMs > 0) {
-        const auto target = static_cast<std::int64_t>((std::max(0.0, fromMs - 1000) + startMs) / 1000 / timeBase);
-        if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+    // Seek a second early: the decoder needs some sound before the span to settle. The seek goes by the file's default
+    // stream, whose index a container keeps.
+    if (fromMs > 0 || FMoved) {
+        const auto target = static_cast<std::int64_t>((std::max(0.0, fromMs - 1000) + startMs) / 1000 * AV_TIME_BASE);
+        if (av_seek_frame(format, -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(format, -1, 0, AVSEEK_FLAG_BACKWARD);
     }
+    FMoved = true;
     const bool open = !(toMs > 0);
     std::vector<float> samples(open ? 0 : static_cast<std::size_t>((toMs - fromMs) * SampleRate / 1000), 0.0f);
-    TPacket packet(av_packet_alloc());
-    TFrame frame(av_frame_alloc());
-    if (!packet || !frame)
-        Fail("Cannot read", fileName, AVERROR(ENOMEM));
+    AVPacket* packet = FPacket.get();
+    AVFrame* frame = FFrame.get();
     std::vector<float> converted;
     // Where the next sample the resampler gives stands, in ms, once a frame has told.
     double nextMs = -1;
@@ -177,8 +214,9 @@ std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, doub
                                      decoded ? decoded->nb_samples : 0);
         if (made < 0)
             Fail("Cannot read", fileName, made);
+        const auto first = static_cast<std::int64_t>(std::llround((nextMs - fromMs) * SampleRate / 1000));
         for (int i = 0; i < made; ++i) {
-            const auto index = static_cast<std::int64_t>(std::llround((nextMs - fromMs) * SampleRate / 1000)) + i;
+            const std::int64_t index = first + i;
             if (index < 0)
                 continue;
             if (open) {
@@ -194,25 +232,25 @@ std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, doub
     };
     const auto receive = [&] {
         for (;;) {
-            const int code = avcodec_receive_frame(decoder.Codec.get(), frame.get());
+            const int code = avcodec_receive_frame(decoder.Codec.get(), frame);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
                 return;
             // A frame the decoder cannot make is skipped, as players do; the sound there stays silent.
             if (code < 0)
                 return;
-            take(frame.get());
-            av_frame_unref(frame.get());
+            take(frame);
+            av_frame_unref(frame);
         }
     };
     int read = 0;
-    while (!done && (read = av_read_frame(format.get(), packet.get())) >= 0) {
+    while (!done && (read = av_read_frame(format, packet)) >= 0) {
         if (packet->stream_index == streamIndex) {
-            const int code = avcodec_send_packet(decoder.Codec.get(), packet.get());
+            const int code = avcodec_send_packet(decoder.Codec.get(), packet);
             if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_INVALIDDATA)
                 Fail("Cannot read", fileName, code);
             receive();
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(packet);
     }
     if (read < 0 && read != AVERROR_EOF)
         Fail("Cannot read", fileName, read);
@@ -222,6 +260,13 @@ std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, doub
         take(nullptr);
     }
     return samples;
+}
+
+} // namespace
+
+std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, double fromMs, double toMs)
+{
+    return TSpanReader(fileName, streamIndex).Decode(fromMs, toMs);
 }
 
 void DecodeInSpans(const std::string& fileName, const TAudioInfo& info, unsigned threads, double spanMs,
@@ -236,31 +281,48 @@ void DecodeInSpans(const std::string& fileName, const TAudioInfo& info, unsigned
             progress(1);
         return;
     }
+    // Each thread opens the file once and takes span after span from a common count, so that the cost of opening a
+    // file (reading its header, finding its streams' parameters) is paid once per thread, not once per span.
     const auto spans = static_cast<std::size_t>(std::ceil(info.DurationMs / spanMs));
-    TWorkers workers(std::max(1u, threads) - 1);
-    std::vector<std::future<void>> running;
-    for (std::size_t s = 0; s < spans; ++s) {
-        const double from = double(s) * spanMs;
-        const double to = s + 1 == spans ? 0 : from + spanMs;
-        running.push_back(workers.Run([&, from, to] {
-            const double decodeFrom = std::max(0.0, from - contextMs);
-            const std::vector<float> samples = DecodeSpan(fileName, info.Stream, decodeFrom, to > 0 ? to + contextMs : 0);
-            const double end = to > 0 ? to : decodeFrom + double(samples.size()) * 1000 / SampleRate;
-            onSpan(from, end, decodeFrom, samples);
-        }));
-    }
-    // Every span ends before the first failure is reported: the spans work on what this function holds.
-    std::exception_ptr failure;
-    for (std::size_t s = 0; s < spans; ++s) {
+    const unsigned readers = static_cast<unsigned>(std::min<std::size_t>(std::max(1u, threads), spans));
+    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<bool> failed{false};
+    const auto read = [&] {
         try {
-            running[s].get();
+            TSpanReader reader(fileName, info.Stream);
+            for (std::size_t s; !failed && (s = next++) < spans;) {
+                const double from = double(s) * spanMs;
+                const double to = s + 1 == spans ? 0 : from + spanMs;
+                const double decodeFrom = std::max(0.0, from - contextMs);
+                const std::vector<float> samples = reader.Decode(decodeFrom, to > 0 ? to + contextMs : 0);
+                const double end = to > 0 ? to : decodeFrom + double(samples.size()) * 1000 / SampleRate;
+                onSpan(from, end, decodeFrom, samples);
+                ++done;
+            }
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    };
+    TWorkers workers(readers - 1);
+    std::vector<std::future<void>> running;
+    for (unsigned r = 0; r < readers; ++r)
+        running.push_back(workers.Run(read));
+    // Every reader ends before the first failure is reported: the readers work on what this function holds.
+    std::exception_ptr failure;
+    for (std::future<void>& reader : running) {
+        while (reader.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (progress && !failed)
+                progress(double(done) / double(spans));
+        try {
+            reader.get();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
-        if (progress && !failure)
-            progress(double(s + 1) / double(spans));
     }
     if (failure)
         std::rethrow_exception(failure);
+    if (progress)
+        progress(1);
 }

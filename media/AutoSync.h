@@ -52,7 +52,7 @@ std::string NoReliableMatch(const std::string& input, const std::string& ref, do
 
 /// The span of a film's sound that one thread decodes at a time, and the sound before and after it that the speech
 /// features of the span look at.
-inline constexpr double FilmSpanMs = 4 * 60 * 1000;
+inline constexpr double FilmSpanMs = 60 * 1000;
 inline constexpr double FilmContextMs = 1000;
 
 /// The track of a film's speech: its sound decoded in spans on threads, each span's speech features found on its own

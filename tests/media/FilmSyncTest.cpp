@@ -127,6 +127,11 @@ TEST_F(FilmSync, SoundComesBackAtItsLengthInSpans)
         }
     }
     EXPECT_LE(std::abs(bestLag), 32);
+    // One thread reading span after span from one opened file finds the speech that threads of their own find.
+    const TTrack alone = FilmSpeechTrack(Film, -1, 1);
+    const TTrack together = FilmSpeechTrack(Film, -1, 4);
+    ASSERT_GT(double(alone.LengthMs()), 2 * FilmSpanMs);
+    EXPECT_EQ(alone.Weights, together.Weights);
 }
 
 struct TFilmRow {
