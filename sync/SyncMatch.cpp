@@ -29,8 +29,12 @@ constexpr std::int64_t GridMs = 200;
 constexpr std::int64_t DpOnsetSteps = 2;
 /// Runs whose offsets differ by less than this are one run: speech itself starts that far from its cue.
 constexpr double MinShiftMs = 1000;
-/// The fewest cues a run of one offset holds.
-constexpr std::size_t MinRunCues = 3;
+/// The fewest cues a run of one offset holds among n: a few cues find speech somewhere by chance, and the more cues a
+/// film has, the more places such a few are tried at. 3 on a short film, 8 from 160 cues on.
+std::size_t MinRunCues(std::size_t n)
+{
+    return std::clamp<std::size_t>(n / 20, 3, 8);
+}
 /// A wrong offset of a run lies at least this far from its own.
 constexpr double ExclusionMs = 5000;
 /// How far the rate is polished around a candidate, relative to it: past the candidates near 1 on either side.
@@ -316,9 +320,12 @@ struct TRun {
 };
 
 /// Where two neighbouring runs meet: the cues that take each line, and for a cut (a lower offset after) the cues that
-/// go to the cut and where it starts, chosen so that the cues on both lines score most; a cut of the old time L leaves room for the cues it takes: those before it start before
-/// it, those after it start at its end or later.
-void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rate, TRun& left, TRun& right)
+/// go to the cut and where it starts, chosen so that the cues on both lines score most; a cut of the old time L leaves
+/// room for the cues it takes: those before it start before it, those after it start at its end or later. Where the
+/// reference's ends align with the cues' (a reference subtitle), how sharply the reference ends at a cue's end
+/// counts too.
+void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rate, bool endsAlign, TRun& left,
+                   TRun& right)
 {
     const std::size_t from = left.First, to = right.Last;
     // Only the cues near the boundary the search found are looked at.
@@ -327,8 +334,10 @@ void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rat
     const std::size_t hi = std::min(to, right.First + Reach);
     // What a cue scores on a line: its time on speech and how sharply speech begins at its start, each at least 0.
     const auto value = [&](std::size_t i, double offset) {
+        // Speech ends before its cue does, a reference subtitle's cue where the cue does.
         const double s = rate * double(cues[i].Start) + offset, e = rate * double(cues[i].End) + offset;
-        return std::max(0.0, ref.Score(s, e)) + std::max(0.0, ref.Onset(s));
+        const double end = endsAlign ? std::max(0.0, -ref.Onset(e)) : 0;
+        return std::max(0.0, ref.Score(s, e)) + std::max(0.0, ref.Onset(s)) + end;
     };
     std::vector<double> before(hi - lo + 2, 0.0), after(hi - lo + 2, 0.0);
     // before[q]: the cues lo .. lo + q - 1 on the left line; after[q]: the cues lo + q .. hi on the right one.
@@ -461,7 +470,7 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
         // speech somewhere by chance. It joins the run before it (the first joins the one after); the boundary placed
         // later sends it to the line or the cut it belongs to.
         for (std::size_t k = 0; !merged && runs.size() > 1 && k < runs.size(); ++k) {
-            if (runs[k].Last - runs[k].First + 1 >= MinRunCues)
+            if (runs[k].Last - runs[k].First + 1 >= MinRunCues(cues.size()))
                 continue;
             const std::size_t into = k > 0 ? k - 1 : 1;
             runs[into].First = std::min(runs[into].First, runs[k].First);
@@ -641,9 +650,9 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     // Where each pair of runs meets, and which cues go to a cut. A run left with a cue or two is no part of the film
     // (the subtitles of a cut scene that matched speech somewhere by chance): its neighbours meet anew without it.
     for (std::size_t k = 0; k + 1 < runs.size(); ++k)
-        PlaceBoundary(ref, cues, rate, runs[k], runs[k + 1]);
+        PlaceBoundary(ref, cues, rate, options.EndsAlign, runs[k], runs[k + 1]);
     for (std::size_t k = 0; runs.size() > 1 && k < runs.size();) {
-        if (runs[k].Last - runs[k].First + 1 >= MinRunCues) {
+        if (runs[k].Last - runs[k].First + 1 >= MinRunCues(cues.size())) {
             ++k;
             continue;
         }
@@ -655,7 +664,7 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
         runs[k - 1].Last = runs[k].Last;
         runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
         if (k < runs.size())
-            PlaceBoundary(ref, cues, rate, runs[k - 1], runs[k]);
+            PlaceBoundary(ref, cues, rate, options.EndsAlign, runs[k - 1], runs[k]);
         k = k - 1;
     }
 

@@ -27,6 +27,9 @@ struct TSyncOptions {
     double SplitPenalty = 6.0;
     /// The most time the offset of one part may lie from that of the part that matches best, in milliseconds.
     std::int64_t MaxSplitShiftMs = 10 * 60 * 1000;
+    /// Whether the reference's cues end where the subtitles' do, as a correctly timed subtitle's do (a film's speech
+    /// ends before its cue): the ends then help to tell on which side of a split a cue lies.
+    bool EndsAlign = false;
     /// The threads of the rate search; 0 takes one per usable processor.
     unsigned Threads = 0;
     TSyncProgress Progress;

@@ -49,7 +49,9 @@ TEST_P(DamagedSubtitles, EveryStartComesBackToItsTrueTime)
     }
     const TTrack reference = row.Reference ? TrackOfCues(OtherLanguage(film, 7))
                                            : SpeechLikeTrack(film, row.FilmMs + 20000, 5);
-    const TSyncResult result = MatchCues(input, reference);
+    TSyncOptions options;
+    options.EndsAlign = row.Reference;
+    const TSyncResult result = MatchCues(input, reference, options);
 
     EXPECT_GT(result.Confidence, 2.0);
     // A film of minutes tells rates apart to a few parts in 10,000; its starts are what must be right.
