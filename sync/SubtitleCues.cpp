@@ -24,7 +24,7 @@ TSubtitleCues ReadSubtitleCues(const std::string& fileName, TFormat format)
                 found.HeaderRate = HeaderFrameRate(line);
             try {
                 const std::optional<TSub> record = FileLineRecord(format, line, number == 1);
-                if (record && CountsForRange(*record, false, format))
+                if (record && IsRetimed(*record, false, format))
                     found.Cues.push_back({record->Start, record->Stop, number});
             } catch (TError& rejected) {
                 rejected.SetLine(number);
@@ -40,40 +40,18 @@ TSubtitleCues ReadSubtitleCues(const std::string& fileName, TFormat format)
     return found;
 }
 
-namespace {
-
-/// Digits, optionally "." or "," and digits, as a number, whatever the locale: "29,97" -> 29.97.
-double DecimalValue(std::string_view text)
-{
-    double value = 0, scale = 1;
-    bool afterPoint = false;
-    for (const char c : text) {
-        if (c == '.' || c == ',') {
-            afterPoint = true;
-        } else if (afterPoint) {
-            scale /= 10;
-            value += (c - '0') * scale;
-        } else {
-            value = value * 10 + (c - '0');
-        }
-    }
-    return value;
-}
-
-} // namespace
 
 std::optional<double> HeaderFrameRate(std::string_view line)
 {
     if (!IsFrameRateHeader(line))
         return std::nullopt;
-    const double rate = DecimalValue(line.substr(6));
-    if (!(rate > 0) || !std::isfinite(rate))
+    // The header may write its decimal separator as a comma; the rate is read as --fps reads one.
+    std::string text(line.substr(6));
+    std::replace(text.begin(), text.end(), ',', '.');
+    const std::optional<TRateFraction> rate = ReadFrameRate(text);
+    if (!rate)
         return std::nullopt;
-    // 23.976, 29.97 and 59.94, however many zeros follow them, are the rates of 1001 they stand for.
-    for (const TFrameRate& standard : StandardFrameRates())
-        if (std::abs(rate - DecimalValue(standard.Text)) < 1e-9)
-            return double(standard.Num) / standard.Den;
-    return rate;
+    return double(rate->Num) / double(rate->Den);
 }
 
 std::vector<TCue> CuesInMs(const TSubtitleCues& cues, double framesPerSecond)
