@@ -50,6 +50,19 @@ void TLineOutput::Add(TResultPiece& piece)
         Flush();
 }
 
+bool TLineOutput::Start()
+{
+    Open();
+    FAtOffsets = FFile && !FFile->InPlace();
+    return FAtOffsets;
+}
+
+void TLineOutput::Put(const TResultPiece& piece)
+{
+    if (!piece.Bytes.empty())
+        FFile->WriteAt(ResultMark(FForm, false).size() + piece.Offset, piece.Bytes);
+}
+
 void TLineOutput::Open()
 {
     if (FFile || FStream >= 0)
@@ -75,9 +88,12 @@ void TLineOutput::Flush()
     FBuffer.clear();
 }
 
-void TLineOutput::Finish()
+void TLineOutput::Finish(std::uint64_t size)
 {
-    Flush();
+    if (!FAtOffsets)
+        Flush();
+    else if (size > 0)
+        FFile->WriteAt(0, ResultMark(FForm, false));
     if (FFile)
         FFile->Commit();
 }

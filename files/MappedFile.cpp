@@ -1,5 +1,6 @@
 #include "files/MappedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <sys/mman.h>
@@ -21,13 +22,13 @@ std::uintptr_t Ends[SlotCount];
 
 } // namespace
 
-std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size)
+std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size, bool populate)
 {
     TakeOverLostBytes(CoverLostBytes);
     const int slot = ClaimSlot(Claimed);
     if (slot < 0)
         return std::nullopt;
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
     if (data == MAP_FAILED) {
         Claimed[slot].store(false);
         return std::nullopt;
@@ -66,6 +67,17 @@ TMappedFile::~TMappedFile()
 bool TMappedFile::LostBytes() const noexcept
 {
     return FSlot >= 0 && Lost[FSlot].load();
+}
+
+void TMappedFile::Forget(std::size_t begin, std::size_t end) const noexcept
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(FData);
+    // The mapping starts on a page; a page shared with bytes outside the range stays.
+    const std::size_t from = (std::min(begin, FSize) + page - 1) / page * page;
+    const std::size_t to = end >= FSize ? FSize : end / page * page;
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(start + from), to - from, MADV_DONTNEED);
 }
 
 bool CoverLostBytes(const void* address) noexcept

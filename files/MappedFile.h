@@ -13,8 +13,9 @@ class TMappedFile {
 public:
     /// The mapping of the first size bytes (1 or more) of the open regular file fd; nothing when the system refuses
     /// it, or too many files are mapped at once, and the caller reads the file its usual way. The mapping holds the
-    /// file on its own.
-    static std::optional<TMappedFile> Map(int fd, std::size_t size);
+    /// file on its own. With populate, every page is mapped at once; else each as it is first read, by whichever
+    /// thread reads it.
+    static std::optional<TMappedFile> Map(int fd, std::size_t size, bool populate = true);
 
     TMappedFile(TMappedFile&& other) noexcept;
     TMappedFile& operator=(TMappedFile&& other) noexcept;
@@ -25,6 +26,9 @@ public:
     std::string_view Bytes() const noexcept { return {FData, FSize}; }
     /// Whether some of the bytes were lost to a file cut short, and read as zeros.
     bool LostBytes() const noexcept;
+    /// Gives back the pages that lie wholly between the offsets begin and end, so that they no longer count as this
+    /// process's memory; read again, they come back from the system's cache of the file. Any thread may call it.
+    void Forget(std::size_t begin, std::size_t end) const noexcept;
 
 private:
     TMappedFile(const char* data, std::size_t size, int slot) : FData(data), FSize(size), FSlot(slot) {}

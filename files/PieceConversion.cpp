@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -16,58 +19,194 @@
 
 // Every job goes the same way, whatever its lines come from: the pieces are read once on the workers for the range and
 // the first failure, and once more, when the points of the whole job are known, for the output, which is formatted
-// straight into one buffer per piece and handed to the sink in order. A piece's lines are seen only while it is read,
-// so a file's text becomes no list of records; a job of one piece runs on the calling thread alone. The two kinds of
-// lines, a file's text and a loaded list, each say how a piece is read; the rest is the job's, in Convert below.
+// straight into a buffer of the piece's and handed to the sink, in order or at its offset. A piece's lines are seen
+// only while it is read, so a file's text becomes no list of records; a job of one piece runs on the calling thread
+// alone. The two kinds of lines, a file's text and a loaded list, each say how a piece is read; the rest is the
+// job's, in Convert below.
+//
+// A piece of a file whose lines all end in CR LF, none holding another CR or a NUL, comes out as its own bytes with
+// each re-timed line's head (its time codes or frame numbers) written anew. Its first reading keeps where those heads
+// stand and the values they hold (TLineRecord), and the second writes the output from the bytes and these alone, in
+// the file's own encoding: the stretches between the heads are the file's bytes as they are, UTF-16 included.
 
 namespace {
+
+/// A line of a piece whose output the job writes anew or warns about, as the first reading found it.
+struct TLineRecord {
+    std::int32_t Start;
+    std::int32_t Stop;
+    /// The line's index in its piece.
+    std::uint32_t Index;
+    /// Where its bytes begin in the piece's bytes, as the file has them.
+    std::uint32_t At;
+    /// How many of those bytes the new head takes the place of.
+    std::uint16_t Head;
+    /// A re-timed line's time codes read by their structure (0 to 2), or KeptTiming.
+    std::uint8_t Kind;
+};
+
+/// The kind of a SubRip timing line that is kept as it is, its start being 0 or less.
+constexpr std::uint8_t KeptTiming = 3;
+
+/// Strings that one piece's work leaves for the next, so that their memory is in place already.
+class TStringPool {
+public:
+    std::string Take()
+    {
+        std::lock_guard lock(FMutex);
+        if (FFree.empty())
+            return {};
+        std::string taken = std::move(FFree.back());
+        FFree.pop_back();
+        return taken;
+    }
+    void Give(std::string&& text) noexcept
+    {
+        text.clear();
+        try {
+            std::lock_guard lock(FMutex);
+            FFree.push_back(std::move(text));
+        } catch (const std::bad_alloc&) {
+            // The string goes with its memory.
+        }
+    }
+    /// Lets every string go: memory ran out, and the work goes on with fewer at it.
+    void Clear() noexcept
+    {
+        std::lock_guard lock(FMutex);
+        std::vector<std::string>().swap(FFree);
+    }
+
+private:
+    std::mutex FMutex;
+    std::vector<std::string> FFree;
+};
+
+/// The buffers of one piece's work, taken from the pool and given back when the work is done.
+class TTakenBuffers {
+public:
+    explicit TTakenBuffers(TStringPool& pool) : FPool(pool)
+    {
+        Buffers.Decoded = pool.Take();
+        Buffers.Broken = pool.Take();
+    }
+    ~TTakenBuffers()
+    {
+        FPool.Give(std::move(Buffers.Decoded));
+        FPool.Give(std::move(Buffers.Broken));
+    }
+    TTakenBuffers(const TTakenBuffers&) = delete;
+    TTakenBuffers& operator=(const TTakenBuffers&) = delete;
+
+    TPieceBuffers Buffers;
+
+private:
+    TStringPool& FPool;
+};
+
+/// Where a line stands in the bytes of its piece as the file has them, when its text is a stretch of them (or of
+/// their UTF-8): the offset of its first byte and of the first byte of its kept text, after its head.
+struct TBytesPlace {
+    std::size_t At = 0;
+    std::size_t TextAt = 0;
+};
 
 /// The lines of a file's text, in the pieces of TInputText, as the reading rules cut them.
 class TTextLines {
 public:
-    TTextLines(const TInputText& input, const TConversionSetup& setup) : FInput(input), FSetup(setup) {}
+    TTextLines(const TInputText& input, const TConversionSetup& setup)
+        : FInput(input), FSetup(setup), FHeld(input.Held())
+    {
+    }
 
-    std::size_t Count() const noexcept { return FInput.Pieces().size(); }
+    std::size_t Count() const noexcept { return FHeld ? FInput.Pieces().size() : FInput.Count(); }
+    /// The piece's bytes as the file has them, when its output may be made of them.
+    std::string_view Bytes(std::size_t piece) const noexcept { return FHeld ? std::string_view() : FInput.Bytes(piece); }
     /// A guess of the bytes of the piece's output.
     std::size_t OutputHint(std::size_t piece) const noexcept
     {
-        const std::size_t size = FInput.Pieces()[piece].size();
+        const std::size_t size = FHeld ? FInput.Pieces()[piece].size() : FInput.Bytes(piece).size();
         return size + size / 8 + 64;
     }
-    /// Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
-    bool MayHoldNul(std::size_t piece) const noexcept
+    /// The piece's text; Whole only when it is made of Bytes.
+    TTextPiece Text(std::size_t piece, TPieceBuffers& buffers) const
     {
-        const std::string_view text = FInput.Pieces()[piece];
-        return std::memchr(text.data(), '\0', text.size()) != nullptr;
+        if (FHeld)
+            return TTextPiece{FInput.Pieces()[piece], false, {}, false};
+        return FInput.Prepare(piece, buffers);
     }
-    /// Hands every line of the piece to onLine(record, line, readByStructure), the record none for a kept line, and
-    /// gives whether the input ends in it (a Ctrl+Z that begins a SubRip line). A line the parser rejects fails.
+    /// Hands every line of the text to onLine(record, line, readByStructure, place), the record none for a kept line,
+    /// and gives whether the input ends in it (a Ctrl+Z that begins a SubRip line). With places, place tells where a
+    /// line that is a stretch of the bytes, and ends in CR LF, stands in them; else it is none. A line the parser
+    /// rejects fails.
     template <class TOnLine>
-    bool ForEachLine(std::size_t piece, bool countStructure, TOnLine&& onLine) const
+    bool ForEachLine(std::size_t piece, const TTextPiece& text, bool countStructure, bool places, TOnLine&& onLine) const
     {
-        const std::string_view text = FInput.Pieces()[piece];
+        const TTextEncoding encoding = FInput.Form().Encoding;
+        // UTF-16: the units of the text before a line, counted from the last line counted.
+        std::size_t counted = 0;
+        std::size_t units = 0;
+        const auto bytesAt = [&](std::size_t at) {
+            if (encoding == TTextEncoding::EightBit)
+                return at;
+            units += Utf16UnitsOf(text.Text.substr(counted, at - counted));
+            counted = at;
+            return 2 * units;
+        };
         bool first = piece == 0;
-        const std::size_t end = ForEachFileLine(FSetup.Format, text, [&](std::string_view line) {
+        const std::size_t end = ForEachFileLine(FSetup.Format, text.Text, [&](std::string_view line, TLinePlace at) {
             int byStructure = 0;
             const std::optional<TSub> record =
                 FileLineRecord(FSetup.Format, line, std::exchange(first, false), countStructure ? &byStructure : nullptr);
-            onLine(record, line, byStructure);
+            std::optional<TBytesPlace> place;
+            // The line is its bytes when it is a view of them, and its break is CR LF; a record's text ends the line.
+            const bool suffix = !record || record->Text.empty() ||
+                                record->Text.data() + record->Text.size() == line.data() + line.size();
+            if (places && suffix && line.data() == text.Text.data() + at.Start && at.Next - at.Start == line.size() + 2 &&
+                text.Text[at.Next - 2] == '\r') {
+                const std::size_t textAt = at.Start + line.size() - (record ? record->Text.size() : line.size());
+                const std::size_t lineAt = bytesAt(at.Start);
+                place = TBytesPlace{lineAt, bytesAt(textAt)};
+            }
+            onLine(record, line, byStructure, place);
         });
-        return end < text.size();
+        return end < text.Text.size();
+    }
+    /// How the piece ends the text.
+    TPieceEnd End(const TTextPiece& text) const { return {text.Text.size(), text.EndsText, text.Fault}; }
+    /// Which pieces are read, of those that were, and the fault that cut the text short.
+    TTextEnd Settle(const std::vector<TPieceEnd>& ends) const
+    {
+        if (!FHeld)
+            return FInput.Settle(ends);
+        TTextEnd end{ends.size(), {}};
+        try {
+            FInput.ThrowFault();
+        } catch (const TError& fault) {
+            end.Fault = fault;
+        }
+        return end;
+    }
+    /// The bytes of a piece are done with for now.
+    void Forget(std::size_t piece) const noexcept
+    {
+        if (!FHeld)
+            FInput.Forget(piece);
     }
     void CheckUnchanged() const { FInput.CheckUnchanged(); }
-    void ThrowFault() const { FInput.ThrowFault(); }
     /// Each line noted its own time codes read by their structure.
     void NoteWhole(TResultWarnings&) const {}
     /// A file of another kind says what it looks like.
     [[noreturn]] void Fail(const TError& rejected) const
     {
-        throw WithFormatHint(rejected, FSetup.Format, HeadOfText(FInput.Pieces()), FSetup.Hint);
+        throw WithFormatHint(rejected, FSetup.Format, FInput.Head(), FSetup.Hint);
     }
+    TTextEncoding Encoding() const noexcept { return FInput.Form().Encoding; }
 
 private:
     const TInputText& FInput;
     const TConversionSetup& FSetup;
+    bool FHeld;
 };
 
 /// The records of a loaded list, so many a piece. Their lines were read already: no piece fails.
@@ -76,57 +215,130 @@ public:
     TListLines(const TSubList& subs, std::size_t pieceRecords) : FSubs(subs), FPieceRecords(std::max<std::size_t>(1, pieceRecords)) {}
 
     std::size_t Count() const noexcept { return (static_cast<std::size_t>(FSubs.Count()) + FPieceRecords - 1) / FPieceRecords; }
+    std::string_view Bytes(std::size_t) const noexcept { return {}; }
     std::size_t OutputHint(std::size_t) const noexcept { return FPieceRecords * 48; }
-    bool MayHoldNul(std::size_t) const noexcept { return true; }
+    TTextPiece Text(std::size_t, TPieceBuffers&) const { return {}; }
     template <class TOnLine>
-    bool ForEachLine(std::size_t piece, bool, TOnLine&& onLine) const
+    bool ForEachLine(std::size_t piece, const TTextPiece&, bool, bool, TOnLine&& onLine) const
     {
         const std::size_t end = std::min(static_cast<std::size_t>(FSubs.Count()), (piece + 1) * FPieceRecords);
         for (std::size_t i = piece * FPieceRecords; i < end; ++i) {
             const TSub& sub = FSubs.Items(static_cast<int>(i));
-            onLine(FSubs.IsKept(static_cast<int>(i)) ? std::nullopt : std::optional<TSub>(sub), sub.Text, 0);
+            onLine(FSubs.IsKept(static_cast<int>(i)) ? std::nullopt : std::optional<TSub>(sub), sub.Text, 0,
+                   std::optional<TBytesPlace>());
         }
         return false;
     }
+    TPieceEnd End(const TTextPiece&) const { return {}; }
+    TTextEnd Settle(const std::vector<TPieceEnd>& ends) const { return {ends.size(), {}}; }
+    void Forget(std::size_t) const noexcept {}
     void CheckUnchanged() const {}
-    void ThrowFault() const {}
     /// The list counted the time codes read by their structure as it was loaded.
     void NoteWhole(TResultWarnings& warnings) const { warnings.NoteReadByStructure(FSubs); }
     [[noreturn]] void Fail(const TError& rejected) const { throw rejected; }
+    TTextEncoding Encoding() const noexcept { return TTextEncoding::EightBit; }
 
 private:
     const TSubList& FSubs;
     std::size_t FPieceRecords;
 };
 
-/// What the first reading of a piece finds: no records, only the starts that make the range and the first failure.
+/// What the first reading of a piece finds: no list of records, only the starts that make the range, the first
+/// failure, and where the output's lines stand.
 struct TPieceFacts {
     /// The lines read, up to where they stopped.
     std::uint64_t Lines = 0;
     /// Whether the input ends in the piece.
     bool Ended = false;
+    /// How the piece ends the text.
+    TPieceEnd End;
     /// The range of the piece, its records counted from the piece's first line, and the start it maps first.
     TRangeFound Found;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
     /// pieces before are counted.
     std::optional<TError> Failure;
     std::uint64_t FailedIndex = 0;
+    /// Whether the output of the piece ends where a line starts (AtOutputTextLineStart), when the output before it
+    /// ends inside a line [0] and where a line starts [1].
+    bool EndsAtLineStart[2] = {false, true};
+    /// Whether the output of the piece, when the output before it ends where a line starts, is made of its bytes and
+    /// Records alone.
+    bool Direct = false;
+    std::vector<TLineRecord> Records;
+    /// Whether the first line of the job, in this piece, is a frame-rate header.
+    bool FrameRateHeader = false;
 };
 
+/// The output of a line holds NUL there, and loses what follows (AppendOutputTextLine).
+std::size_t NulOf(std::string_view text)
+{
+    const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) : std::string_view::npos;
+}
+
 template <class TLines>
-TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece)
+TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bool direct, TStringPool& pool)
 {
     TPieceFacts facts;
+    TTakenBuffers taken(pool);
+    const TTextPiece text = lines.Text(piece, taken.Buffers);
+    facts.End = lines.End(text);
+    // A piece of a file of at most 4 GiB of bytes, whose text is those bytes whole, and holds no NUL.
+    const std::string_view bytes = lines.Bytes(piece);
+    const bool mayHoldNul = text.Text.empty() || NulOf(text.Text) != std::string_view::npos;
+    direct = direct && text.Whole && !mayHoldNul && !bytes.empty() &&
+             bytes.size() <= std::numeric_limits<std::uint32_t>::max();
+    if (direct)
+        facts.Records.reserve(bytes.size() / 96);
+    // Records take at most half as much memory as the bytes they stand for; a piece of lines that short is read again.
+    const std::size_t mostRecords = bytes.size() / 2 / sizeof(TLineRecord);
+    bool anyEmpty = false;
     try {
-        facts.Ended = lines.ForEachLine(piece, false, [&](const std::optional<TSub>& record, std::string_view, int) {
+        facts.Ended = lines.ForEachLine(piece, text, true, direct,
+                                        [&](const std::optional<TSub>& record, std::string_view line, int byStructure,
+                                            const std::optional<TBytesPlace>& place) {
+            const auto index = static_cast<std::int64_t>(facts.Lines);
+            const bool retimed = record && IsRetimed(*record, false, format);
             if (record)
-                WidenRangeFound(facts.Found, *record, format, static_cast<std::int64_t>(facts.Lines));
+                WidenRangeFound(facts.Found, *record, format, index);
+            if (index == 0 && piece == 0 && !record && format == TFormat::MicroDvd && IsFrameRateHeader(line))
+                facts.FrameRateHeader = true;
+            // What the output text rule makes of the line: after a line cut at a NUL, the next starts a line only
+            // when it is empty or cut at its first byte.
+            if (mayHoldNul) {
+                const std::size_t nul = NulOf(retimed ? record->Text : line);
+                const bool empty = !retimed && line.empty();
+                for (bool& atStart : facts.EndsAtLineStart)
+                    atStart = nul != std::string_view::npos ? (retimed ? false : nul == 0) : atStart || empty;
+            } else {
+                anyEmpty = anyEmpty || (!retimed && line.empty());
+            }
+            if (direct) {
+                if (!place || facts.Records.size() >= mostRecords || place->TextAt - place->At > UINT16_MAX) {
+                    direct = false;
+                    std::vector<TLineRecord>().swap(facts.Records);
+                } else if (retimed) {
+                    facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(index),
+                                             static_cast<std::uint32_t>(place->At),
+                                             static_cast<std::uint16_t>(place->TextAt - place->At),
+                                             static_cast<std::uint8_t>(byStructure)});
+                } else if (record && format == TFormat::SubRip && line.find("-->") != std::string_view::npos) {
+                    facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(index),
+                                             static_cast<std::uint32_t>(place->At), 0, KeptTiming});
+                }
+            }
             ++facts.Lines;
         });
     } catch (const TError& rejected) {
         facts.Failure = rejected;
         facts.FailedIndex = facts.Lines;
+        direct = false;
     }
+    if (!mayHoldNul)
+        facts.EndsAtLineStart[0] = anyEmpty;
+    facts.Direct = direct && !facts.Ended;
+    if (!facts.Direct)
+        std::vector<TLineRecord>().swap(facts.Records);
     return facts;
 }
 
@@ -141,30 +353,123 @@ struct TJob {
 /// A piece converted: its output, its warnings and what it found of the points and the header.
 struct TConvertedPiece {
     TResultPiece Piece;
+    /// The size of its bytes, which stays when they have gone to the sink.
+    std::uint64_t Size = 0;
+    /// Whether it is in its place already (TResultSink::Put).
+    bool Put = false;
     TResultWarnings Warnings;
     std::vector<std::int64_t> PointLines;
     std::optional<THeaderChange> Header;
 };
 
+/// Notes in converted.PointLines that the record at index, which is re-timed, starts at a point's Old, if it does.
+void NotePointLine(TConvertedPiece& converted, std::span<const TSyncPoint> points, std::int32_t start,
+                   std::int64_t index)
+{
+    const auto at = std::lower_bound(points.begin(), points.end(), start,
+                                     [](TSyncPoint point, std::int32_t v) { return point.Old < v; });
+    if (at != points.end() && at->Old == start && converted.PointLines[at - points.begin()] < 0)
+        converted.PointLines[at - points.begin()] = index;
+}
+
+/// The head of a re-timed line appended to out in the encoding of the output.
+void AppendHead(std::string& out, std::string_view head, TTextEncoding encoding)
+{
+    if (encoding == TTextEncoding::EightBit) {
+        out += head;
+        return;
+    }
+    if (std::any_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        AppendUtf16OfUtf8(head, encoding, out);
+        return;
+    }
+    // Digits and signs, one unit each.
+    const std::size_t used = out.size();
+    out.resize(used + 2 * head.size());
+    char* at = out.data() + used;
+    const bool big = encoding == TTextEncoding::Utf16Be;
+    for (const char c : head) {
+        at[big ? 1 : 0] = c;
+        at[big ? 0 : 1] = '\0';
+        at += 2;
+    }
+}
+
+/// The piece's output made from its bytes and the records of its first reading: its stretches as they are, each
+/// re-timed line's head written anew. The output before it ends where a line starts, and so does its own.
+TConvertedPiece DirectPiece(std::string_view bytes, const TJob& job, const TPieceFacts& facts, std::uint64_t firstLine,
+                            TStringPool& pool)
+{
+    const TFormat format = job.Setup.Format;
+    TConvertedPiece converted{{}, 0, false, TResultWarnings(format, static_cast<std::int64_t>(firstLine)), {}, {}};
+    converted.Piece.Lines = static_cast<std::int64_t>(facts.Lines);
+    if (job.Setup.LocatePoints)
+        converted.PointLines.assign(job.Retimer.Points().size(), -1);
+    const std::span<const TSyncPoint> points = job.Retimer.Points();
+    const bool eightBit = job.Encoding == TTextEncoding::EightBit;
+    std::string out = job.Encoding ? pool.Take() : std::string();
+    if (job.Encoding)
+        out.reserve(bytes.size() + bytes.size() / 8 + 64);
+    std::string head;
+    TSyncCursor cursor(job.Retimer);
+    std::size_t from = 0;
+    for (const TLineRecord& record : facts.Records) {
+        if (record.Kind == KeptTiming) {
+            converted.Warnings.Note(record.Index, TSub{record.Start, record.Stop, "-->"}, 0, 0);
+            continue;
+        }
+        if (record.Kind > 0)
+            converted.Warnings.NoteReadByStructure(record.Index, record.Kind);
+        if (!converted.PointLines.empty())
+            NotePointLine(converted, points, record.Start, record.Index);
+        if (job.Encoding)
+            out.append(bytes.substr(from, record.At - from));
+        // 8-bit output takes the head where it is made; any other gets it encoded.
+        head.clear();
+        AppendOutputLine(eightBit ? out : head, TSub{record.Start, record.Stop, {}}, false, format, cursor,
+                         job.Setup.DecimalSeparator, &converted.Warnings, record.Index);
+        if (job.Encoding) {
+            if (!eightBit)
+                AppendHead(out, head, *job.Encoding);
+            from = record.At + record.Head;
+        }
+    }
+    if (job.Encoding)
+        out.append(bytes.substr(from));
+    converted.Piece.Bytes = std::move(out);
+    converted.Size = converted.Piece.Bytes.size();
+    return converted;
+}
+
 /// The piece read again and converted, each line's output made from its record as soon as the line is read.
 /// atLineStart is what the output so far gives AtOutputTextLineStart, the one thing the output text rule looks at.
 template <class TLines>
 TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t piece, std::uint64_t firstLine,
-                             bool atLineStart)
+                             bool atLineStart, const TPieceFacts& facts, TStringPool& pool)
 {
     const TFormat format = job.Setup.Format;
-    TConvertedPiece converted{{}, TResultWarnings(format, static_cast<std::int64_t>(firstLine)), {}, {}};
+    // A frame-rate header that a change of rate names anew is no stretch of the bytes.
+    if (facts.Direct && atLineStart && (!job.Encoding || *job.Encoding == lines.Encoding()) &&
+        !(facts.FrameRateHeader && job.Setup.FrameRates))
+        return DirectPiece(lines.Bytes(piece), job, facts, firstLine, pool);
+
+    TConvertedPiece converted{{}, 0, false, TResultWarnings(format, static_cast<std::int64_t>(firstLine)), {}, {}};
     converted.Piece.AtLineStart = atLineStart;
     if (job.Setup.LocatePoints)
         converted.PointLines.assign(job.Retimer.Points().size(), -1);
     const std::span<const TSyncPoint> points = job.Retimer.Points();
-    std::string text;
+    TTakenBuffers taken(pool);
+    const TTextPiece prepared = lines.Text(piece, taken.Buffers);
+    std::string text = pool.Take();
     if (job.Encoding)
         text.reserve(lines.OutputHint(piece));
-    const bool mayHoldNul = job.Encoding && lines.MayHoldNul(piece);
+    // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
+    const bool mayHoldNul = job.Encoding && (prepared.Text.empty() || NulOf(prepared.Text) != std::string_view::npos);
     TSyncCursor cursor(job.Retimer);
     std::int64_t index = 0;
-    lines.ForEachLine(piece, true, [&](const std::optional<TSub>& record, std::string_view line, int byStructure) {
+    lines.ForEachLine(piece, prepared, true, false,
+                      [&](const std::optional<TSub>& record, std::string_view line, int byStructure,
+                          const std::optional<TBytesPlace>&) {
         if (byStructure > 0)
             converted.Warnings.NoteReadByStructure(index, byStructure);
         TSub sub = record ? *record : TSub{0, 0, line};
@@ -177,12 +482,8 @@ TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t p
                 converted.Warnings.NoteKeptFrameRateHeader(index, line, *job.Setup.FrameRates, now.NamesNew);
             sub.Text = now.Line;
         }
-        if (!converted.PointLines.empty() && record && IsRetimed(*record, false, format)) {
-            const auto at = std::lower_bound(points.begin(), points.end(), record->Start,
-                                             [](TSyncPoint point, std::int32_t v) { return point.Old < v; });
-            if (at != points.end() && at->Old == record->Start && converted.PointLines[at - points.begin()] < 0)
-                converted.PointLines[at - points.begin()] = index;
-        }
+        if (!converted.PointLines.empty() && record && IsRetimed(*record, false, format))
+            NotePointLine(converted, points, record->Start, index);
         if (!job.Encoding) {
             // Only the warnings count: each line is made and dropped.
             text.clear();
@@ -198,48 +499,104 @@ TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t p
         ++index;
     });
     converted.Piece.Lines = index;
-    if (!job.Encoding)
+    if (!job.Encoding) {
+        pool.Give(std::move(text));
         return converted;
+    }
     if (!text.empty())
         converted.Piece.AtLineStart = AtOutputTextLineStart(text);
     // The text of decoded UTF-16 and of digits is UTF-8, encoded back here on the piece's own thread.
-    if (*job.Encoding == TTextEncoding::EightBit)
+    if (*job.Encoding == TTextEncoding::EightBit) {
         converted.Piece.Bytes = std::move(text);
-    else
+    } else {
+        converted.Piece.Bytes = pool.Take();
         AppendUtf16OfUtf8(text, *job.Encoding, converted.Piece.Bytes);
+        pool.Give(std::move(text));
+    }
+    converted.Size = converted.Piece.Bytes.size();
     return converted;
 }
+
+/// The offsets of the pieces in the result, each known once every piece before it is sized. Nothing waits for one:
+/// a piece whose offset is not known yet when it is made is put by the hand-on in order instead.
+class TOffsets {
+public:
+    explicit TOffsets(std::size_t count) : FSizes(count, Unknown), FOffsets(count + 1, 0) {}
+
+    /// Notes the size of a piece, which a piece made again has again, and gives its offset when every piece before
+    /// it is sized.
+    std::optional<std::uint64_t> Size(std::size_t piece, std::uint64_t size)
+    {
+        std::lock_guard lock(FMutex);
+        FSizes[piece] = size;
+        for (; FKnown < FSizes.size() && FSizes[FKnown] != Unknown; ++FKnown)
+            FOffsets[FKnown + 1] = FOffsets[FKnown] + FSizes[FKnown];
+        return piece <= FKnown ? std::optional(FOffsets[piece]) : std::nullopt;
+    }
+
+private:
+    static constexpr std::uint64_t Unknown = UINT64_MAX;
+    std::mutex FMutex;
+    std::vector<std::uint64_t> FSizes;
+    std::vector<std::uint64_t> FOffsets;
+    // The offsets known: of the pieces up to this one.
+    std::size_t FKnown = 0;
+};
 
 template <class TLines>
 TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TValuesOfJob& valuesOf,
                    TWorkers& workers, TResultSink& sink)
 {
     const TFormat format = setup.Format;
+    TStringPool pool;
+    // The records of the first reading serve the second when the output is the file's own bytes, or none at all.
+    const bool direct = !sink.Encoding() || *sink.Encoding() == lines.Encoding();
     std::vector<TPieceFacts> facts;
     {
         TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts& piece) { facts.push_back(std::move(piece)); });
-        for (std::size_t i = 0; i < lines.Count(); ++i)
-            reading.Start([&lines, format, i] { return ReadPiece(lines, format, i); });
+        for (std::size_t i = 0; i < lines.Count(); ++i) {
+            reading.Start([&lines, &pool, format, direct, i] {
+                try {
+                    TPieceFacts read = ReadPiece(lines, format, i, direct, pool);
+                    lines.Forget(i);
+                    return read;
+                } catch (const std::bad_alloc&) {
+                    pool.Clear();
+                    throw;
+                }
+            });
+        }
         reading.Finish();
     }
     // The range comes from this reading and the lines from the next: both must see the same file, and a line that
     // another program changed meanwhile is no fault of the file.
     lines.CheckUnchanged();
-    // In order: the first rejected line is the failure, and the input may end inside a piece.
+    std::vector<TPieceEnd> ends;
+    ends.reserve(facts.size());
+    for (TPieceFacts& piece : facts)
+        ends.push_back(std::move(piece.End));
+    const TTextEnd textEnd = lines.Settle(ends);
+    // In order: the first rejected line is the failure, and the input may end inside a piece. Each piece's output
+    // starts where the one before left it.
     std::vector<std::uint64_t> firstLines;
+    std::vector<char> startsLine;
     std::uint64_t line = 1;
-    for (std::size_t i = 0; i < facts.size(); ++i) {
+    bool atLineStart = true;
+    for (std::size_t i = 0; i < textEnd.Pieces; ++i) {
         if (facts[i].Failure) {
             TError failure = *facts[i].Failure;
             failure.SetLine(line + facts[i].FailedIndex);
             lines.Fail(failure);
         }
         firstLines.push_back(line);
+        startsLine.push_back(atLineStart);
         line += facts[i].Lines;
+        atLineStart = facts[i].EndsAtLineStart[atLineStart];
         if (facts[i].Ended)
             break;
     }
-    lines.ThrowFault();
+    if (textEnd.Fault)
+        throw *textEnd.Fault;
 
     TConverted result;
     result.Warnings = TResultWarnings(format);
@@ -256,18 +613,15 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
     if (setup.LocatePoints)
         result.PointLines.assign(result.Points.size(), -1);
 
+    const bool atOffsets = job.Encoding && sink.Start();
+    TOffsets offsets(firstLines.size());
     std::size_t added = 0;
     std::uint64_t offset = 0;
-    bool atLineStart = true;
     // A piece counts as added only once it is, for memory that runs out meanwhile makes it be handed on again:
     // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and nothing
-    // after it.
+    // after it. A piece put at its offset is put again at the same offset.
     TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
         const std::size_t i = added;
-        if (job.Encoding && !atLineStart) {
-            // The output so far ends inside a line, after a line that held NUL: the piece is made again behind it.
-            converted = ConvertPiece(lines, job, i, firstLines[i], false);
-        }
         TResultWarnings warnings = result.Warnings;
         warnings.Merge(converted.Warnings);
         std::vector<std::int64_t> pointLines = result.PointLines;
@@ -276,15 +630,18 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
                 pointLines[k] = static_cast<std::int64_t>(firstLines[i]) - 1 + converted.PointLines[k];
         }
         std::optional<THeaderChange> header = i == 0 ? converted.Header : result.Header;
-        // Bytes that a file cut short lost were read as zeros; nothing made of them is given on.
-        lines.CheckUnchanged();
-        converted.Piece.Index = i;
-        converted.Piece.Offset = offset;
-        const std::size_t size = converted.Piece.Bytes.size();
-        const bool endsAtLineStart = converted.Piece.AtLineStart;
-        sink.Add(converted.Piece);
-        offset += size;
-        atLineStart = endsAtLineStart;
+        if (!converted.Put) {
+            // Bytes that a file cut short lost were read as zeros; nothing made of them is given on.
+            lines.CheckUnchanged();
+            converted.Piece.Index = i;
+            converted.Piece.Offset = offset;
+            if (atOffsets)
+                sink.Put(converted.Piece);
+            else
+                sink.Add(converted.Piece);
+            pool.Give(std::move(converted.Piece.Bytes));
+        }
+        offset += converted.Size;
         result.Warnings = std::move(warnings);
         result.PointLines = std::move(pointLines);
         result.Header = std::move(header);
@@ -292,8 +649,26 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
     });
     try {
         for (std::size_t i = 0; i < firstLines.size(); ++i) {
-            converting.Start([&lines, &job, i, firstLine = firstLines[i]] {
-                return ConvertPiece(lines, job, i, firstLine, true);
+            converting.Start([&, i] {
+                try {
+                    TConvertedPiece converted = ConvertPiece(lines, job, i, firstLines[i], startsLine[i], facts[i], pool);
+                    lines.Forget(i);
+                    // The piece goes to its place at once when the pieces before it are sized.
+                    if (atOffsets) {
+                        if (const std::optional<std::uint64_t> at = offsets.Size(i, converted.Size)) {
+                            converted.Piece.Index = i;
+                            converted.Piece.Offset = *at;
+                            lines.CheckUnchanged();
+                            sink.Put(converted.Piece);
+                            pool.Give(std::move(converted.Piece.Bytes));
+                            converted.Put = true;
+                        }
+                    }
+                    return converted;
+                } catch (const std::bad_alloc&) {
+                    pool.Clear();
+                    throw;
+                }
             });
         }
         converting.Finish();
@@ -307,7 +682,7 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
     result.Warnings.NoteConversion(result.Found, result.Lines, result.Values);
     result.Texts = result.Warnings.Texts();
     lines.CheckUnchanged();
-    sink.Finish();
+    sink.Finish(offset);
     return result;
 }
 
