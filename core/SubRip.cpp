@@ -310,18 +310,23 @@ TSrtTiming SplitSrtTiming(std::string_view line)
     return {read.Start.Ms, read.Stop.Ms};
 }
 
-TSub SrtLineRecord(std::string_view line, int* readByStructure)
+TSub SrtLineRecord(std::string_view line, int* readByStructure, bool* timing)
 {
     if (readByStructure)
         *readByStructure = 0;
+    if (timing)
+        *timing = true;
     if (const std::optional<TSrtTiming> plain = PlainTimingLine(line)) {
         // Its end time code ends at 29; it was read by the fixed positions.
         const TSub record{plain->Start, plain->Stop, line};
         return IsRetimed(record, false, TFormat::SubRip) ? TSub{record.Start, record.Stop, line.substr(29)} : record;
     }
     const std::size_t arrow = line.find("-->");
-    if (arrow == std::string_view::npos)
+    if (arrow == std::string_view::npos) {
+        if (timing)
+            *timing = false;
         return {0, 0, line};
+    }
     const TTimingRead read = ReadTimingAt(line, arrow);
     const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.

@@ -48,8 +48,9 @@ TSrtTiming SplitSrtTiming(std::string_view line);
 /// (0, 0); fails on a bad time code. Text is the whole line, except for a timing line with a start above 0: what
 /// follows its end time code as it was read, "00:00:01,000 --> 00:00:02,000 X1:100" -> 1000, 2000, " X1:100",
 /// "0:00:01,000 --> 0:00:02 X1:100" -> " X1:100". readByStructure, when given, gets how many of the line's time codes
-/// were read by their structure; only a line with a start above 0, which is written anew, counts them.
-TSub SrtLineRecord(std::string_view line, int* readByStructure = nullptr);
+/// were read by their structure; only a line with a start above 0, which is written anew, counts them. timing, when
+/// given, gets whether the line holds "-->", so is a timing line, re-timed or kept as it is.
+TSub SrtLineRecord(std::string_view line, int* readByStructure = nullptr, bool* timing = nullptr);
 
 /// Appends one record for the line (SrtLineRecord); fails and appends nothing on a bad time code. A line whose time
 /// codes were read by their structure notes how many in the list.

@@ -35,12 +35,12 @@ namespace {
 struct TLineRecord {
     std::int32_t Start;
     std::int32_t Stop;
-    /// The line's index in its piece.
-    std::uint32_t Index;
     /// Where its bytes begin in the piece's bytes, as the file has them.
     std::uint32_t At;
-    /// How many of those bytes the new head takes the place of.
-    std::uint16_t Head;
+    /// How many lines it comes after the line of the record before it, or after the piece's start, less one.
+    std::uint16_t Step;
+    /// How many of its bytes the new head takes the place of.
+    std::uint8_t Head;
     /// A re-timed line's time codes read by their structure (0 to 2), or KeptTiming.
     std::uint8_t Kind;
 };
@@ -111,6 +111,18 @@ struct TBytesPlace {
     std::size_t TextAt = 0;
 };
 
+/// A line as the parser read it: its record, none for a kept line, what the record does not tell, and where it
+/// stands when that is asked for.
+struct TLineRead {
+    const std::optional<TSub>& Record;
+    std::string_view Line;
+    /// How many of its time codes were read by their structure.
+    int ByStructure = 0;
+    /// Whether it is a SubRip timing line.
+    bool Timing = false;
+    std::optional<TBytesPlace> Place;
+};
+
 /// The lines of a file's text, in the pieces of TInputText, as the reading rules cut them.
 class TTextLines {
 public:
@@ -135,10 +147,9 @@ public:
             return TTextPiece{FInput.Pieces()[piece], false, {}, false};
         return FInput.Prepare(piece, buffers);
     }
-    /// Hands every line of the text to onLine(record, line, readByStructure, place), the record none for a kept line,
-    /// and gives whether the input ends in it (a Ctrl+Z that begins a SubRip line). With places, place tells where a
-    /// line that is a stretch of the bytes, and ends in CR LF, stands in them; else it is none. A line the parser
-    /// rejects fails.
+    /// Hands every line of the text to onLine(TLineRead), and gives whether the input ends in it (a Ctrl+Z that begins
+    /// a SubRip line). With places, the place of a line that is a stretch of the bytes, and ends in CR LF, is told;
+    /// else none is. A line the parser rejects fails.
     template <class TOnLine>
     bool ForEachLine(std::size_t piece, const TTextPiece& text, bool countStructure, bool places, TOnLine&& onLine) const
     {
@@ -156,8 +167,9 @@ public:
         bool first = piece == 0;
         const std::size_t end = ForEachFileLine(FSetup.Format, text.Text, [&](std::string_view line, TLinePlace at) {
             int byStructure = 0;
-            const std::optional<TSub> record =
-                FileLineRecord(FSetup.Format, line, std::exchange(first, false), countStructure ? &byStructure : nullptr);
+            bool timing = false;
+            const std::optional<TSub> record = FileLineRecord(FSetup.Format, line, std::exchange(first, false),
+                                                              countStructure ? &byStructure : nullptr, &timing);
             std::optional<TBytesPlace> place;
             // The line is its bytes when it is a view of them, and its break is CR LF; a record's text ends the line.
             const bool suffix = !record || record->Text.empty() ||
@@ -168,7 +180,7 @@ public:
                 const std::size_t lineAt = bytesAt(at.Start);
                 place = TBytesPlace{lineAt, bytesAt(textAt)};
             }
-            onLine(record, line, byStructure, place);
+            onLine(TLineRead{record, line, byStructure, timing, place});
         });
         return end < text.Text.size();
     }
@@ -224,8 +236,8 @@ public:
         const std::size_t end = std::min(static_cast<std::size_t>(FSubs.Count()), (piece + 1) * FPieceRecords);
         for (std::size_t i = piece * FPieceRecords; i < end; ++i) {
             const TSub& sub = FSubs.Items(static_cast<int>(i));
-            onLine(FSubs.IsKept(static_cast<int>(i)) ? std::nullopt : std::optional<TSub>(sub), sub.Text, 0,
-                   std::optional<TBytesPlace>());
+            const std::optional<TSub> record = FSubs.IsKept(static_cast<int>(i)) ? std::nullopt : std::optional<TSub>(sub);
+            onLine(TLineRead{record, sub.Text, 0, false, {}});
         }
         return false;
     }
@@ -289,14 +301,16 @@ TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bo
     direct = direct && text.Whole && !mayHoldNul && !bytes.empty() &&
              bytes.size() <= std::numeric_limits<std::uint32_t>::max();
     if (direct)
-        facts.Records.reserve(bytes.size() / 96);
+        facts.Records.reserve(bytes.size() / 64);
     // Records take at most half as much memory as the bytes they stand for; a piece of lines that short is read again.
     const std::size_t mostRecords = bytes.size() / 2 / sizeof(TLineRecord);
     bool anyEmpty = false;
     try {
-        facts.Ended = lines.ForEachLine(piece, text, true, direct,
-                                        [&](const std::optional<TSub>& record, std::string_view line, int byStructure,
-                                            const std::optional<TBytesPlace>& place) {
+        std::int64_t recorded = -1;
+        facts.Ended = lines.ForEachLine(piece, text, true, direct, [&](const TLineRead& read) {
+            const std::optional<TSub>& record = read.Record;
+            const std::string_view line = read.Line;
+            const std::optional<TBytesPlace>& place = read.Place;
             const auto index = static_cast<std::int64_t>(facts.Lines);
             const bool retimed = record && IsRetimed(*record, false, format);
             if (record)
@@ -313,19 +327,23 @@ TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bo
             } else {
                 anyEmpty = anyEmpty || (!retimed && line.empty());
             }
-            if (direct) {
-                if (!place || facts.Records.size() >= mostRecords || place->TextAt - place->At > UINT16_MAX) {
+            // A timing line kept as it is is told of, and every re-timed line gets a record.
+            const bool recordIt = retimed || (record && read.Timing);
+            if (direct && recordIt) {
+                if (!place || facts.Records.size() >= mostRecords || place->TextAt - place->At > UINT8_MAX ||
+                    index - recorded > UINT16_MAX + 1) {
                     direct = false;
                     std::vector<TLineRecord>().swap(facts.Records);
-                } else if (retimed) {
-                    facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(index),
-                                             static_cast<std::uint32_t>(place->At),
-                                             static_cast<std::uint16_t>(place->TextAt - place->At),
-                                             static_cast<std::uint8_t>(byStructure)});
-                } else if (record && format == TFormat::SubRip && line.find("-->") != std::string_view::npos) {
-                    facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(index),
-                                             static_cast<std::uint32_t>(place->At), 0, KeptTiming});
+                } else {
+                    facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(place->At),
+                                             static_cast<std::uint16_t>(index - recorded - 1),
+                                             static_cast<std::uint8_t>(place->TextAt - place->At),
+                                             retimed ? static_cast<std::uint8_t>(read.ByStructure) : KeptTiming});
+                    recorded = index;
                 }
+            } else if (direct && !place) {
+                direct = false;
+                std::vector<TLineRecord>().swap(facts.Records);
             }
             ++facts.Lines;
         });
@@ -413,21 +431,23 @@ TConvertedPiece DirectPiece(std::string_view bytes, const TJob& job, const TPiec
     std::string head;
     TSyncCursor cursor(job.Retimer);
     std::size_t from = 0;
+    std::int64_t index = -1;
     for (const TLineRecord& record : facts.Records) {
+        index += record.Step + 1;
         if (record.Kind == KeptTiming) {
-            converted.Warnings.Note(record.Index, TSub{record.Start, record.Stop, "-->"}, 0, 0);
+            converted.Warnings.Note(index, TSub{record.Start, record.Stop, "-->"}, 0, 0);
             continue;
         }
         if (record.Kind > 0)
-            converted.Warnings.NoteReadByStructure(record.Index, record.Kind);
+            converted.Warnings.NoteReadByStructure(index, record.Kind);
         if (!converted.PointLines.empty())
-            NotePointLine(converted, points, record.Start, record.Index);
+            NotePointLine(converted, points, record.Start, index);
         if (job.Encoding)
             out.append(bytes.substr(from, record.At - from));
         // 8-bit output takes the head where it is made; any other gets it encoded.
         head.clear();
         AppendOutputLine(eightBit ? out : head, TSub{record.Start, record.Stop, {}}, false, format, cursor,
-                         job.Setup.DecimalSeparator, &converted.Warnings, record.Index);
+                         job.Setup.DecimalSeparator, &converted.Warnings, static_cast<std::uint64_t>(index));
         if (job.Encoding) {
             if (!eightBit)
                 AppendHead(out, head, *job.Encoding);
@@ -467,11 +487,11 @@ TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t p
     const bool mayHoldNul = job.Encoding && (prepared.Text.empty() || NulOf(prepared.Text) != std::string_view::npos);
     TSyncCursor cursor(job.Retimer);
     std::int64_t index = 0;
-    lines.ForEachLine(piece, prepared, true, false,
-                      [&](const std::optional<TSub>& record, std::string_view line, int byStructure,
-                          const std::optional<TBytesPlace>&) {
-        if (byStructure > 0)
-            converted.Warnings.NoteReadByStructure(index, byStructure);
+    lines.ForEachLine(piece, prepared, true, false, [&](const TLineRead& read) {
+        const std::optional<TSub>& record = read.Record;
+        const std::string_view line = read.Line;
+        if (read.ByStructure > 0)
+            converted.Warnings.NoteReadByStructure(index, read.ByStructure);
         TSub sub = record ? *record : TSub{0, 0, line};
         // A change of frame rate names its new rate in the header that named the old one.
         if (!record && piece == 0 && index == 0 && job.Setup.FrameRates && format == TFormat::MicroDvd &&
