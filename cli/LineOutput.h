@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ public:
     void Add(TResultPiece& piece) override;
     /// Writes the piece at its offset, after the mark.
     void Put(const TResultPiece& piece) override;
+    /// A regular file, made at the first of these, takes bytes early; nothing else does, nor a file whose making or
+    /// writing fails here, which Start and Put then meet again in their turn.
+    bool PutEarly(std::uint64_t offset, std::string_view bytes) override;
+    /// A mapping of the file from the first byte of the result on.
+    std::optional<TWritableResult> Writable(std::size_t size) override;
     /// Writes what is still buffered, or the mark in front of a result that has bytes; a file then replaces its
     /// target.
     void Finish(std::uint64_t size) override;
@@ -53,6 +59,9 @@ private:
     std::string FBuffer;
     bool FEmpty = true;
     bool FAtOffsets = false;
+    // Guards the making of the file by the threads that put bytes early, and tells when that is no use.
+    std::mutex FEarly;
+    bool FNoEarly = false;
 };
 
 /// Writes a report, such as the help text, to standard output at once; fails with "Write error: " and the system's

@@ -235,12 +235,6 @@ constexpr std::array<char, 200> TwoDigits = [] {
     return digits;
 }();
 
-/// Whether MsToTime writes ms in the fixed form hh:mm:ss,mmm.
-bool IsPlainTime(std::int64_t ms)
-{
-    return ms >= 0 && ms < 360000000;
-}
-
 /// The 12 characters of MsToTime for an IsPlainTime value, written at out.
 void WritePlainTime(char* out, std::int64_t ms)
 {
@@ -259,6 +253,11 @@ void WritePlainTime(char* out, std::int64_t ms)
 }
 
 } // namespace
+
+bool IsPlainTime(std::int64_t ms) noexcept
+{
+    return ms >= 0 && ms < 360000000;
+}
 
 TTimeCode ReadTimeCode(std::string_view text)
 {

@@ -31,6 +31,9 @@ std::string MsToTime(std::int64_t ms);
 /// MsToTime appended to text.
 void AppendMsToTime(std::string& text, std::int64_t ms);
 
+/// Whether MsToTime writes ms in the fixed form hh:mm:ss,mmm, 12 characters: 0 to 99:59:59,999.
+bool IsPlainTime(std::int64_t ms) noexcept;
+
 /// The start and the end of a timing line, in milliseconds.
 struct TSrtTiming {
     std::int32_t Start = 0;

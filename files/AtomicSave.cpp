@@ -225,6 +225,21 @@ void TAtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) const
 #endif
 }
 
+std::optional<TWritableMapping> TAtomicFile::MapFirst(std::size_t size) const
+{
+    return TWritableMapping::Map(FFile.Get(), size);
+}
+
+void TAtomicFile::Resize(std::uint64_t size) const
+{
+    int result;
+    do {
+        result = ::ftruncate(FFile.Get(), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw WriteError(errno);
+}
+
 void TAtomicFile::Commit()
 {
     // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is

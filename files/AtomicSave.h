@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "files/FileIdentity.h"
+#include "files/MappedFile.h"
 #include "process/FileDescriptor.h"
 #include "process/SignalPolicy.h"
 
@@ -47,6 +48,11 @@ public:
     /// Puts bytes at offset of the temporary file, from any thread at once; fails as Write does. Only for a file that
     /// is not written in place.
     void WriteAt(std::uint64_t offset, std::string_view bytes) const;
+    /// A mapping of the first size bytes of the temporary file, which it holds already, to write through; nothing
+    /// when the system refuses one. Only for a file that is not written in place.
+    std::optional<TWritableMapping> MapFirst(std::size_t size) const;
+    /// Makes the temporary file size bytes long; fails as Write does.
+    void Resize(std::uint64_t size) const;
     /// Renames the temporary file over the target, which keeps its permission bits and, where this process may set
     /// them, its owner and group; a new file gets 0666 less the umask. When the target held any bytes, the new ones
     /// reach the disk before the rename, and the rename after it, so that a crash leaves the old file or the new one:

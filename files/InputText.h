@@ -106,6 +106,8 @@ public:
     {
         return FBody.substr(FCuts[piece].first, FCuts[piece].second - FCuts[piece].first);
     }
+    /// Where a piece's bytes begin among the bytes after the mark.
+    std::size_t Offset(std::size_t piece) const noexcept { return FCuts[piece].first; }
     /// Makes the text of a piece by the reading rules, in buffers when it is not the bytes as they are; any thread
     /// may prepare any piece, each with buffers of its own.
     TTextPiece Prepare(std::size_t piece, TPieceBuffers& buffers) const;

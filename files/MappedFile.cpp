@@ -69,15 +69,55 @@ bool TMappedFile::LostBytes() const noexcept
     return FSlot >= 0 && Lost[FSlot].load();
 }
 
-void TMappedFile::Forget(std::size_t begin, std::size_t end) const noexcept
+namespace {
+
+/// Lets the pages of a mapping of size bytes at data that lie wholly between begin and end go; the mapping starts on
+/// a page, and a page shared with bytes outside the range stays.
+void ForgetPages(const char* data, std::size_t size, std::size_t begin, std::size_t end) noexcept
 {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(FData);
-    // The mapping starts on a page; a page shared with bytes outside the range stays.
-    const std::size_t from = (std::min(begin, FSize) + page - 1) / page * page;
-    const std::size_t to = end >= FSize ? FSize : end / page * page;
+    const std::size_t from = (std::min(begin, size) + page - 1) / page * page;
+    const std::size_t to = end >= size ? size : end / page * page;
     if (to > from)
-        ::madvise(reinterpret_cast<void*>(start + from), to - from, MADV_DONTNEED);
+        ::madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
+}
+
+} // namespace
+
+void TMappedFile::Forget(std::size_t begin, std::size_t end) const noexcept
+{
+    ForgetPages(FData, FSize, begin, end);
+}
+
+std::optional<TWritableMapping> TWritableMapping::Map(int fd, std::size_t size)
+{
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED)
+        return std::nullopt;
+    return TWritableMapping(static_cast<char*>(data), size);
+}
+
+TWritableMapping::TWritableMapping(TWritableMapping&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0))
+{
+}
+
+TWritableMapping& TWritableMapping::operator=(TWritableMapping&& other) noexcept
+{
+    std::swap(FData, other.FData);
+    std::swap(FSize, other.FSize);
+    return *this;
+}
+
+TWritableMapping::~TWritableMapping()
+{
+    if (FData)
+        ::munmap(FData, FSize);
+}
+
+void TWritableMapping::Forget(std::size_t begin, std::size_t end) const noexcept
+{
+    ForgetPages(FData, FSize, begin, end);
 }
 
 bool CoverLostBytes(const void* address) noexcept

@@ -39,6 +39,31 @@ private:
     int FSlot = -1;
 };
 
+/// A mapping of the first bytes of a file open for reading and writing, through which bytes are written to the file.
+class TWritableMapping {
+public:
+    /// The first size bytes (1 or more) of the file fd, which holds them already; nothing when the system refuses.
+    static std::optional<TWritableMapping> Map(int fd, std::size_t size);
+
+    TWritableMapping(TWritableMapping&& other) noexcept;
+    TWritableMapping& operator=(TWritableMapping&& other) noexcept;
+    TWritableMapping(const TWritableMapping&) = delete;
+    TWritableMapping& operator=(const TWritableMapping&) = delete;
+    ~TWritableMapping();
+
+    char* Data() const noexcept { return FData; }
+    std::size_t Size() const noexcept { return FSize; }
+    /// Lets the pages that lie wholly between the offsets begin and end go from this process's memory; what was
+    /// written through them stays the file's. Any thread may call it.
+    void Forget(std::size_t begin, std::size_t end) const noexcept;
+
+private:
+    TWritableMapping(char* data, std::size_t size) : FData(data), FSize(size) {}
+
+    char* FData = nullptr;
+    std::size_t FSize = 0;
+};
+
 /// When address lies in a mapping whose file was cut short, maps zeros over its pages from there to its end, notes
 /// the loss and gives true; false for any other address. Safe in a signal handler.
 bool CoverLostBytes(const void* address) noexcept;

@@ -1,6 +1,7 @@
 #include "files/PieceConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/MicroDvd.h"
+#include "core/SubRip.h"
 #include "files/FileLines.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
@@ -134,6 +136,14 @@ public:
     std::size_t Count() const noexcept { return FHeld ? FInput.Pieces().size() : FInput.Count(); }
     /// The piece's bytes as the file has them, when its output may be made of them.
     std::string_view Bytes(std::size_t piece) const noexcept { return FHeld ? std::string_view() : FInput.Bytes(piece); }
+    /// Where they begin among the bytes of the file after its mark.
+    std::size_t Offset(std::size_t piece) const noexcept { return FHeld ? 0 : FInput.Offset(piece); }
+    /// The size in the file's encoding of the head that a re-timed SubRip line gets for new values of 0 to
+    /// 99:59:59,999, "hh:mm:ss,mmm --> hh:mm:ss,mmm"; 0 for MicroDVD, whose heads have no one size.
+    std::size_t PlainHeadBytes() const noexcept
+    {
+        return FSetup.Format == TFormat::SubRip ? (FInput.Form().Encoding == TTextEncoding::EightBit ? 29 : 58) : 0;
+    }
     /// A guess of the bytes of the piece's output.
     std::size_t OutputHint(std::size_t piece) const noexcept
     {
@@ -228,6 +238,8 @@ public:
 
     std::size_t Count() const noexcept { return (static_cast<std::size_t>(FSubs.Count()) + FPieceRecords - 1) / FPieceRecords; }
     std::string_view Bytes(std::size_t) const noexcept { return {}; }
+    std::size_t Offset(std::size_t) const noexcept { return 0; }
+    std::size_t PlainHeadBytes() const noexcept { return 0; }
     std::size_t OutputHint(std::size_t) const noexcept { return FPieceRecords * 48; }
     TTextPiece Text(std::size_t, TPieceBuffers&) const { return {}; }
     template <class TOnLine>
@@ -277,6 +289,14 @@ struct TPieceFacts {
     /// Records alone.
     bool Direct = false;
     std::vector<TLineRecord> Records;
+    /// Whether the piece is Direct and each of its re-timed lines has a head of PlainHeadBytes: its output is then
+    /// its bytes with new heads written over the old, as long as every new value is one of 0 to 99:59:59,999.
+    bool SameSize = false;
+    /// Whether its bytes were put in the result early (TResultSink::PutEarly), where they stand in the file.
+    bool PutEarly = false;
+    /// The lowest and the highest value of its re-timed records, starts and ends.
+    std::int32_t Lowest = std::numeric_limits<std::int32_t>::max();
+    std::int32_t Highest = std::numeric_limits<std::int32_t>::min();
     /// Whether the first line of the job, in this piece, is a frame-rate header.
     bool FrameRateHeader = false;
 };
@@ -304,6 +324,8 @@ TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bo
         facts.Records.reserve(bytes.size() / 64);
     // Records take at most half as much memory as the bytes they stand for; a piece of lines that short is read again.
     const std::size_t mostRecords = bytes.size() / 2 / sizeof(TLineRecord);
+    const std::size_t plainHead = lines.PlainHeadBytes();
+    bool sameSize = plainHead > 0;
     bool anyEmpty = false;
     try {
         std::int64_t recorded = -1;
@@ -335,6 +357,11 @@ TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bo
                     direct = false;
                     std::vector<TLineRecord>().swap(facts.Records);
                 } else {
+                    if (retimed) {
+                        sameSize = sameSize && place->TextAt - place->At == plainHead;
+                        facts.Lowest = std::min({facts.Lowest, record->Start, record->Stop});
+                        facts.Highest = std::max({facts.Highest, record->Start, record->Stop});
+                    }
                     facts.Records.push_back({record->Start, record->Stop, static_cast<std::uint32_t>(place->At),
                                              static_cast<std::uint16_t>(index - recorded - 1),
                                              static_cast<std::uint8_t>(place->TextAt - place->At),
@@ -355,6 +382,7 @@ TPieceFacts ReadPiece(const TLines& lines, TFormat format, std::size_t piece, bo
     if (!mayHoldNul)
         facts.EndsAtLineStart[0] = anyEmpty;
     facts.Direct = direct && !facts.Ended;
+    facts.SameSize = facts.Direct && sameSize;
     if (!facts.Direct)
         std::vector<TLineRecord>().swap(facts.Records);
     return facts;
@@ -413,24 +441,15 @@ void AppendHead(std::string& out, std::string_view head, TTextEncoding encoding)
     }
 }
 
-/// The piece's output made from its bytes and the records of its first reading: its stretches as they are, each
-/// re-timed line's head written anew. The output before it ends where a line starts, and so does its own.
-TConvertedPiece DirectPiece(std::string_view bytes, const TJob& job, const TPieceFacts& facts, std::uint64_t firstLine,
-                            TStringPool& pool)
+/// Goes through the records of a Direct piece: notes each line's warnings and whether it starts at a point, and
+/// hands each re-timed line's new head, made as 8-bit text, to onHead(record, head). converted has its warnings and
+/// point lines made ready.
+template <class TOnHead>
+void ForEachNewHead(const TJob& job, const TPieceFacts& facts, TConvertedPiece& converted, TOnHead&& onHead)
 {
-    const TFormat format = job.Setup.Format;
-    TConvertedPiece converted{{}, 0, false, TResultWarnings(format, static_cast<std::int64_t>(firstLine)), {}, {}};
-    converted.Piece.Lines = static_cast<std::int64_t>(facts.Lines);
-    if (job.Setup.LocatePoints)
-        converted.PointLines.assign(job.Retimer.Points().size(), -1);
     const std::span<const TSyncPoint> points = job.Retimer.Points();
-    const bool eightBit = job.Encoding == TTextEncoding::EightBit;
-    std::string out = job.Encoding ? pool.Take() : std::string();
-    if (job.Encoding)
-        out.reserve(bytes.size() + bytes.size() / 8 + 64);
     std::string head;
     TSyncCursor cursor(job.Retimer);
-    std::size_t from = 0;
     std::int64_t index = -1;
     for (const TLineRecord& record : facts.Records) {
         index += record.Step + 1;
@@ -442,23 +461,72 @@ TConvertedPiece DirectPiece(std::string_view bytes, const TJob& job, const TPiec
             converted.Warnings.NoteReadByStructure(index, record.Kind);
         if (!converted.PointLines.empty())
             NotePointLine(converted, points, record.Start, index);
-        if (job.Encoding)
-            out.append(bytes.substr(from, record.At - from));
-        // 8-bit output takes the head where it is made; any other gets it encoded.
         head.clear();
-        AppendOutputLine(eightBit ? out : head, TSub{record.Start, record.Stop, {}}, false, format, cursor,
+        AppendOutputLine(head, TSub{record.Start, record.Stop, {}}, false, job.Setup.Format, cursor,
                          job.Setup.DecimalSeparator, &converted.Warnings, static_cast<std::uint64_t>(index));
-        if (job.Encoding) {
-            if (!eightBit)
-                AppendHead(out, head, *job.Encoding);
-            from = record.At + record.Head;
-        }
+        onHead(record, head);
     }
+}
+
+/// A piece converted, its output still to be made.
+TConvertedPiece StartPiece(const TJob& job, const TPieceFacts& facts, std::uint64_t firstLine)
+{
+    TConvertedPiece converted{{}, 0, false, TResultWarnings(job.Setup.Format, static_cast<std::int64_t>(firstLine)), {}, {}};
+    converted.Piece.Lines = static_cast<std::int64_t>(facts.Lines);
+    if (job.Setup.LocatePoints)
+        converted.PointLines.assign(job.Retimer.Points().size(), -1);
+    return converted;
+}
+
+/// The piece's output made from its bytes and the records of its first reading: its stretches as they are, each
+/// re-timed line's head written anew. The output before it ends where a line starts, and so does its own.
+TConvertedPiece DirectPiece(std::string_view bytes, const TJob& job, const TPieceFacts& facts, std::uint64_t firstLine,
+                            TStringPool& pool)
+{
+    TConvertedPiece converted = StartPiece(job, facts, firstLine);
+    std::string out = job.Encoding ? pool.Take() : std::string();
+    if (job.Encoding)
+        out.reserve(bytes.size() + bytes.size() / 8 + 64);
+    std::size_t from = 0;
+    ForEachNewHead(job, facts, converted, [&](const TLineRecord& record, std::string_view head) {
+        if (!job.Encoding)
+            return;
+        out.append(bytes.substr(from, record.At - from));
+        AppendHead(out, head, *job.Encoding);
+        from = record.At + record.Head;
+    });
     if (job.Encoding)
         out.append(bytes.substr(from));
     converted.Piece.Bytes = std::move(out);
     converted.Size = converted.Piece.Bytes.size();
     return converted;
+}
+
+/// The piece's output written in place, over its bytes put there early: each re-timed line's new head over the old
+/// one, which has the same size. Gives whether every new head had that size; where one has not, the piece's output
+/// is not its bytes so changed, and it is no more written from there on.
+bool WriteHeadsInPlace(char* place, TTextEncoding encoding, std::size_t plainHead, const TJob& job,
+                       const TPieceFacts& facts, TConvertedPiece& converted)
+{
+    bool same = true;
+    const bool big = encoding == TTextEncoding::Utf16Be;
+    ForEachNewHead(job, facts, converted, [&](const TLineRecord& record, std::string_view head) {
+        same = same && head.size() * (encoding == TTextEncoding::EightBit ? 1 : 2) == plainHead;
+        if (!same)
+            return;
+        char* at = place + record.At;
+        if (encoding == TTextEncoding::EightBit) {
+            std::memcpy(at, head.data(), head.size());
+            return;
+        }
+        // A plain head is digits and signs, one unit each.
+        for (const char c : head) {
+            at[big ? 1 : 0] = c;
+            at[big ? 0 : 1] = '\0';
+            at += 2;
+        }
+    });
+    return same;
 }
 
 /// The piece read again and converted, each line's output made from its record as soon as the line is read.
@@ -563,6 +631,19 @@ private:
     std::size_t FKnown = 0;
 };
 
+/// Whether every value from lowest to highest has a new value of 0 to 99:59:59,999, whose time code has one size:
+/// the new values of both ends do, and those of the points between, for the rule is a straight line between points.
+bool AllNewValuesPlain(const TSyncRetimer& retimer, std::int32_t lowest, std::int32_t highest)
+{
+    if (lowest > highest)
+        return true;
+    if (!IsPlainTime(retimer.NewValueOf(lowest)) || !IsPlainTime(retimer.NewValueOf(highest)))
+        return false;
+    return std::all_of(retimer.Points().begin(), retimer.Points().end(), [&](TSyncPoint point) {
+        return point.Old <= lowest || point.Old >= highest || IsPlainTime(point.New);
+    });
+}
+
 template <class TLines>
 TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TValuesOfJob& valuesOf,
                    TWorkers& workers, TResultSink& sink)
@@ -571,13 +652,17 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
     TStringPool pool;
     // The records of the first reading serve the second when the output is the file's own bytes, or none at all.
     const bool direct = !sink.Encoding() || *sink.Encoding() == lines.Encoding();
+    const bool early = sink.Encoding() && direct && lines.PlainHeadBytes() > 0;
     std::vector<TPieceFacts> facts;
     {
         TInOrder<TPieceFacts> reading(workers, [&facts](TPieceFacts& piece) { facts.push_back(std::move(piece)); });
         for (std::size_t i = 0; i < lines.Count(); ++i) {
-            reading.Start([&lines, &pool, format, direct, i] {
+            reading.Start([&lines, &pool, &sink, format, direct, early, i] {
                 try {
                     TPieceFacts read = ReadPiece(lines, format, i, direct, pool);
+                    // Its bytes may already be its output, but for the heads: they go to their place at once.
+                    if (early && read.SameSize)
+                        read.PutEarly = sink.PutEarly(lines.Offset(i), lines.Bytes(i));
                     lines.Forget(i);
                     return read;
                 } catch (const std::bad_alloc&) {
@@ -634,43 +719,80 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
         result.PointLines.assign(result.Points.size(), -1);
 
     const bool atOffsets = job.Encoding && sink.Start();
-    TOffsets offsets(firstLines.size());
-    std::size_t added = 0;
+    // The first pieces put early whose output is their bytes with new heads written over the old: every new value
+    // has a head of one size.
+    std::size_t inPlace = 0;
+    if (atOffsets && lines.PlainHeadBytes() > 0) {
+        std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+        std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+        for (; inPlace < firstLines.size() && facts[inPlace].PutEarly; ++inPlace) {
+            lowest = std::min(lowest, facts[inPlace].Lowest);
+            highest = std::max(highest, facts[inPlace].Highest);
+        }
+        if (inPlace > 0 && !AllNewValuesPlain(job.Retimer, lowest, highest))
+            inPlace = 0;
+    }
+    std::optional<TWritableResult> writable;
+    if (inPlace > 0) {
+        writable = sink.Writable(lines.Offset(inPlace - 1) + lines.Bytes(inPlace - 1).size());
+        if (!writable)
+            inPlace = 0;
+    }
+
+    // The second reading, which gives whether every piece it meant to write in place was.
+    const TConverted before = result;
     std::uint64_t offset = 0;
-    // A piece counts as added only once it is, for memory that runs out meanwhile makes it be handed on again:
-    // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and nothing
-    // after it. A piece put at its offset is put again at the same offset.
-    TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
-        const std::size_t i = added;
-        TResultWarnings warnings = result.Warnings;
-        warnings.Merge(converted.Warnings);
-        std::vector<std::int64_t> pointLines = result.PointLines;
-        for (std::size_t k = 0; k < pointLines.size(); ++k) {
-            if (pointLines[k] < 0 && converted.PointLines[k] >= 0)
-                pointLines[k] = static_cast<std::int64_t>(firstLines[i]) - 1 + converted.PointLines[k];
-        }
-        std::optional<THeaderChange> header = i == 0 ? converted.Header : result.Header;
-        if (!converted.Put) {
-            // Bytes that a file cut short lost were read as zeros; nothing made of them is given on.
-            lines.CheckUnchanged();
-            converted.Piece.Index = i;
-            converted.Piece.Offset = offset;
-            if (atOffsets)
-                sink.Put(converted.Piece);
-            else
-                sink.Add(converted.Piece);
-            pool.Give(std::move(converted.Piece.Bytes));
-        }
-        offset += converted.Size;
-        result.Warnings = std::move(warnings);
-        result.PointLines = std::move(pointLines);
-        result.Header = std::move(header);
-        ++added;
-    });
-    try {
+    const auto secondReading = [&](std::size_t inPlacePieces) {
+        TOffsets offsets(firstLines.size());
+        std::atomic<bool> allInPlace{true};
+        std::size_t added = 0;
+        offset = 0;
+        // A piece counts as added only once it is, for memory that runs out meanwhile makes it be handed on again:
+        // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and
+        // nothing after it. A piece put at its offset is put again at the same offset.
+        TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
+            const std::size_t i = added;
+            TResultWarnings warnings = result.Warnings;
+            warnings.Merge(converted.Warnings);
+            std::vector<std::int64_t> pointLines = result.PointLines;
+            for (std::size_t k = 0; k < pointLines.size(); ++k) {
+                if (pointLines[k] < 0 && converted.PointLines[k] >= 0)
+                    pointLines[k] = static_cast<std::int64_t>(firstLines[i]) - 1 + converted.PointLines[k];
+            }
+            std::optional<THeaderChange> header = i == 0 ? converted.Header : result.Header;
+            if (!converted.Put) {
+                // Bytes that a file cut short lost were read as zeros; nothing made of them is given on.
+                lines.CheckUnchanged();
+                converted.Piece.Index = i;
+                converted.Piece.Offset = offset;
+                if (atOffsets)
+                    sink.Put(converted.Piece);
+                else
+                    sink.Add(converted.Piece);
+                pool.Give(std::move(converted.Piece.Bytes));
+            }
+            offset += converted.Size;
+            result.Warnings = std::move(warnings);
+            result.PointLines = std::move(pointLines);
+            result.Header = std::move(header);
+            ++added;
+        });
         for (std::size_t i = 0; i < firstLines.size(); ++i) {
             converting.Start([&, i] {
                 try {
+                    if (i < inPlacePieces) {
+                        // The piece's bytes are in place: only its heads are written, and nothing is read again.
+                        TConvertedPiece converted = StartPiece(job, facts[i], firstLines[i]);
+                        const std::size_t at = writable->First + lines.Offset(i);
+                        if (!WriteHeadsInPlace(writable->Mapping.Data() + at, lines.Encoding(), lines.PlainHeadBytes(),
+                                               job, facts[i], converted))
+                            allInPlace = false;
+                        writable->Mapping.Forget(at, at + lines.Bytes(i).size());
+                        converted.Size = lines.Bytes(i).size();
+                        converted.Put = true;
+                        offsets.Size(i, converted.Size);
+                        return converted;
+                    }
                     TConvertedPiece converted = ConvertPiece(lines, job, i, firstLines[i], startsLine[i], facts[i], pool);
                     lines.Forget(i);
                     // The piece goes to its place at once when the pieces before it are sized.
@@ -692,6 +814,17 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
             });
         }
         converting.Finish();
+        return allInPlace.load();
+    };
+    try {
+        // A new value that has a head of another size after all makes the output no longer the bytes so changed:
+        // every piece is then made again and written where it goes.
+        if (!secondReading(inPlace)) {
+            result = before;
+            writable.reset();
+            secondReading(0);
+        }
+        writable.reset();
     } catch (const TError&) {
         // The first reading passed every line, so a line that fails now was changed by another program meanwhile.
         lines.CheckUnchanged();

@@ -17,6 +17,7 @@
 #include "core/SyncPoints.h"
 #include "files/FormatHint.h"
 #include "files/InputText.h"
+#include "files/MappedFile.h"
 #include "files/Utf16.h"
 
 class TWorkers;
@@ -33,6 +34,12 @@ struct TResultPiece {
     bool AtLineStart = true;
     /// How many lines of the job it holds.
     std::int64_t Lines = 0;
+};
+
+/// The first bytes of a result in a mapping of its file, from the mapping's byte First on.
+struct TWritableResult {
+    TWritableMapping Mapping;
+    std::size_t First = 0;
 };
 
 /// Where a conversion's result goes: a file or standard output, a pane, or nowhere. Each piece comes with its
@@ -53,6 +60,13 @@ public:
     /// After Start gave true: puts the piece's bytes at its offset, on the thread that made it. The same piece may
     /// be put again, at the same offset.
     virtual void Put(const TResultPiece&) {}
+    /// Before Start, while the lines are read: puts bytes at offset of the result, which may be its final bytes there
+    /// or not: every byte of the result is put again later unless it was. Gives false when the sink takes no bytes
+    /// so early, or could not take these; any thread may call it.
+    virtual bool PutEarly(std::uint64_t /*offset*/, std::string_view /*bytes*/) { return false; }
+    /// After Start gave true: a mapping of the first size bytes of the result, put early already, to write the rest
+    /// of them in place; nothing when the sink has none.
+    virtual std::optional<TWritableResult> Writable(std::size_t /*size*/) { return std::nullopt; }
     /// Called once every piece is in and the job's last check has passed, with the size of the result: a file then
     /// replaces its target.
     virtual void Finish(std::uint64_t /*size*/) {}
