@@ -144,11 +144,11 @@ public:
     {
         return FSetup.Format == TFormat::SubRip ? (FInput.Form().Encoding == TTextEncoding::EightBit ? 29 : 58) : 0;
     }
-    /// A guess of the bytes of the piece's output.
-    std::size_t OutputHint(std::size_t piece) const noexcept
+    /// A guess of the bytes of the output text of the piece whose text is given, before any encoding: the text of a
+    /// UTF-16 file takes about half its bytes.
+    std::size_t OutputHint(std::size_t, const TTextPiece& text) const noexcept
     {
-        const std::size_t size = FHeld ? FInput.Pieces()[piece].size() : FInput.Bytes(piece).size();
-        return size + size / 8 + 64;
+        return text.Text.size() + text.Text.size() / 8 + 64;
     }
     /// The piece's text; Whole only when it is made of Bytes.
     TTextPiece Text(std::size_t piece, TPieceBuffers& buffers) const
@@ -240,7 +240,7 @@ public:
     std::string_view Bytes(std::size_t) const noexcept { return {}; }
     std::size_t Offset(std::size_t) const noexcept { return 0; }
     std::size_t PlainHeadBytes() const noexcept { return 0; }
-    std::size_t OutputHint(std::size_t) const noexcept { return FPieceRecords * 48; }
+    std::size_t OutputHint(std::size_t, const TTextPiece&) const noexcept { return FPieceRecords * 48; }
     TTextPiece Text(std::size_t, TPieceBuffers&) const { return {}; }
     template <class TOnLine>
     bool ForEachLine(std::size_t piece, const TTextPiece&, bool, bool, TOnLine&& onLine) const
@@ -550,7 +550,7 @@ TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t p
     const TTextPiece prepared = lines.Text(piece, taken.Buffers);
     std::string text = pool.Take();
     if (job.Encoding)
-        text.reserve(lines.OutputHint(piece));
+        text.reserve(lines.OutputHint(piece, prepared));
     // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
     const bool mayHoldNul = job.Encoding && (prepared.Text.empty() || NulOf(prepared.Text) != std::string_view::npos);
     TSyncCursor cursor(job.Retimer);

@@ -44,17 +44,27 @@ struct TJobResult {
     bool operator==(const TJobResult&) const = default;
 };
 
-/// A folder of the fuzzer's own for the files that jobs make, in memory where the system has such a folder.
+/// A folder of the fuzzer's own for the files that jobs make, in memory where the system has such a folder; it goes
+/// when the fuzzer ends its run.
 const std::string& JobFolder()
 {
-    static const std::string folder = [] {
-        std::string name = (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
-                           "/kalvero-fuzz-XXXXXX";
-        if (!::mkdtemp(name.data()))
-            FuzzFail("mkdtemp", __FILE__, __LINE__);
-        return name;
-    }();
-    return folder;
+    static const struct TFolder {
+        TFolder()
+        {
+            Name = (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                      : std::filesystem::temp_directory_path().string()) +
+                   "/kalvero-fuzz-XXXXXX";
+            if (!::mkdtemp(Name.data()))
+                FuzzFail("mkdtemp", __FILE__, __LINE__);
+        }
+        ~TFolder()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(Name, error);
+        }
+        std::string Name;
+    } folder;
+    return folder.Name;
 }
 
 /// Where a job's result goes: a named file, which takes each piece at its offset from the thread that made it, or a
