@@ -751,9 +751,8 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
                            "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
                            "--fps FROM:TO |\n"
-                           "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] "
-                           "[--dry-run]\n"
-                           "         [--verbose] INPUT...\n"
+                           "         --point OLD=NEW... | --sync-to REF [SYNC OPTIONS]} [--format sub|srt]\n"
+                           "         [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
