@@ -15,10 +15,12 @@
 #include "core/ValueText.h"
 #include "files/FileExt.h"
 
+// One line for each kind of job, the GNU way, which help2man turns into the manual page's synopsis.
 const char* const UsageLine =
-    "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO |\n"
-    "         --point OLD=NEW... | --sync-to REF [SYNC OPTIONS]} [--format sub|srt]\n"
-    "         [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...";
+    "Usage: kalvero-retime --first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --fps FROM:TO [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --point OLD=NEW... [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --sync-to REF [SYNC OPTION]... [OPTION]... INPUT...";
 
 namespace {
 
@@ -71,7 +73,7 @@ std::string HelpText()
            "                         advertisement break) are found. A match that is not clearly better than a wrong\n"
            "                         one is refused, and nothing is written. REF is read once for every INPUT. Not\n"
            "                         with the four values above, --fps or --point.\n"
-           "    SYNC OPTIONS, with --sync-to only:\n"
+           "  SYNC OPTION, with --sync-to only:\n"
            "      --ref-fps RATE     the frame rate of a .sub REF, in place of its frame-rate header; RATE as in --fps\n"
            "      --input-fps RATE   the frame rate each .sub INPUT was made for; by default its frame-rate header,\n"
            "                         else the film's video rate, else that of a .sub REF\n"
@@ -79,6 +81,7 @@ std::string HelpText()
            "      --max-splits N     the most splits to find" + maxSplits + "; 0 keeps one straight line\n"
            "      --split-penalty X  what a split must gain to be made, in subtitles that match well" + penalty + ";\n"
            "                         higher finds fewer splits\n"
+           "  OPTION:\n"
            "      --format sub|srt   the format of every INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
            "  -o, --output FILE      write the result to FILE, replacing it only once the whole result is written;\n"
            "                         standard output when absent or \"-\"; one INPUT only\n"

@@ -757,10 +757,11 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
-                           "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
-                           "--fps FROM:TO |\n"
-                           "         --point OLD=NEW... | --sync-to REF [SYNC OPTIONS]} [--format sub|srt]\n"
-                           "         [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...\n"
+                           "\nUsage: kalvero-retime --first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] "
+                           "[OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --fps FROM:TO [OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --point OLD=NEW... [OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --sync-to REF [SYNC OPTION]... [OPTION]... INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -824,7 +825,7 @@ TEST_F(RetimeTool, HelpAndVersion)
 {
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
+    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
     // Which way --fps goes, with an example; what --point does.
     EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
     EXPECT_NE(run.Out.find("      --point OLD=NEW    a sync point"), std::string::npos);
