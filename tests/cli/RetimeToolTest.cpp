@@ -29,6 +29,7 @@
 #include "files/OutputText.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -1553,6 +1554,11 @@ const TChange Changes[] = {
     // Pins the fault where every worker that met the lost pages wrote the message again, or a raw "Bus error" came.
     {"CutShort", [](const fs::path& input) { fs::resize_file(input, 100); }},
 };
+
+void PrintTo(const TChange& row, std::ostream* os)
+{
+    *os << row.Name;
+}
 
 class RetimeChangedInput : public RetimeTool, public ::testing::WithParamInterface<TChange> {};
 

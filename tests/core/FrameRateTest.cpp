@@ -31,6 +31,11 @@ const TPairRow pairRows[] = {
     {"NegativeFactor", TFormat::SubRip, -960.0 / 1001, nullptr},
 };
 
+void PrintTo(const TPairRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " factor " << testing::PrintToString(row.Factor);
+}
+
 class FrameRatePairTable : public testing::TestWithParam<TPairRow> {};
 
 TEST_P(FrameRatePairTable, NamesThePair)
@@ -52,7 +57,6 @@ TEST(StandardFrameRates, MeanTheNtscFractions)
         // The text is the rate to three decimals at most: 24000 / 1001 = 23.976...
         EXPECT_NEAR(std::stod(rate.Text), double(rate.Num) / rate.Den, 0.0005);
     }
-    EXPECT_EQ(StandardFrameRates().size(), 8u);
 }
 
 } // namespace

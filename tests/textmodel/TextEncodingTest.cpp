@@ -32,6 +32,11 @@ struct TValidityRow {
     bool Valid;
 };
 
+void PrintTo(const TValidityRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
+
 class Utf8ValidityTest : public testing::TestWithParam<TValidityRow> {};
 
 TEST_P(Utf8ValidityTest, FollowsRfc3629)
@@ -81,6 +86,11 @@ struct TCodePageRow {
     std::string Text;
 };
 
+void PrintTo(const TCodePageRow& row, std::ostream* os)
+{
+    *os << row.CodePage << " " << RowText(row.Bytes);
+}
+
 class CodePageRoundTripTest : public testing::TestWithParam<TCodePageRow> {};
 
 TEST_P(CodePageRoundTripTest, DecodesAndEncodesBack)
@@ -127,6 +137,11 @@ struct TDetectRow {
     std::string CodePage;
 };
 
+void PrintTo(const TDetectRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
 class CodePageDetectionTest : public testing::TestWithParam<TDetectRow> {};
 
 TEST_P(CodePageDetectionTest, FindsTheCodePage)
@@ -161,6 +176,11 @@ struct TShownRow {
     std::string Shown;
 };
 
+void PrintTo(const TShownRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes) << " in " << row.CodePage;
+}
+
 class ShownTextTest : public testing::TestWithParam<TShownRow> {};
 
 TEST_P(ShownTextTest, DecodesOnlyLinesThatAreNotUtf8)
@@ -186,6 +206,11 @@ struct TTypedRow {
     std::string Typed;
     std::string Saved;
 };
+
+void PrintTo(const TTypedRow& row, std::ostream* os)
+{
+    *os << RowText(row.Typed) << " typed over " << RowText(row.Bytes) << " in " << row.CodePage;
+}
 
 class TypedBytesTest : public testing::TestWithParam<TTypedRow> {};
 
@@ -240,6 +265,11 @@ struct TRereadRow {
     std::string Shown;
     int KeptAsTyped;
 };
+
+void PrintTo(const TRereadRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes) << " from " << row.From << " to " << row.To;
+}
 
 class RereadTypedTest : public testing::TestWithParam<TRereadRow> {};
 
