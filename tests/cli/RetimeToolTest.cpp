@@ -1347,18 +1347,19 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 }
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KALVERO_RETIME_SANITIZED
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KALVERO_RETIME_EMULATED)
 #define KALVERO_RETIME_SANITIZED
 #endif
 
 // Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job:
 // at 1.2 times the address space that one processor needs, found here by bisection, all of them give the same bytes.
 // The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
-// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers, as the test command gives it).
+// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers) or skips; the test command runs the test
+// in its release build.
 TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
 {
     const char* tool = std::getenv("KALVERO_PLAIN_RETIME");
