@@ -1,5 +1,6 @@
 // Kalvero's window program: the application, its one window with the file named on the command line, and the event loop.
 #include <QApplication>
+#include <QSettings>
 
 #include <iostream>
 
@@ -29,8 +30,9 @@ int Run(int& argc, char* argv[])
     QApplication application(argc, argv);
     SetApplicationIcon();
     TQtUserDialogs dialogs;
-    TfrmMain window(dialogs);
-    frmMain = &window;
+    // What the window remembers between runs: its size and place, the last folder and the recent files.
+    QSettings settings(QStringLiteral("Kalvero"), QStringLiteral("kalvero"));
+    TfrmMain window(dialogs, &settings);
     dialogs.SetOwner(&window);
     window.show();
     // "kalvero FILE" loads FILE as if it had been chosen in the open-file dialog.

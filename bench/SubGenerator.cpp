@@ -73,19 +73,30 @@ std::string SrtText(TRandom& random)
     }
 }
 
+/// A step of a SubRip film, drawn in milliseconds for a film of a few hundred thousand subtitles, made shorter in
+/// proportion for a longer one, so that count subtitles at 300 ms a step on average end within 95 hours and their
+/// time codes keep two-digit hours: a million subtitles keep their steps, four million get a little over a quarter.
+std::int64_t FilmStep(int drawn, int count)
+{
+    constexpr std::int64_t Budget = 95 * 3600000;
+    constexpr std::int64_t MeanStep = 300;
+    const std::int64_t length = MeanStep * count;
+    return length <= Budget ? drawn : (drawn * Budget + length / 2) / length;
+}
+
 void AppendSrt(std::string& text, int count, TRandom& random)
 {
-    // Gaps of 150 to 450 ms keep a million subtitles within the two-digit hours that a time code can be read back with.
+    // Shown for 100 to 400 ms, the next one 150 to 450 ms later, or less in a film of more subtitles (FilmStep).
     std::int64_t start = 1000;
     std::string block;
     for (int i = 1; i <= count; ++i) {
-        const std::int64_t stop = start + random.Between(100, 400);
+        const std::int64_t stop = start + FilmStep(random.Between(100, 400), count);
         block = std::to_string(i) + "\r\n" + TimeCode(start) + " --> " + TimeCode(stop) + "\r\n" + SrtText(random) + "\r\n";
         if (random.Between(0, 2) == 0)
             block += SrtText(random) + "\r\n";
         block += "\r\n";
         text += block;
-        start += random.Between(150, 450);
+        start += FilmStep(random.Between(150, 450), count);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/FailureLine.h"
 #include "cli/LineOutput.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
@@ -16,7 +15,6 @@
 #include "files/InputText.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
-#include "files/SignalPolicy.h"
 
 // The text is read as the window reads it (TInputText), in pieces of about a megabyte that end at line breaks, and
 // every piece is read twice, on the processors this process may use: first for the reference range and the first
@@ -34,10 +32,8 @@ struct TPieceFacts {
     /// Where the lines stopped: the end of the piece, or a Ctrl+Z that ends the input.
     std::size_t End = 0;
     bool Ended = false;
-    /// The range of the piece, its records counted from the piece's first line.
+    /// The range of the piece, its records counted from the piece's first line, and the start it maps first.
     TRangeFound Found;
-    /// The start of the record that the rule maps first, when the piece holds one: the first that is no kept line.
-    std::optional<std::int32_t> FirstMappedStart;
     /// The first line the parser rejected, with its index in the piece; its number in the file is set once the
     /// pieces before are counted.
     std::optional<TError> Failure;
@@ -49,11 +45,8 @@ TPieceFacts ReadPiece(TFormat format, std::string_view piece, bool firstPiece)
     TPieceFacts facts;
     try {
         facts.End = ForEachFileLine(format, piece, [&](std::string_view line) {
-            if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0)) {
+            if (const std::optional<TSub> record = FileLineRecord(format, line, firstPiece && facts.Lines == 0))
                 WidenRangeFound(facts.Found, *record, format, static_cast<std::int64_t>(facts.Lines));
-                if (!facts.FirstMappedStart)
-                    facts.FirstMappedStart = record->Start;
-            }
             ++facts.Lines;
         });
     } catch (const TError& rejected) {
@@ -77,7 +70,7 @@ struct TConvertedPiece {
 struct TConversion {
     TFormat Format;
     TTextEncoding Encoding;
-    TRetimer Retimer;
+    TSyncRetimer Retimer;
 };
 
 /// The piece read again and converted, each line's output made from its record as soon as the line is read.
@@ -90,6 +83,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
     text.reserve(piece.size() + piece.size() / 8 + 64);
     // Output lines are made of the input's bytes and of digits, so a piece without NUL gives lines without one.
     const bool mayHoldNul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
+    TSyncCursor cursor(job.Retimer);
     std::uint64_t index = 0;
     ForEachFileLine(job.Format, piece, [&](std::string_view line) {
         int readByStructure = 0;
@@ -99,7 +93,7 @@ TConvertedPiece ConvertPiece(const TConversion& job, std::string_view piece, boo
         const bool atStart = text.empty() ? converted.AtLineStart : AtOutputTextLineStart(text);
         AppendOutputTextLine(text, atStart, [&](std::string& out) {
             // The tool reads no regional settings: the number text form always uses ".".
-            AppendOutputLine(out, record ? *record : TSub{0, 0, line}, !record, job.Format, job.Retimer, ".",
+            AppendOutputLine(out, record ? *record : TSub{0, 0, line}, !record, job.Format, cursor, ".",
                              &converted.Warnings, index);
         }, mayHoldNul);
         ++index;
@@ -121,9 +115,15 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
 {
     const TFormat format = options.Format;
     TWorkers workers(shape.Threads);
-    // A file shortened by another program while it is mapped ends the tool at the first lost byte, with this line.
-    EndOnLostBytes(FailureLine(options.Input, ChangedWhileRead(options.Input)) + "\n");
+    // Whether the result replaces the input: the output's name is looked at before the input is opened, so that a
+    // file that another program puts in the input's place meanwhile is not taken for a file of its own.
+    const bool toFile = !options.Output.empty() && options.Output != "-";
+    const std::optional<TFileIdentity> outputBefore = toFile ? TFileIdentity::OfName(options.Output) : std::nullopt;
     const TInputText input(options.Input, format, TReading{shape.PieceBytes, &workers, true});
+    // Then the name must still lead to the very file read, unchanged, when it is replaced.
+    std::optional<TExpectedTarget> expected;
+    if (toFile && input.Identity() && (options.InPlace || (outputBefore && outputBefore->SameFile(*input.Identity()))))
+        expected = TExpectedTarget{*input.Identity(), ChangedWhileRead(options.Input).what()};
     std::vector<std::string_view> pieces = input.Pieces();
 
     std::vector<TPieceFacts> facts;
@@ -158,45 +158,46 @@ TResultWarnings RetimeFile(const TOptions& options, const TBatchShape& shape)
     input.ThrowFault();
 
     const TRetimeValues values = RetimeValuesOf(options, format);
-    const std::int32_t first = values.First;
-    const std::int32_t last = values.Last;
-    // Every piece is converted with the range of the whole list, or its anchors. A zero width fails at the first
-    // record that is mapped, which need not be in the first piece when kept lines come first, so it is met before
-    // anything is written.
+    // Every piece is converted by the points of the whole list: of its range, or its anchors, or those given. A zero
+    // width fails at the first record that is mapped, which need not be in the first piece when kept lines come
+    // first, so it is met before anything is written.
     TRangeFound found;
     for (std::size_t i = 0; i < facts.size(); ++i)
         WidenRangeFound(found, facts[i].Found, static_cast<std::int64_t>(firstLines[i]) - 1);
-    const TRange whole = AnchoredRange(found.Range, values.Anchors);
-    for (const TPieceFacts& piece : facts) {
-        if (piece.FirstMappedStart) {
-            MapValue(*piece.FirstMappedStart, whole, first, last);
-            break;
-        }
-    }
-
-    const TConversion job{format, input.Form().Encoding, TRetimer(whole, first, last)};
-    TLineOutput output(options.Output, input.Form());
+    const TConversion job{format, input.Form().Encoding, TSyncRetimer(values, found.Range)};
+    job.Retimer.CheckMapping(found);
+    TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
     TResultWarnings warnings(format);
     std::size_t written = 0;
-    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again.
+    // A piece counts as written only once it is, for memory that runs out meanwhile makes it be handed on again:
+    // whatever may fail so comes before the piece is added (Add itself fails before it takes a byte), and nothing
+    // after it.
     TInOrder<TConvertedPiece> converting(workers, [&](TConvertedPiece& converted) {
         const std::size_t i = written;
         if (!output.AtLineStart()) {
             // The output so far ends inside a line, after a line that held NUL: the piece is made again behind it.
             converted = ConvertPiece(job, pieces[i], i == 0, firstLines[i], false);
         }
+        // Bytes that a file cut short lost were read as zeros; nothing made of them is written.
+        input.CheckUnchanged();
         output.Add(converted.Bytes, converted.AtLineStart);
         warnings.Merge(converted.Warnings);
         ++written;
     });
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
-            return ConvertPiece(job, piece, first, firstLine, true);
-        });
+    try {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            converting.Start([&job, piece = pieces[i], first = i == 0, firstLine = firstLines[i]] {
+                return ConvertPiece(job, piece, first, firstLine, true);
+            });
+        }
+        converting.Finish();
+    } catch (const TError&) {
+        // The first reading passed every line, so a line that fails now was changed by another program meanwhile.
+        input.CheckUnchanged();
+        throw;
     }
-    converting.Finish();
     // What only the whole conversion shows, of all the lines read.
-    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, first, last, values.Anchors);
+    warnings.NoteConversion(found, static_cast<std::int64_t>(line) - 1, values);
     input.CheckUnchanged();
     output.Commit();
     return warnings;

@@ -7,10 +7,12 @@
 #include "core/ResultWarnings.h"
 #include "files/Workers.h"
 
-/// How the job is cut up: the size of its pieces, and the threads beside the calling one.
+/// How the job is cut up: the size of its pieces, the threads beside the calling one, and how much output is
+/// gathered before it is written.
 struct TBatchShape {
     std::size_t PieceBytes = std::size_t(1) << 20;
     unsigned Threads = WorkerLimit(UsableCpuCount());
+    std::size_t OutputBytes = std::size_t(1) << 20;
 };
 
 /// Re-times options.Input into options.Output and gives what the window would warn about; fails with the message the

@@ -2,24 +2,15 @@
 
 #include "cli/FailureLine.h"
 #include "core/Conversion.h"
-#include "core/FrameRate.h"
-#include "core/NumberText.h"
-#include "core/SubRip.h"
 #include "files/Loading.h"
 
 namespace {
-
-/// A value as the user types it: a time code for SubRip, a frame number for MicroDVD.
-std::string ValueText(TFormat format, std::int32_t value)
-{
-    return format == TFormat::SubRip ? MsToTime(value) : NumberToText(value);
-}
 
 /// The index of the first qualifying record that starts at value, or -1.
 int FirstStartingAt(const TSubList& subs, TFormat format, std::int32_t value)
 {
     for (int i = 0; i < subs.Count(); ++i) {
-        if (subs.Items(i).Start == value && CountsForRange(subs.Items(i), subs.IsKept(i), format))
+        if (subs.Items(i).Start == value && IsRetimed(subs.Items(i), subs.IsKept(i), format))
             return i;
     }
     return -1;
@@ -53,7 +44,7 @@ std::string DryRunReport(const TOptions& options)
     const TRange range = AnchoredRange(found.Range, values.Anchors);
     TResultWarnings warnings(format);
     // The tool reads no regional settings: the number text form always uses ".".
-    ConvertSubs(subs, format, values.First, values.Last, ".", [](std::string_view) {}, &warnings, values.Anchors);
+    ConvertSubs(subs, format, values, ".", [](std::string_view) {}, &warnings);
 
     const char* const givenFirst = options.Fps ? "from --fps" : options.FirstAt ? "from --first-at" : nullptr;
     const char* const givenLast = options.Fps ? "from --fps" : options.LastAt ? "from --last-at" : nullptr;
@@ -72,10 +63,10 @@ std::string DryRunReport(const TOptions& options)
                          options.Fps.has_value(), values.Last);
     // Equal anchors have failed the conversion already, unless the list holds nothing to map.
     if (range.Min != range.Max) {
-        const TRetimeLine line = RetimeLineOf(range, values.First, values.Last);
-        report += "  factor and offset " + RetimeLineText(line, format);
-        if (const std::optional<std::string> pair = FrameRatePair(line.Factor, format))
-            report += " (" + *pair + ")";
+        const TPairLine pair = TSyncRetimer(values, found.Range).Lines(format).front();
+        report += "  factor and offset " + RetimeLineText(pair.Line, format);
+        if (pair.FrameRates)
+            report += " (" + *pair.FrameRates + ")";
         report += "\n";
     }
     for (const std::string& warning : warnings.Texts())

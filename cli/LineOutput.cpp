@@ -1,30 +1,26 @@
 #include "cli/LineOutput.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "files/FileDescriptor.h"
 
 namespace {
 
-constexpr std::size_t FlushSize = std::size_t(1) << 20;
-
 void WriteToFd(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError("Stream write error");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (WriteAll(fd, bytes) != bytes.size())
+        throw TError("Stream write error");
 }
 
 } // namespace
 
-TLineOutput::TLineOutput(std::string fileName, const TTextForm& form)
-    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form)
+TLineOutput::TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes,
+                         std::optional<TExpectedTarget> expected)
+    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form), FBufferBytes(bufferBytes),
+      FExpected(std::move(expected))
 {
 }
 
@@ -32,30 +28,41 @@ void TLineOutput::Add(std::string_view bytes, bool atLineStart)
 {
     if (bytes.empty())
         return;
-    if (FEmpty) {
-        FEmpty = false;
-        FBuffer += ResultMark(FForm, false);
-    }
+    // All that may run out of memory comes before the piece is taken, since a piece that fails to be added is
+    // handed on again: the file is made before the first write, and the buffer holds the mark and a small piece
+    // before either goes in.
+    const std::string_view mark = FEmpty ? ResultMark(FForm, false) : std::string_view();
+    const bool large = bytes.size() >= FBufferBytes;
+    if (large || FBuffer.size() + mark.size() + bytes.size() >= FBufferBytes)
+        Open();
+    FBuffer.reserve(FBuffer.size() + mark.size() + (large ? 0 : bytes.size()));
+    FEmpty = false;
     FAtLineStart = atLineStart;
+    FBuffer.append(mark);
     // Large pieces go out at once; small ones are gathered first.
-    if (bytes.size() >= FlushSize) {
+    if (large) {
         Flush();
         Write(bytes);
         return;
     }
     FBuffer.append(bytes);
-    if (FBuffer.size() >= FlushSize)
+    if (FBuffer.size() >= FBufferBytes)
         Flush();
+}
+
+void TLineOutput::Open()
+{
+    if (FFile || FStream >= 0)
+        return;
+    if (FFileName.empty())
+        FStream = STDOUT_FILENO;
+    else
+        FFile = std::make_unique<TAtomicFile>(FFileName, FExpected);
 }
 
 void TLineOutput::Write(std::string_view bytes)
 {
-    if (!FFile && FStream < 0) {
-        if (FFileName.empty())
-            FStream = STDOUT_FILENO;
-        else
-            FFile = std::make_unique<TAtomicFile>(FFileName);
-    }
+    Open();
     if (FFile)
         FFile->Write(bytes);
     else
@@ -73,4 +80,10 @@ void TLineOutput::Commit()
     Flush();
     if (FFile)
         FFile->Commit();
+}
+
+void WriteToStandardOutput(std::string_view text)
+{
+    if (WriteAll(STDOUT_FILENO, text) != text.size())
+        throw TError(std::string("Write error: ") + std::strerror(errno));
 }

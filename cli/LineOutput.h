@@ -1,7 +1,9 @@
 // The result's bytes, written as they come to standard output or to a file that is replaced at the end.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +14,10 @@
 /// first write, so a failure before it leaves no trace. The mark of the input's form goes in front of the first byte.
 class TLineOutput {
 public:
-    /// Empty or "-": standard output.
-    TLineOutput(std::string fileName, const TTextForm& form);
+    /// Empty or "-": standard output. Up to bufferBytes are gathered before they are written. A file replaces only
+    /// the expected target, when one is given (TAtomicFile).
+    TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes = std::size_t(1) << 20,
+                std::optional<TExpectedTarget> expected = std::nullopt);
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
@@ -21,16 +25,21 @@ public:
     /// output text rule looks at.
     bool AtLineStart() const noexcept { return FAtLineStart; }
     /// Appends a piece of the result: its bytes in the input's encoding, and whether the text then is at a line start.
+    /// A failed allocation leaves the output as it was, so that the piece may be added again.
     void Add(std::string_view bytes, bool atLineStart);
     /// Writes what is still buffered; a file then replaces its target.
     void Commit();
 
 private:
+    /// Makes the file, or takes standard output, unless that is done.
+    void Open();
     void Write(std::string_view bytes);
     void Flush();
 
     std::string FFileName;
     TTextForm FForm;
+    std::size_t FBufferBytes;
+    std::optional<TExpectedTarget> FExpected;
     std::unique_ptr<TAtomicFile> FFile;
     // Standard output once written to; -1 before.
     int FStream = -1;
@@ -38,3 +47,7 @@ private:
     bool FAtLineStart = true;
     bool FEmpty = true;
 };
+
+/// Writes a report, such as the help text, to standard output at once; fails with "Write error: " and the system's
+/// reason: "Write error: No space left on device".
+void WriteToStandardOutput(std::string_view text);

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/Conversion.h"
 #include "core/Error.h"
 #include "core/FrameRate.h"
+#include "core/ValueText.h"
 #include "files/FileExt.h"
 
 const char* const UsageLine =
     "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO}\n"
-    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] INPUT...";
+    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...";
 
 std::string HelpText()
 {
@@ -41,11 +41,15 @@ std::string HelpText()
            "      --output-dir DIR   write each result to DIR under its INPUT's name\n"
            "      --dry-run          read, check and convert, write nothing; show the range found (first and last\n"
            "                         anchor with their lines, number of subtitles), the factor and offset, the warnings\n"
+           "      --verbose          say on standard error when each file's result is in place:\n"
+           "                         \"kalvero-retime: INPUT: written to FILE\"\n"
            "  -h, --help             show this text\n"
            "  -V, --version          show the version\n"
            "\n"
            "With more than one INPUT, --in-place or --output-dir is needed. Each file is done on its own with the\n"
-           "same values; a file that fails is reported and left untouched, and the others are still done.\n"
+           "same values, in the order given; a file that fails is reported and left untouched, and the others are\n"
+           "still done. Interrupted (Ctrl-C, SIGTERM, SIGHUP), the tool leaves the file at work as it was; the files\n"
+           "before it are done, and --verbose names each as it is.\n"
            "\n"
            "Long options may be shortened where that is unambiguous (--fo, --dr), and take their value as --opt VALUE\n"
            "or --opt=VALUE; a value may begin with \"-\" (-f -5). \"--\" ends the options.\n"
@@ -57,7 +61,7 @@ std::string HelpText()
 namespace {
 
 /// The codes of the options without a short form.
-enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode };
+enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode, VerboseCode };
 
 /// The long options.
 const option LongOptions[] = {
@@ -71,6 +75,7 @@ const option LongOptions[] = {
     {"in-place", no_argument, nullptr, InPlaceCode},
     {"output-dir", required_argument, nullptr, OutputDirCode},
     {"dry-run", no_argument, nullptr, DryRunCode},
+    {"verbose", no_argument, nullptr, VerboseCode},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -130,94 +135,18 @@ std::string OutputPath(const std::string& dir, const std::string& input)
     return (std::filesystem::path(dir) / BaseName(input)).string();
 }
 
-std::uint64_t Gcd(std::uint64_t a, std::uint64_t b)
-{
-    while (b != 0)
-        a = std::exchange(b, a % b);
-    return a;
-}
-
-/// A fraction of two positive integers in lowest terms, not yet held to 32 bits.
-struct TWideFraction {
-    std::uint64_t Num = 0;
-    std::uint64_t Den = 1;
-};
-
-TWideFraction Lowest(std::uint64_t num, std::uint64_t den)
-{
-    const std::uint64_t divisor = Gcd(num, den);
-    return {num / divisor, den / divisor};
-}
-
-/// Up to 18 decimal digits, nothing else: "1001" -> 1001.
-std::optional<std::uint64_t> Digits(std::string_view text)
-{
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
-/// A decimal (25, 23.976, 0.5) or a fraction (24000/1001) as an exact positive fraction in lowest terms.
-std::optional<TWideFraction> ExactRate(std::string_view text)
-{
-    std::optional<std::uint64_t> num, den;
-    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
-        num = Digits(text.substr(0, slash));
-        den = Digits(text.substr(slash + 1));
-    } else {
-        const std::size_t point = text.find('.');
-        const std::string_view whole = text.substr(0, point);
-        const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-        if (whole.empty() || (point != std::string_view::npos && decimals.empty()))
-            return std::nullopt;
-        // At most 18 digits in all, so the scale stays below 10^18.
-        num = Digits(std::string(whole) + std::string(decimals));
-        std::uint64_t scale = 1;
-        for (std::size_t i = 0; i < decimals.size(); ++i)
-            scale *= 10;
-        den = scale;
-    }
-    if (!num || !den || *num == 0 || *den == 0)
-        return std::nullopt;
-    return Lowest(*num, *den);
-}
-
-/// A frame rate as users mean it: the standard rates 23.976, 29.97 and 59.94 (or the same decimals with more zeros)
-/// are the fractions of 1001 they stand for, any other decimal or fraction is taken exactly.
-std::optional<TWideFraction> FrameRate(std::string_view text)
-{
-    const std::optional<TWideFraction> rate = ExactRate(text);
-    if (!rate || text.find('/') != std::string_view::npos)
-        return rate;
-    for (const TFrameRate& standard : StandardFrameRates()) {
-        const std::optional<TWideFraction> written = ExactRate(standard.Text);
-        if (written && written->Num == rate->Num && written->Den == rate->Den)
-            return TWideFraction{std::uint64_t(standard.Num), std::uint64_t(standard.Den)};
-    }
-    return rate;
-}
-
 /// --fps FROM:TO as FROM / TO in lowest terms.
 TFraction FpsFactor(const std::string& text)
 {
     const std::size_t colon = text.find(':');
-    const std::optional<TWideFraction> from = colon == std::string::npos ? std::nullopt : FrameRate(text.substr(0, colon));
-    const std::optional<TWideFraction> to = colon == std::string::npos ? std::nullopt : FrameRate(text.substr(colon + 1));
+    const std::optional<TRateFraction> from =
+        colon == std::string::npos ? std::nullopt : ReadFrameRate(std::string_view(text).substr(0, colon));
+    const std::optional<TRateFraction> to =
+        colon == std::string::npos ? std::nullopt : ReadFrameRate(std::string_view(text).substr(colon + 1));
     if (!from || !to)
         throw TError("--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '" + text + "'");
-    constexpr std::uint64_t Limit = 2147483647;
-    if (from->Num <= Limit && from->Den <= Limit && to->Num <= Limit && to->Den <= Limit) {
-        // (a / b) / (c / d) = a d / (b c); each product stays below 2^62.
-        const TWideFraction factor = Lowest(from->Num * to->Den, from->Den * to->Num);
-        if (factor.Num <= Limit && factor.Den <= Limit)
-            return {static_cast<std::int32_t>(factor.Num), static_cast<std::int32_t>(factor.Den)};
-    }
+    if (const std::optional<TFraction> factor = RateChangeFactor(*from, *to))
+        return *factor;
     throw TError("--fps " + text + " gives a factor whose terms do not fit in 32 bits");
 }
 
@@ -235,7 +164,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     const int argc = static_cast<int>(copies.size());
 
     std::optional<std::string> first, last, firstAt, lastAt, fps, format, output, outputDir;
-    bool inPlace = false, dryRun = false;
+    bool inPlace = false, dryRun = false, verbose = false;
     opterr = 0;
     optind = 0; // a fresh scan, also when called again
     for (;;) {
@@ -279,6 +208,9 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         case DryRunCode:
             SetFlagOnce(dryRun, code);
             break;
+        case VerboseCode:
+            SetFlagOnce(verbose, code);
+            break;
         case ':':
             throw TError("option " + OptionName(optopt) + " needs a value");
         default:
@@ -319,6 +251,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     options.InPlace = inPlace;
     options.OutputDir = outputDir.value_or("");
     options.DryRun = dryRun;
+    options.Verbose = verbose;
     std::optional<TFormat> named;
     if (format) {
         if (*format == "sub")
@@ -365,15 +298,9 @@ TOptions ForInput(const TOptions& options, const TInputFile& input)
 
 TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format)
 {
+    if (options.Fps)
+        return RateChangeValues(*options.Fps, format);
     TRetimeValues values;
-    if (options.Fps) {
-        // Times shrink by FROM / TO where frame numbers grow by TO / FROM.
-        const bool times = format == TFormat::SubRip;
-        values.First = 0;
-        values.Last = times ? options.Fps->Num : options.Fps->Den;
-        values.Anchors = {0, times ? options.Fps->Den : options.Fps->Num};
-        return values;
-    }
     values.First = ValueFromText(format, options.First);
     values.Last = ValueFromText(format, options.Last);
     if (options.FirstAt)

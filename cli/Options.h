@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "core/Format.h"
-#include "core/Retime.h"
+#include "core/FrameRate.h"
+#include "core/SyncPoints.h"
 
 /// What the command line asks for.
 enum class TAction { Retime, Help, Version };
-
-/// A positive fraction in lowest terms whose terms fit in 32 bits.
-struct TFraction {
-    std::int32_t Num = 1;
-    std::int32_t Den = 1;
-};
 
 /// One INPUT and the format it is read in.
 struct TInputFile {
@@ -48,6 +43,8 @@ struct TOptions {
     std::string OutputDir;
     /// Read, check and convert, write nothing.
     bool DryRun = false;
+    /// A line on standard error for each file once its result is in place.
+    bool Verbose = false;
 };
 
 /// The one-line synopsis.
@@ -65,14 +62,6 @@ TOptions ParseOptions(const std::vector<std::string_view>& args);
 /// --in-place, DIR/its name for --output-dir).
 TOptions ForInput(const TOptions& options, const TInputFile& input);
 
-/// The rule's values for a file of this format.
-struct TRetimeValues {
-    std::int32_t First = 0;
-    std::int32_t Last = 0;
-    TAnchors Anchors;
-};
-
 /// --first, --last, --first-at and --last-at read as a typed value of the format (failing as it does), in that order;
-/// or for --fps with its factor N / D for the format (FROM / TO for SubRip times, TO / FROM for MicroDVD frames),
-/// the anchors 0 and D going to 0 and N: (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960.
+/// or the values of --fps (RateChangeValues): (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960.
 TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format);

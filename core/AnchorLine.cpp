@@ -1,19 +1,20 @@
 #include "core/AnchorLine.h"
 
-#include "core/SubRip.h"
+#include "core/Blanks.h"
+#include "core/ValueText.h"
 
 namespace {
 
 /// Whether a SubRip record is a timing line that takes part in the rule.
 bool IsTiming(const TSubList& subs, int index)
 {
-    return subs.Items(index).Start > 0;
+    return IsRetimed(subs.Items(index), false, TFormat::SubRip);
 }
 
 /// Whether a SubRip record is a blank line, which ends a block.
 bool IsBlank(const TSubList& subs, int index)
 {
-    return !IsTiming(subs, index) && subs.Items(index).Text.find_first_not_of(" \t") == std::string_view::npos;
+    return !IsTiming(subs, index) && IsBlankLine(subs.Items(index).Text);
 }
 
 } // namespace
@@ -37,14 +38,61 @@ int SubtitleOfLine(const TSubList& subs, TFormat format, int line)
     return -1;
 }
 
-std::string StartText(std::int32_t start, TFormat format)
+int SubtitleNumber(const TSubList& subs, TFormat format, int record)
 {
-    return format == TFormat::SubRip ? MsToTime(start) : std::to_string(start);
+    if (record < 0 || record >= subs.Count() || !IsRetimed(subs.Items(record), subs.IsKept(record), format))
+        return 0;
+    int number = 0;
+    for (int i = 0; i <= record; ++i)
+        if (IsRetimed(subs.Items(i), subs.IsKept(i), format))
+            ++number;
+    return number;
 }
 
-std::string AnchorLineText(const char* which, int record, std::int32_t start, TFormat format, bool chosen)
+std::string SubtitleText(const TSubList& subs, TFormat format, int record)
 {
-    std::string text = std::string(which) + ": line " + std::to_string(record + 1) + ", " + StartText(start, format);
+    std::string text = "#";
+    text += std::to_string(SubtitleNumber(subs, format, record));
+    text += " (line ";
+    text += std::to_string(record + 1);
+    return text + ")";
+}
+
+namespace {
+
+/// The subtitle whose start comes next after the record's in the direction of step (+1 above, -1 below), or -1.
+int NextInOrder(const TSubList& subs, TFormat format, int record, int step)
+{
+    if (record < 0 || record >= subs.Count())
+        return -1;
+    const std::int64_t from = subs.Items(record).Start;
+    int next = -1;
+    for (int i = 0; i < subs.Count(); ++i) {
+        if (!IsRetimed(subs.Items(i), subs.IsKept(i), format))
+            continue;
+        const std::int64_t start = subs.Items(i).Start;
+        if ((start - from) * step > 0 && (next < 0 || (start - subs.Items(next).Start) * step < 0))
+            next = i;
+    }
+    return next;
+}
+
+} // namespace
+
+int NextByStart(const TSubList& subs, TFormat format, int record)
+{
+    return NextInOrder(subs, format, record, +1);
+}
+
+int PreviousByStart(const TSubList& subs, TFormat format, int record)
+{
+    return NextInOrder(subs, format, record, -1);
+}
+
+std::string AnchorLineText(const char* which, const TSubList& subs, TFormat format, int record, bool chosen)
+{
+    std::string text = std::string(which) + ": " + SubtitleText(subs, format, record) + ", " +
+                       ValueText(format, subs.Items(record).Start);
     if (!chosen)
         text += std::string(" (") + (std::string_view(which) == "First" ? "smallest" : "largest") + " start)";
     return text;

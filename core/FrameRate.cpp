@@ -1,6 +1,7 @@
 #include "core/FrameRate.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
@@ -13,11 +14,98 @@ const TFrameRate Rates[] = {
 // How far a factor may lie from a pair's own, relative to it.
 constexpr double PairTolerance = 0.0005;
 
+std::uint64_t Gcd(std::uint64_t a, std::uint64_t b)
+{
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
+TRateFraction Lowest(std::uint64_t num, std::uint64_t den)
+{
+    const std::uint64_t divisor = Gcd(num, den);
+    return {num / divisor, den / divisor};
+}
+
+/// Up to 18 decimal digits, nothing else: "1001" -> 1001.
+std::optional<std::uint64_t> Digits(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+/// A decimal (25, 23.976, 0.5) or a fraction (24000/1001) as an exact positive fraction in lowest terms.
+std::optional<TRateFraction> ExactRate(std::string_view text)
+{
+    std::optional<std::uint64_t> num, den;
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+        num = Digits(text.substr(0, slash));
+        den = Digits(text.substr(slash + 1));
+    } else {
+        const std::size_t point = text.find('.');
+        const std::string_view whole = text.substr(0, point);
+        const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+        if (whole.empty() || (point != std::string_view::npos && decimals.empty()))
+            return std::nullopt;
+        // At most 18 digits in all, so the scale stays below 10^18.
+        num = Digits(std::string(whole) + std::string(decimals));
+        std::uint64_t scale = 1;
+        for (std::size_t i = 0; i < decimals.size(); ++i)
+            scale *= 10;
+        den = scale;
+    }
+    if (!num || !den || *num == 0 || *den == 0)
+        return std::nullopt;
+    return Lowest(*num, *den);
+}
+
 } // namespace
 
 std::span<const TFrameRate> StandardFrameRates()
 {
     return Rates;
+}
+
+std::optional<TRateFraction> ReadFrameRate(std::string_view text)
+{
+    const std::optional<TRateFraction> rate = ExactRate(text);
+    if (!rate || text.find('/') != std::string_view::npos)
+        return rate;
+    for (const TFrameRate& standard : StandardFrameRates()) {
+        if (ExactRate(standard.Text) == rate)
+            return TRateFraction{std::uint64_t(standard.Num), std::uint64_t(standard.Den)};
+    }
+    return rate;
+}
+
+std::optional<TFraction> RateChangeFactor(TRateFraction from, TRateFraction to)
+{
+    constexpr std::uint64_t Limit = 2147483647;
+    if (from.Num > Limit || from.Den > Limit || to.Num > Limit || to.Den > Limit)
+        return std::nullopt;
+    // (a / b) / (c / d) = a d / (b c); each product stays below 2^62.
+    const TRateFraction factor = Lowest(from.Num * to.Den, from.Den * to.Num);
+    if (factor.Num > Limit || factor.Den > Limit)
+        return std::nullopt;
+    return TFraction{static_cast<std::int32_t>(factor.Num), static_cast<std::int32_t>(factor.Den)};
+}
+
+TRetimeValues RateChangeValues(TFraction factor, TFormat format)
+{
+    // Times shrink by FROM / TO where frame numbers grow by TO / FROM.
+    const bool times = format == TFormat::SubRip;
+    TRetimeValues values;
+    values.First = 0;
+    values.Last = times ? factor.Num : factor.Den;
+    values.Anchors = {0, times ? factor.Den : factor.Num};
+    return values;
 }
 
 std::optional<std::string> FrameRatePair(double factor, TFormat format)

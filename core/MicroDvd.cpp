@@ -91,11 +91,6 @@ void ParseSubLine(std::string_view line, TSubList& subs)
     subs.Add(record.Start, record.Stop, record.Text);
 }
 
-bool IsBlankSubLine(std::string_view line)
-{
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 bool IsFrameRateHeader(std::string_view line)
 {
     constexpr std::string_view lead = "{1}{1}";

@@ -24,9 +24,6 @@ TSub SubLineRecord(std::string_view line);
 /// Appends one record for the line to subs (SubLineRecord), or fails and appends nothing.
 void ParseSubLine(std::string_view line, TSubList& subs);
 
-/// An empty line, or one of spaces and tabs only: no subtitle, kept as it is.
-bool IsBlankSubLine(std::string_view line);
-
 /// "{1}{1}25", "{1}{1}23.976" or "{1}{1}29,97": "{1}{1}", digits, optionally "." or "," and digits, and nothing else.
 /// As the first line of a file it is the frame-rate header, no subtitle; "{1}{1}25 " and "{1}{1}25fps" are not.
 bool IsFrameRateHeader(std::string_view line);

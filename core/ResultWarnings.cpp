@@ -1,7 +1,10 @@
 #include "core/ResultWarnings.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
+
+#include "core/ValueText.h"
 
 namespace {
 
@@ -36,10 +39,16 @@ void TResultWarnings::TKind::Merge(const TKind& later)
     Count += later.Count;
 }
 
-void TResultWarnings::Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
+bool TResultWarnings::StartsWithTheOneBefore(const TStart& last, const TStart& next)
+{
+    return !last.Squeezed && !next.Squeezed && last.Old != next.Old && last.New == next.New;
+}
+
+void TResultWarnings::Note(std::int64_t index, const TSub& sub, std::int64_t newStart, std::int64_t newStop,
+                           bool squeezed)
 {
     const std::int64_t line = FFirstLine + index;
-    if (FFormat == TFormat::SubRip && sub.Start <= 0) {
+    if (!IsRetimed(sub, false, FFormat)) {
         // A timing line that is not re-timed keeps itself whole; any other plain line holds no arrow.
         if (sub.Text.find("-->") != std::string::npos)
             FKeptTiming.Add(line);
@@ -54,6 +63,23 @@ void TResultWarnings::Note(std::int64_t index, const TSub& sub, std::int64_t new
     // A subtitle that ended before it started already is no news.
     if (newStop < newStart && sub.Stop >= sub.Start)
         FEndsBeforeStart.Add(line);
+    // Values that differed and are now equal, as under --fps 1:2147483647, where every value goes to 0.
+    if (newStop == newStart && sub.Stop != sub.Start && !squeezed)
+        FEndsAsItStarts.Add(line);
+    const TStart start{sub.Start, newStart, line, squeezed};
+    if (!FLastRetimed)
+        FFirstRetimed = start;
+    else if (StartsWithTheOneBefore(*FLastRetimed, start))
+        FStartsWithTheOneBefore.Add(line);
+    FLastRetimed = start;
+}
+
+void TResultWarnings::NoteCut(std::int64_t index, std::size_t pair, TSyncPoint from, TSyncPoint to)
+{
+    auto cut = std::find_if(FCuts.begin(), FCuts.end(), [&](const TCut& c) { return c.Pair >= pair; });
+    if (cut == FCuts.end() || cut->Pair != pair)
+        cut = FCuts.insert(cut, TCut{pair, from, to, {}});
+    cut->Squeezed.Add(FFirstLine + index);
 }
 
 void TResultWarnings::NoteReadByStructure(const TSubList& subs, std::int64_t firstIndex)
@@ -86,12 +112,46 @@ void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t line
     FFirstAfterLast = first > last && !anchorsReversed;
     FFirstAnchorAfterLast = anchorsReversed && first < last;
     FFirstEqualsLast = first == last;
-    // Line k of n lies in the first half when 2k < n + 1 and in the second when 2k > n + 1; a middle line in neither.
-    // No record has the largest start when every start is -2147483648. An end the user named is no stray cue.
-    if (!anchors.First && found.MinIndex >= 0 && 2 * (std::int64_t(found.MinIndex) + 1) > lines + 1)
-        FSmallestLate = FFirstLine + std::int64_t(found.MinIndex);
-    if (!anchors.Last && found.MaxIndex >= 0 && 2 * (std::int64_t(found.MaxIndex) + 1) < lines + 1)
-        FLargestEarly = FFirstLine + std::int64_t(found.MaxIndex);
+    // An end the user named is no stray cue.
+    const TStrayCues stray = FindStrayCues(found, lines);
+    if (!anchors.First && stray.Smallest >= 0)
+        FSmallestLate = FFirstLine + stray.Smallest;
+    if (!anchors.Last && stray.Largest >= 0)
+        FLargestEarly = FFirstLine + stray.Largest;
+}
+
+TStrayCues FindStrayCues(const TRangeFound& found, std::int64_t lines)
+{
+    // No record has the largest start when every start is -2147483648.
+    TStrayCues stray;
+    if (found.MinIndex >= 0 && 2 * (found.MinIndex + 1) > lines + 1)
+        stray.Smallest = found.MinIndex;
+    if (found.MaxIndex >= 0 && 2 * (found.MaxIndex + 1) < lines + 1)
+        stray.Largest = found.MaxIndex;
+    return stray;
+}
+
+void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, std::span<const TSyncPoint> points)
+{
+    if (lines == 0)
+        return;
+    if (found.Count == 0) {
+        FNothingRetimed = true;
+        return;
+    }
+    FBackwards.clear();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        if (points[i + 1].New < points[i].New)
+            FBackwards.emplace_back(points[i], points[i + 1]);
+    }
+}
+
+void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t lines, const TRetimeValues& values)
+{
+    if (values.Points.empty())
+        NoteConversion(found, lines, values.First, values.Last, values.Anchors);
+    else
+        NoteConversion(found, lines, std::span<const TSyncPoint>(values.Points));
 }
 
 void TResultWarnings::Merge(const TResultWarnings& later)
@@ -104,11 +164,29 @@ void TResultWarnings::Merge(const TResultWarnings& later)
         FSmallestLate = later.FSmallestLate;
     if (FLargestEarly == 0)
         FLargestEarly = later.FLargestEarly;
+    if (FBackwards.empty())
+        FBackwards = later.FBackwards;
+    for (const TCut& cut : later.FCuts) {
+        auto mine = std::find_if(FCuts.begin(), FCuts.end(), [&](const TCut& c) { return c.Pair >= cut.Pair; });
+        if (mine == FCuts.end() || mine->Pair != cut.Pair)
+            FCuts.insert(mine, cut);
+        else
+            mine->Squeezed.Merge(cut.Squeezed);
+    }
     FBelowZero.Merge(later.FBelowZero);
     FUnreadable.Merge(later.FUnreadable);
     FKeptTiming.Merge(later.FKeptTiming);
     FEndsBeforeStart.Merge(later.FEndsBeforeStart);
+    // The first subtitle of the later piece follows the last one of this.
+    if (FLastRetimed && later.FFirstRetimed && StartsWithTheOneBefore(*FLastRetimed, *later.FFirstRetimed))
+        FStartsWithTheOneBefore.Add(later.FFirstRetimed->Line);
+    FStartsWithTheOneBefore.Merge(later.FStartsWithTheOneBefore);
+    FEndsAsItStarts.Merge(later.FEndsAsItStarts);
     FByStructure.Merge(later.FByStructure);
+    if (!FFirstRetimed)
+        FFirstRetimed = later.FFirstRetimed;
+    if (later.FLastRetimed)
+        FLastRetimed = later.FLastRetimed;
 }
 
 bool TResultWarnings::Empty() const noexcept
@@ -129,6 +207,9 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back("the first anchor lies after the last anchor, so the subtitles come out in reverse order");
     if (FFirstEqualsLast)
         texts.push_back("the first value equals the last value, so every subtitle starts and ends at that value");
+    for (const auto& [from, to] : FBackwards)
+        texts.push_back("the sync points " + SyncPointText(FFormat, from) + " and " + SyncPointText(FFormat, to) +
+                        " run backwards, so the subtitles they re-time come out in reverse order");
     if (FSmallestLate > 0)
         texts.push_back("the smallest start, on line " + std::to_string(FSmallestLate) +
                         ", lies in the second half of the file: the first value went to it, which may be a stray "
@@ -137,6 +218,15 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back("the largest start, on line " + std::to_string(FLargestEarly) +
                         ", lies in the first half of the file: the last value went to it, which may be a stray "
                         "cue such as an advertisement");
+    for (const TCut& cut : FCuts) {
+        const std::string points = "the cut of the sync points " + ValueText(FFormat, cut.From.Old) + " and " +
+                                   ValueText(FFormat, cut.To.Old) + ", which both go to " +
+                                   ValueText(FFormat, cut.From.New) + ": ";
+        const std::string where = " at " + ValueText(FFormat, cut.From.New) + " now";
+        texts.push_back(Sentence(cut.Squeezed.Count, cut.Squeezed.FirstLine,
+                                 "subtitle falls in " + points + "it starts" + where,
+                                 "subtitles fall in " + points + "they all start" + where));
+    }
     if (FBelowZero.Count > 0)
         texts.push_back(Sentence(FBelowZero.Count, FBelowZero.FirstLine, "new value is below zero",
                                  "new values are below zero"));
@@ -158,6 +248,15 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back(Sentence(FEndsBeforeStart.Count, FEndsBeforeStart.FirstLine,
                                  "re-timed subtitle now ends before it starts",
                                  "re-timed subtitles now end before they start"));
+    // Equal values say already that every value is the same.
+    if (FStartsWithTheOneBefore.Count > 0 && !FFirstEqualsLast)
+        texts.push_back(Sentence(FStartsWithTheOneBefore.Count, FStartsWithTheOneBefore.FirstLine,
+                                 "re-timed subtitle now starts with the one before it, though they started apart",
+                                 "re-timed subtitles now start with the one before them, though they started apart"));
+    if (FEndsAsItStarts.Count > 0 && !FFirstEqualsLast)
+        texts.push_back(Sentence(FEndsAsItStarts.Count, FEndsAsItStarts.FirstLine,
+                                 "re-timed subtitle now ends as it starts, though it lasted before",
+                                 "re-timed subtitles now end as they start, though they lasted before"));
     if (FByStructure.Count > 0)
         texts.push_back(Sentence(FByStructure.Count, FByStructure.FirstLine,
                                  "time code was read by its structure (written as hh:mm:ss,mmm on output)",

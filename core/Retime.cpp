@@ -37,15 +37,13 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format)
     return found;
 }
 
-bool CountsForRange(const TSub& sub, bool kept, TFormat format)
-{
-    return !kept && (format == TFormat::MicroDvd || sub.Start > 0);
-}
-
 void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index)
 {
     const std::int32_t start = sub.Start;
-    if (!CountsForRange(sub, false, format))
+    // A SubRip plain line is mapped too, and so may meet a zero width first, but takes no part in the range.
+    if (!found.FirstMapped)
+        found.FirstMapped = start;
+    if (!IsRetimed(sub, false, format))
         return;
     ++found.Count;
     // A start equal to where m or M begins is still the record it comes from. M begins at -2147483647, so when
@@ -73,6 +71,8 @@ void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t 
         found.MaxIndex = offset + later.MaxIndex;
     }
     found.Count += later.Count;
+    if (!found.FirstMapped)
+        found.FirstMapped = later.FirstMapped;
 }
 
 TRange AnchoredRange(TRange found, TAnchors anchors)
@@ -133,17 +133,21 @@ std::int64_t TRetimer::NewValueOf(std::int32_t value) const
             return FFirst + whole + away;
         }
     }
-    return NewValue(MapValue(value, FRange, FFirst, FLast));
+    return NewValue(::MapValue(value, FRange, FFirst, FLast));
 }
 
 
-TRetimeLine RetimeLineOf(TRange range, std::int32_t first, std::int32_t last)
+double TRetimer::MapValue(std::int32_t value) const
 {
-    const std::int32_t width = WrappedDifference(range.Max, range.Min);
-    if (width == 0)
+    return ::MapValue(value, FRange, FFirst, FLast);
+}
+
+TRetimeLine TRetimer::Line() const
+{
+    if (FWidth == 0)
         throw TError("Invalid floating point operation");
-    const double factor = double(WrappedDifference(last, first)) / width;
-    return {factor, first - range.Min * factor};
+    const double factor = double(FSpan) / FWidth;
+    return {factor, FFirst - FRange.Min * factor};
 }
 
 namespace {

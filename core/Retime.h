@@ -19,19 +19,17 @@ struct TRange {
 /// m and M over the qualifying records; m = 2147483647 and M = -2147483647 when none qualifies.
 TRange ReferenceRange(const TSubList& subs, TFormat format);
 
-/// The reference range and where it comes from: the index of the first qualifying record with the smallest start
-/// and of the first with the largest (-1 when no qualifying record has that start), and how many records qualify.
+/// The reference range and where it comes from: the index of the first qualifying record (IsRetimed) with the
+/// smallest start and of the first with the largest (-1 when no qualifying record has that start), how many records
+/// qualify, and the start of the record that the rule maps first: the first that is no kept line, qualifying or not.
 struct TRangeFound {
     TRange Range;
     // 64-bit, so that the pieces of a file of any length widen into one range found (the batch tool).
     std::int64_t MinIndex = -1;
     std::int64_t MaxIndex = -1;
     std::int64_t Count = 0;
+    std::optional<std::int32_t> FirstMapped;
 };
-
-/// Whether a record takes part in the range: every MicroDVD record but a kept line, a SubRip one with Start > 0
-/// (a start of 0 or less marks a plain line).
-bool CountsForRange(const TSub& sub, bool kept, TFormat format);
 
 /// ReferenceRange with the records it comes from: starts 30, 10, 50, 10 -> 10 at index 1, 50 at index 2, 4 records.
 TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
@@ -40,8 +38,8 @@ TRangeFound FindReferenceRange(const TSubList& subs, TFormat format);
 /// as FindReferenceRange over the whole list would: an equal start of a later part never displaces an earlier record.
 void WidenRangeFound(TRangeFound& found, const TRangeFound& later, std::int64_t offset);
 
-/// Widens found to take in one more record, at index, that is no kept line, when it qualifies: every MicroDVD one, a
-/// SubRip one with Start > 0 (a start of 0 or less marks a plain line); the rule of FindReferenceRange.
+/// Widens found to take in one more record, at index, that is no kept line: its start is the first mapped when none
+/// came before, and it widens the range when it qualifies (IsRetimed); the rule of FindReferenceRange.
 void WidenRangeFound(TRangeFound& found, const TSub& sub, TFormat format, std::int64_t index);
 
 /// The values the user names as the ones that go to the first and to the last value; either may be absent.
@@ -61,14 +59,26 @@ double MapValue(std::int32_t value, TRange range, std::int32_t first, std::int32
 /// The mapped value rounded to the nearest integer, ties to even: 2.5 -> 2, -0.5 -> 0. Never fails for a mapped value.
 std::int64_t NewValue(double mapped);
 
+/// The straight line that the range and the two values draw: value -> value * Factor + Offset.
+struct TRetimeLine {
+    double Factor = 1;
+    double Offset = 0;
+};
+
 /// The rule for one conversion: everything that depends only on the range and the two values is formed once.
 /// Most values take a short exact path; those near a tie, or too large for it, take the rule's own steps.
 class TRetimer {
 public:
     TRetimer(TRange range, std::int32_t first, std::int32_t last);
 
+    /// MapValue(value, range, first, last).
+    double MapValue(std::int32_t value) const;
     /// NewValue(MapValue(value, range, first, last)) for every value, with the same faults.
     std::int64_t NewValueOf(std::int32_t value) const;
+    /// The straight line of the rule: factor (L - F) / (M - m) and the offset F - m * factor, with wrapping
+    /// differences as in the rule: ({18000, 7384000}, 20000, 7680000) -> 1.039913..., 1281.57...; a zero width fails
+    /// as MapValue does for v = m.
+    TRetimeLine Line() const;
 
 private:
     TRange FRange;
@@ -81,16 +91,6 @@ private:
     std::uint64_t FResultLimit;
 };
 
-
-/// The straight line that the range and the two values draw: value -> value * Factor + Offset.
-struct TRetimeLine {
-    double Factor = 1;
-    double Offset = 0;
-};
-
-/// Factor (L - F) / (M - m) and the offset F - m * factor, with wrapping differences as in the rule:
-/// ({18000, 7384000}, 20000, 7680000) -> 1.039913..., 1281.57...; a zero width fails as MapValue does for v = m.
-TRetimeLine RetimeLineOf(TRange range, std::int32_t first, std::int32_t last);
 
 /// The line for the user, the offset in seconds for SubRip and in frames for MicroDVD:
 /// "×1.042708, +0.480 s", "×0.959041, -12.000 frames"; an offset that shows as zero is "+0.000".

@@ -13,8 +13,7 @@ constexpr std::size_t FirstBlock = 16384;
 
 } // namespace
 
-TSubList::TSubList(TSubTexts texts)
-    : FTexts(texts), FArena(std::make_unique<std::pmr::monotonic_buffer_resource>(FirstBlock))
+TSubList::TSubList() : FArena(std::make_unique<std::pmr::monotonic_buffer_resource>(FirstBlock))
 {
 }
 
@@ -31,20 +30,10 @@ std::string_view TSubList::Keep(std::string_view bytes)
     return {copy, bytes.size()};
 }
 
-std::string_view TSubList::Stored(std::string_view text)
-{
-    return FTexts == TSubTexts::Copied ? Keep(text) : text;
-}
-
-void TSubList::Reserve(std::size_t count)
-{
-    FItems.reserve(count);
-}
-
 void TSubList::Add(std::int32_t start, std::int32_t stop, std::string_view text)
 {
     void* place = FArena->allocate(sizeof(TSub), alignof(TSub));
-    FItems.push_back(new (place) TSub{start, stop, Stored(text)});
+    FItems.push_back(new (place) TSub{start, stop, Keep(text)});
 }
 
 void TSubList::AddKept(std::string_view line)

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Format.h"
+
 /// One line of the loaded file: frame numbers (MicroDVD) or milliseconds (SubRip, 0 and 0 for a plain line) and
 /// the text bytes as read: after the second "}" (MicroDVD), the whole line, or for a SubRip timing line with a
 /// start above 0 what follows its end time code. The bytes belong to the list that holds the record.
@@ -16,26 +18,23 @@ struct TSub {
     std::string_view Text;
 };
 
-/// Where the texts of a list's records live.
-enum class TSubTexts {
-    /// Each text is copied into the list's own storage when its record is added.
-    Copied,
-    /// Each text is a view of the line it came from; the caller keeps those lines for the life of the list.
-    Referred,
-};
+/// Whether a record is re-timed, and so takes part in the reference range: every MicroDVD record but a kept line, a
+/// SubRip one with Start > 0 (a start of 0 or less marks a plain line, written back as its Text).
+inline bool IsRetimed(const TSub& sub, bool kept, TFormat format) noexcept
+{
+    return !kept && (format == TFormat::MicroDvd || sub.Start > 0);
+}
 
-/// The window's `FSubs`: records in file order, each its own object, owned by the list. Records and copied texts
-/// are allocated from an arena of the list's, so that a million of them are made without a call to the heap each
-/// and released in one step.
+/// The window's `FSubs`: records in file order, each its own object, owned by the list. Records and their texts,
+/// copied when a record is added, are allocated from an arena of the list's, so that a million of them are made
+/// without a call to the heap each and released in one step.
 class TSubList {
 public:
-    explicit TSubList(TSubTexts texts = TSubTexts::Copied);
+    TSubList();
     TSubList(TSubList&&) noexcept;
     TSubList& operator=(TSubList&&) noexcept;
     ~TSubList();
 
-    /// Makes room for that many records in the list, so that it grows without moving its entries.
-    void Reserve(std::size_t count);
     /// Puts a record after the last one.
     void Add(std::int32_t start, std::int32_t stop, std::string_view text);
     /// Puts a kept line after the last record: a MicroDVD line that is no subtitle (a blank line, or the frame-rate
@@ -64,9 +63,6 @@ public:
     std::string_view Keep(std::string_view bytes);
 
 private:
-    std::string_view Stored(std::string_view text);
-
-    TSubTexts FTexts;
     std::unique_ptr<std::pmr::monotonic_buffer_resource> FArena;
     std::vector<TSub*> FItems;
     // The indices of the kept lines, in order. Real files have a handful, so the records need no flag of their own.

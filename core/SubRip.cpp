@@ -1,8 +1,12 @@
 #include "core/SubRip.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/IntText.h"
 #include "core/NumberText.h"
@@ -15,14 +19,73 @@ std::string_view Field(std::string_view text, std::size_t pos, std::size_t count
     return pos < text.size() ? text.substr(pos, count) : std::string_view();
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+/// Eight bytes of text as one number, the first byte lowest.
+std::uint64_t Word(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+constexpr std::uint64_t Zeros = 0x3030303030303030;
+
+/// The values 0 to 9 of the bytes of word that mask keeps, all checked in one go, and 0 in the others; faults gets
+/// a bit set when one of the kept bytes is no digit.
+std::uint64_t DigitsOf(std::uint64_t word, std::uint64_t mask, std::uint64_t& faults)
+{
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    const std::uint64_t bytes = (word & mask) | (Zeros & ~mask);
+    // A byte is a digit when its high half is 3 and stays 3 once 6 is added: 0x39 + 6 is 0x3F, 0x3A + 6 is 0x40.
+    faults |= ((bytes & high) ^ Zeros) | (((bytes + 0x0606060606060606) & high) ^ Zeros);
+    return bytes - Zeros;
+}
+
+/// The byte at index of a word.
+unsigned ByteOf(std::uint64_t word, int index)
+{
+    return static_cast<unsigned>(word >> (8 * index)) & 0xFF;
+}
+
+/// The value of the 12 bytes at text in the exact form "hh:mm:ss,mmm" with plain digits in every field, whatever the
+/// separators, which is what the integer text conversion reads from such fields; -1 for any other text.
+std::int32_t PlainTimeCode(const char* text)
+{
+    // Bytes 0 to 7 hold hours, minutes and seconds, bytes 4 to 11 minutes, seconds and milliseconds.
+    std::uint64_t faults = 0;
+    const std::uint64_t low = DigitsOf(Word(text), 0xFFFF00FFFF00FFFF, faults);
+    const std::uint64_t high = DigitsOf(Word(text + 4), 0xFFFFFF00FFFF00FF, faults);
+    if (faults != 0)
+        return -1;
+    // Ten times each digit plus the next one gives every two-digit field in a byte of its own; no byte carries.
+    const std::uint64_t pairsLow = low * 10 + (low >> 8);
+    const std::uint64_t pairsHigh = high * 10 + (high >> 8);
+    const unsigned hours = ByteOf(pairsLow, 0), minutes = ByteOf(pairsLow, 3), seconds = ByteOf(pairsHigh, 2);
+    const unsigned millis = ByteOf(pairsHigh, 5) * 10 + ByteOf(high, 7);
+    return static_cast<std::int32_t>(hours * 3600000 + minutes * 60000 + seconds * 1000 + millis);
+}
+
+/// The timing line in the exact form that nearly every file holds, "hh:mm:ss,mmm --> hh:mm:ss,mmm" with plain digits
+/// and maybe more after it, read as the rules read it; nothing for any other line.
+std::optional<TSrtTiming> PlainTimingLine(std::string_view line)
+{
+    constexpr std::size_t Length = 29;
+    // " -->" in bytes 12 to 15 of the line and a blank in byte 16.
+    constexpr std::uint64_t Arrow = 0x3E2D2D20;
+    if (line.size() < Length || Word(line.data() + 8) >> 32 != Arrow || line[16] != ' ')
+        return std::nullopt;
+    // With digits all over the start, no "-->" comes before this one.
+    const std::int32_t start = PlainTimeCode(line.data());
+    const std::int32_t stop = PlainTimeCode(line.data() + 17);
+    if ((start | stop) < 0)
+        return std::nullopt;
+    return TSrtTiming{start, stop};
 }
 
 /// Hours, minutes, seconds and milliseconds at fixed places, the separators between them skipped.
@@ -59,14 +122,8 @@ std::optional<std::int32_t> FixedTimeOrNone(std::string_view text)
     // Nearly every time code has plain digits in all its fields, which the integer text conversion would take as
     // they are.
     if (text.size() >= 12) {
-        const auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
-        const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
-        const unsigned f1 = digit(9), f2 = digit(10), f3 = digit(11);
-        if ((h1 <= 9) & (h2 <= 9) & (m1 <= 9) & (m2 <= 9) & (s1 <= 9) & (s2 <= 9) & (f1 <= 9) & (f2 <= 9) &
-            (f3 <= 9)) {
-            return static_cast<std::int32_t>((h1 * 10 + h2) * 3600000 + (m1 * 10 + m2) * 60000 +
-                                             (s1 * 10 + s2) * 1000 + f1 * 100 + f2 * 10 + f3);
-        }
+        if (const std::int32_t ms = PlainTimeCode(text.data()); ms >= 0)
+            return ms;
     }
     // Sloppy time codes mostly fail on a separator where a digit should be; those need no exception.
     if (FixedReadingFails(text))
@@ -168,6 +225,39 @@ TTimingRead ReadTimingAt(std::string_view line, std::size_t arrow)
     return read;
 }
 
+/// "00" to "99", two characters each.
+constexpr std::array<char, 200> TwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+        digits[2 * i] = static_cast<char>('0' + i / 10);
+        digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+}();
+
+/// Whether MsToTime writes ms in the fixed form hh:mm:ss,mmm.
+bool IsPlainTime(std::int64_t ms)
+{
+    return ms >= 0 && ms < 360000000;
+}
+
+/// The 12 characters of MsToTime for an IsPlainTime value, written at out.
+void WritePlainTime(char* out, std::int64_t ms)
+{
+    const auto value = static_cast<std::uint32_t>(ms);
+    const std::uint32_t seconds = value / 1000;
+    const std::uint32_t minutes = seconds / 60;
+    const std::uint32_t millis = value % 1000;
+    std::memcpy(out, &TwoDigits[2 * (minutes / 60)], 2);
+    out[2] = ':';
+    std::memcpy(out + 3, &TwoDigits[2 * (minutes % 60)], 2);
+    out[5] = ':';
+    std::memcpy(out + 6, &TwoDigits[2 * (seconds % 60)], 2);
+    out[8] = ',';
+    out[9] = static_cast<char>('0' + millis / 100);
+    std::memcpy(out + 10, &TwoDigits[2 * (millis % 100)], 2);
+}
+
 } // namespace
 
 TTimeCode ReadTimeCode(std::string_view text)
@@ -192,6 +282,12 @@ std::string MsToTime(std::int64_t ms)
 
 void AppendMsToTime(std::string& text, std::int64_t ms)
 {
+    if (IsPlainTime(ms)) {
+        char plain[12];
+        WritePlainTime(plain, ms);
+        text.append(plain, sizeof plain);
+        return;
+    }
     // Divisions truncate toward zero, so a negative count gives negative fields: -1 -> "00:00:00,0-1".
     const std::int64_t totalSeconds = ms / 1000;
     const std::int64_t totalMinutes = totalSeconds / 60;
@@ -218,15 +314,22 @@ TSub SrtLineRecord(std::string_view line, int* readByStructure)
 {
     if (readByStructure)
         *readByStructure = 0;
+    if (const std::optional<TSrtTiming> plain = PlainTimingLine(line)) {
+        // Its end time code ends at 29; it was read by the fixed positions.
+        const TSub record{plain->Start, plain->Stop, line};
+        return IsRetimed(record, false, TFormat::SubRip) ? TSub{record.Start, record.Stop, line.substr(29)} : record;
+    }
     const std::size_t arrow = line.find("-->");
     if (arrow == std::string_view::npos)
         return {0, 0, line};
     const TTimingRead read = ReadTimingAt(line, arrow);
-    const std::int32_t start = read.Start.Ms;
-    if (readByStructure)
-        *readByStructure = start > 0 ? int(read.Start.ByStructure) + int(read.Stop.ByStructure) : 0;
+    const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.
-    return {start, read.Stop.Ms, start > 0 ? Field(read.EndText, read.Stop.End, std::string_view::npos) : line};
+    if (!IsRetimed(record, false, TFormat::SubRip))
+        return record;
+    if (readByStructure)
+        *readByStructure = int(read.Start.ByStructure) + int(read.Stop.ByStructure);
+    return {record.Start, record.Stop, Field(read.EndText, read.Stop.End, std::string_view::npos)};
 }
 
 void ParseSrtLine(std::string_view line, TSubList& subs)
@@ -248,7 +351,18 @@ std::string SrtOutputLine(const TSub& sub, std::int64_t newStart, std::int64_t n
 
 void AppendSrtOutputLine(std::string& text, const TSub& sub, std::int64_t newStart, std::int64_t newStop)
 {
-    if (sub.Start > 0) {
+    if (!IsRetimed(sub, false, TFormat::SubRip)) {
+        text += sub.Text;
+        return;
+    }
+    if (IsPlainTime(newStart) && IsPlainTime(newStop)) {
+        // Nearly every line: both time codes and the arrow in one write.
+        char timing[29];
+        WritePlainTime(timing, newStart);
+        std::memcpy(timing + 12, " --> ", 5);
+        WritePlainTime(timing + 17, newStop);
+        text.append(timing, sizeof timing);
+    } else {
         AppendMsToTime(text, newStart);
         text += " --> ";
         AppendMsToTime(text, newStop);

@@ -1,6 +1,7 @@
 #include "files/AtomicSave.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -45,8 +46,27 @@ void KeepOwner(int fd, const struct stat& old)
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const std::string& fileName)
-    : FFileName(fileName)
+TError CannotCreate(const std::string& fileName, int error)
+{
+    std::string message = "Cannot create file " + fileName;
+    if (error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT)
+        message += std::string(": ") + std::strerror(error);
+    // Made whole by its constructor: with no descriptor left, a sanitizer cannot check a call on it.
+    return TError(message, error != 0 ? std::strerror(error) : "");
+}
+
+namespace {
+
+/// "Stream write error", with the system's reason when it gave one.
+TError WriteError(int error)
+{
+    return TError("Stream write error", error != 0 ? std::strerror(error) : "");
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(const std::string& fileName, std::optional<TExpectedTarget> expected)
+    : FFileName(fileName), FExpected(std::move(expected))
 {
     // A failure while opening leaves nothing behind, as a save without a Commit does.
     try {
@@ -59,7 +79,8 @@ TAtomicFile::TAtomicFile(const std::string& fileName)
 
 void TAtomicFile::Open()
 {
-    const TError cannotCreate("Cannot create file " + FFileName);
+    const auto cannotCreate = [this] { return CannotCreate(FFileName, errno); };
+    errno = 0;
 
     // A symbolic link stays a link: the file it points to is the one replaced, or made when it is missing.
     const TSaveTarget target = ResolveSaveTarget(FFileName);
@@ -67,21 +88,25 @@ void TAtomicFile::Open()
         // A descriptor that the process was given, as the shell gives "> log" or ">> log" to /dev/stdout, is
         // written where it stands: replacing its file would drop what others wrote there before and after.
         const int flags = ::fcntl(target.Descriptor, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
-            throw cannotCreate;
+        if (flags < 0)
+            throw cannotCreate();
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            throw CannotCreate(FFileName, EBADF);
         FFile = TFileDescriptor(::fcntl(target.Descriptor, F_DUPFD_CLOEXEC, 0));
         if (!FFile)
-            throw cannotCreate;
+            throw cannotCreate();
         FInPlace = true;
         return;
     }
     struct stat st {};
     const bool exists = ::stat(FFileName.c_str(), &st) == 0;
+    if (FExpected && !exists)
+        throw TError(FExpected->Changed);
     if (!exists && errno != ENOENT)
-        throw cannotCreate;
+        throw cannotCreate();
     // A rename would replace a folder's name without a word.
     if (exists && S_ISDIR(st.st_mode))
-        throw cannotCreate;
+        throw CannotCreate(FFileName, EISDIR);
     struct stat named {};
     const bool linked = ::lstat(FFileName.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
 
@@ -91,35 +116,39 @@ void TAtomicFile::Open()
     std::tie(folder, FTargetName) = SplitName(linked ? target.Path : FFileName);
     FFolder = TFileDescriptor::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!FFolder)
-        throw cannotCreate;
+        throw cannotCreate();
 
     struct stat opened {};
     if (exists || linked) {
         // The system decides whether the name may be written, as it would for "> name"; nothing is cut, and a
         // link that points nowhere yet gets its file made here, where the system allows it. Only then is the
         // file replaced, by a rename that would not ask.
-        FTarget = TFileDescriptor::Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        FTarget = FMadeCleanup.Open(FFileName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, !exists, FFolder,
+                                    FTargetName);
         if (!FTarget)
-            throw cannotCreate;
+            throw cannotCreate();
         FMadeTarget = !exists;
         if (::fstat(FTarget.Get(), &opened) != 0)
-            throw cannotCreate;
+            throw cannotCreate();
+        if (FExpected && !TFileIdentity::Of(opened).SameVersion(FExpected->File))
+            throw TError(FExpected->Changed);
         if (S_ISCHR(opened.st_mode) || S_ISBLK(opened.st_mode) || S_ISFIFO(opened.st_mode) ||
             S_ISSOCK(opened.st_mode)) {
             // A rename would put a plain file in the place of a device or a pipe. A pipe that nobody reads has
             // failed the open at once instead of waiting for a reader; writing then waits as usual.
             const int flags = ::fcntl(FTarget.Get(), F_GETFL);
             if (flags < 0 || ::fcntl(FTarget.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-                throw cannotCreate;
+                throw cannotCreate();
             FFile = std::move(FTarget);
             FInPlace = true;
             return;
         }
         // The file opened must be the one the rename replaces, and a file without any write bit is read-only
         // for root as well.
-        if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget) ||
-            (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-            throw cannotCreate;
+        if (!S_ISREG(opened.st_mode) || !NamesOpenFile(FFolder, FTargetName, FTarget))
+            throw CannotCreate(FFileName, 0);
+        if (exists && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            throw CannotCreate(FFileName, EACCES);
     }
 
     for (int attempt = 0; attempt < 100 && !FFile; ++attempt) {
@@ -131,12 +160,12 @@ void TAtomicFile::Open()
             break;
     }
     if (!FFile)
-        throw cannotCreate;
+        throw cannotCreate();
     // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
     if (exists) {
         KeepOwner(FFile.Get(), opened);
         if (::fchmod(FFile.Get(), opened.st_mode & 07777) != 0)
-            throw cannotCreate;
+            throw cannotCreate();
     }
 }
 
@@ -159,19 +188,15 @@ void TAtomicFile::Discard() noexcept
         opened.st_size == 0)
         ::unlinkat(FFolder.Get(), FTargetName.c_str(), 0);
     FMadeTarget = false;
+    FMadeCleanup.Forget();
 }
 
 void TAtomicFile::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(FFile.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw TError("Stream write error");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        FWritten += static_cast<std::size_t>(n);
-    }
+    const std::size_t written = WriteAll(FFile.Get(), bytes);
+    FWritten += written;
+    if (written != bytes.size())
+        throw WriteError(errno);
 #ifdef __linux__
     // A large file starts on its way to the disk while the rest is still being made, so that the flush before
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
@@ -188,21 +213,25 @@ void TAtomicFile::Commit()
 {
     // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is
     // about to replace another has to reach the disk first.
-    const bool synced = FInPlace || ::fsync(FFile.Get()) == 0;
-    if (!FFile.Close() || !synced)
-        throw TError("Stream write error");
+    int error = FInPlace || ::fsync(FFile.Get()) == 0 ? 0 : errno;
+    if (!FFile.Close() && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error != 0)
+        throw WriteError(error);
     if (FInPlace)
         return;
+    CheckExpected();
     // What the system allowed to be written is what is replaced: a file put in its place since then is not.
     struct stat now {};
     if (FTarget && ::fstatat(FFolder.Get(), FTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         !NamesOpenFile(FFolder, FTargetName, FTarget))
         throw TError("Cannot create file " + FFileName);
     if (::renameat(FFolder.Get(), FTempName.c_str(), FFolder.Get(), FTargetName.c_str()) != 0)
-        throw TError("Cannot create file " + FFileName);
+        throw CannotCreate(FFileName, errno);
     FTempName.clear();
     FMadeTarget = false;
     FCleanup.Forget();
+    FMadeCleanup.Forget();
     FTarget.Reset();
     // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
     const TFileDescriptor folder = TFileDescriptor::OpenAt(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -210,9 +239,17 @@ void TAtomicFile::Commit()
         ::fsync(folder.Get());
 }
 
-void SaveFileAtomically(const std::string& fileName, std::string_view bytes)
+void TAtomicFile::CheckExpected() const
 {
-    TAtomicFile file(fileName);
+    struct stat now {};
+    if (FExpected && (::fstatat(FFolder.Get(), FTargetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      !TFileIdentity::Of(now).SameVersion(FExpected->File)))
+        throw TError(FExpected->Changed);
+}
+
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes, std::optional<TExpectedTarget> expected)
+{
+    TAtomicFile file(fileName, std::move(expected));
     file.Write(bytes);
     file.Commit();
 }

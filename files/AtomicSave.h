@@ -5,12 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include "core/Error.h"
 #include "files/FileDescriptor.h"
+#include "files/FileIdentity.h"
 #include "files/SignalCleanup.h"
+
+/// The one file that a save may replace, such as the file it was made from, and the message it fails with when the
+/// name leads to another file, or to none, or the file is no longer in that state.
+struct TExpectedTarget {
+    TFileIdentity File;
+    std::string Changed;
+};
 
 /// A file written in pieces into a temporary file beside fileName, which replaces fileName only at Commit.
 /// Without a Commit, or when it fails, the temporary file is removed and fileName keeps its old content (or stays absent);
-/// so it is when SIGINT, SIGTERM or SIGHUP end the process meanwhile (see TSignalCleanup).
+/// so it is when an ending signal ends the process meanwhile (see TSignalCleanup), and a file made where a link
+/// pointed to nothing goes too.
 /// A device or a pipe, such as /dev/null, has no content to keep and is written in place, and so is a descriptor of
 /// this process named as /dev/stdout, /dev/fd/N or /proc/self/fd/N: ">> log" appends.
 class TAtomicFile {
@@ -20,7 +32,9 @@ public:
     /// follow (fs.protected_symlinks), a read-only file system. Fails with "Cannot create file %s" (full name) when
     /// the system refuses, the folder is missing or closed to us, a folder has that name, the existing file is
     /// read-only, or a pipe has no reader; nothing is left behind then.
-    explicit TAtomicFile(const std::string& fileName);
+    /// With expected, the name must lead to that very file in that state when the temporary file is made and again
+    /// just before the rename, or the save fails with expected's message and leaves the file there as it is.
+    explicit TAtomicFile(const std::string& fileName, std::optional<TExpectedTarget> expected = std::nullopt);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -34,10 +48,13 @@ public:
 
 private:
     void Open();
+    /// Fails with the expected target's message unless the name still leads to that file in that state.
+    void CheckExpected() const;
     /// Removes what an uncommitted save made: the temporary file, and the file made for a link that pointed nowhere.
     void Discard() noexcept;
 
     std::string FFileName;
+    std::optional<TExpectedTarget> FExpected;
     // The folder that holds the target and the temporary file, and their names in it.
     TFileDescriptor FFolder;
     std::string FTargetName;
@@ -45,6 +62,8 @@ private:
     // The target as the system opened it through fileName, and whether that open made it.
     TFileDescriptor FTarget;
     bool FMadeTarget = false;
+    // Removes the file made for a link that pointed nowhere when a signal ends the process before the rename.
+    TSignalCleanup FMadeCleanup;
     // What the bytes go to: the temporary file, or the target itself when it is written in place.
     TFileDescriptor FFile;
     bool FInPlace = false;
@@ -54,6 +73,13 @@ private:
     TSignalCleanup FCleanup;
 };
 
+/// "Cannot create file %s", with the system's reason when the file is not at fault, since no other file could be
+/// made either: descriptors (EMFILE, ENFILE), the disk or a quota (ENOSPC, EDQUOT) run out ->
+/// "Cannot create file out.srt: Too many open files".
+TError CannotCreate(const std::string& fileName, int error);
+
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.
-/// Fails with "Cannot create file %s" or "Stream write error"; on failure fileName keeps its old content and no temporary file stays.
-void SaveFileAtomically(const std::string& fileName, std::string_view bytes);
+/// Fails with "Cannot create file %s" or "Stream write error", or as TAtomicFile with expected; on failure fileName
+/// keeps its old content and no temporary file stays.
+void SaveFileAtomically(const std::string& fileName, std::string_view bytes,
+                        std::optional<TExpectedTarget> expected = std::nullopt);

@@ -30,6 +30,24 @@ bool TFileDescriptor::Close() noexcept
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+std::size_t WriteAll(int fd, std::string_view bytes) noexcept
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing is a full device.
+            if (n == 0)
+                errno = ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return written;
+}
+
 void TFileDescriptor::Reset() noexcept
 {
     if (FFd >= 0)

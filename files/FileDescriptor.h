@@ -1,7 +1,9 @@
 // The one owner of an open file descriptor in files/: closed once, when its owner goes, and never copied.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <utility>
 
@@ -41,3 +43,7 @@ public:
 private:
     int FFd = -1;
 };
+
+/// Writes all of bytes to fd, again after a signal or a short write, and gives how many were written: fewer only when
+/// write(2) failed or wrote nothing, errno telling why (ENOSPC for nothing). Safe in a signal handler.
+std::size_t WriteAll(int fd, std::string_view bytes) noexcept;

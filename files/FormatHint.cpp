@@ -1,14 +1,10 @@
 #include "files/FormatHint.h"
 
+#include "core/Blanks.h"
 #include "core/SubRip.h"
 #include "files/TextForm.h"
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 bool IsDigit(char c)
 {
@@ -26,15 +22,6 @@ std::string_view TakeLine(std::string_view& text)
         text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
     }
     return line;
-}
-
-bool IsBlankLine(std::string_view line)
-{
-    for (const char c : line) {
-        if (!IsBlank(c))
-            return false;
-    }
-    return true;
 }
 
 /// Digits, with blanks around them allowed: "12", " 12 ".

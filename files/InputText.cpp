@@ -22,11 +22,6 @@ bool FolderOfExists(const std::string& fileName)
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::int64_t ModifiedNs(const struct stat& st)
-{
-    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 /// Reads fd to its end onto bytes, but never more than maxBytes + 1 bytes; gives the errno of a failed read, or 0.
 /// What does not fit the first block goes into further ones, joined at the end, so that bytes are never held twice
 /// over while a buffer grows. The size of a regular file is only a hint: it may grow meanwhile.
@@ -106,33 +101,37 @@ std::vector<std::pair<std::size_t, std::size_t>> CutPieces(std::string_view byte
 }
 
 /// Runs work(i) for every i below count, on the workers when there are any, and waits for all of them. Work that
-/// memory ran out for while the others were at work is done again afterwards, one at a time on the caller, once the
-/// threads, and their stacks, are gone; the job goes on without them.
+/// memory ran out for while the others were at work, or while it was being handed to them, is done afterwards, one
+/// at a time on the caller, once the threads, and their stacks, are gone; the job goes on without them. Nothing
+/// leaves before every piece of work handed out has ended, since the work uses what the caller holds.
 template <class TWork>
 void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
 {
-    if (!workers || count < 2) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
     std::vector<std::future<void>> done;
-    done.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        done.push_back(workers->Run([&work, i] { work(i); }));
+    if (workers && count >= 2) {
+        try {
+            done.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                done.push_back(workers->Run([&work, i] { work(i); }));
+        } catch (const std::bad_alloc&) {
+            // What was not handed out is done on the caller below.
+        }
+    }
     for (std::future<void>& one : done)
         one.wait();
     std::vector<std::size_t> again;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < done.size(); ++i) {
         try {
             done[i].get();
         } catch (const std::bad_alloc&) {
             again.push_back(i);
         }
     }
-    if (!again.empty())
+    if (workers && (!again.empty() || done.size() < count))
         workers->Shrink(0);
     for (const std::size_t i : again)
+        work(i);
+    for (std::size_t i = done.size(); i < count; ++i)
         work(i);
 }
 
@@ -222,20 +221,20 @@ TInputText::TInputText(const std::string& fileName, TFormat format, const TReadi
     // A folder opens for reading, but it is no file to load.
     if (S_ISDIR(st.st_mode))
         throw openFailure(EISDIR);
-    FRegular = S_ISREG(st.st_mode);
-    FSize = st.st_size;
-    FModified = ModifiedNs(st);
-    if (sub && FRegular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular)
+        FOpened = TFileIdentity::Of(st);
+    if (sub && regular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
         throw TError("Text exceeds memo capacity");
 
     std::string_view bytes;
     std::optional<TError> readFault;
-    if (reading.Map && FRegular && st.st_size > 0)
+    if (reading.Map && regular && st.st_size > 0)
         FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
     if (FMapped) {
         bytes = FMapped->Bytes();
     } else {
-        const int error = ReadAll(FFd.Get(), FRegular ? static_cast<std::size_t>(st.st_size) : 0,
+        const int error = ReadAll(FFd.Get(), regular ? static_cast<std::size_t>(st.st_size) : 0,
                                   sub ? reading.MaxText : SIZE_MAX, FRead);
         if (sub && FRead.size() > reading.MaxText)
             throw TError("Text exceeds memo capacity");
@@ -326,6 +325,7 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     for (std::size_t i = 0; i < kept; ++i)
         allMade = allMade && !FMade[i].empty() && FPieces[i].data() == FMade[i].data();
     if (allMade) {
+        FLostBytes = FMapped && FMapped->LostBytes();
         FMapped.reset();
         std::string().swap(FRead);
     }
@@ -339,7 +339,9 @@ void TInputText::ThrowFault() const
 
 void TInputText::CheckUnchanged() const
 {
-    struct stat st {};
-    if (FRegular && (::fstat(FFd.Get(), &st) != 0 || st.st_size != FSize || ModifiedNs(st) != FModified))
+    if (!FOpened)
+        return;
+    const std::optional<TFileIdentity> now = TFileIdentity::OfDescriptor(FFd.Get());
+    if (!now || !now->SameVersion(*FOpened) || FLostBytes || (FMapped && FMapped->LostBytes()))
         throw ChangedWhileRead(FFileName);
 }

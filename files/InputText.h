@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "files/FileDescriptor.h"
+#include "files/FileIdentity.h"
 #include "files/MappedFile.h"
 #include "files/TextForm.h"
 
@@ -28,8 +29,8 @@ struct TReading {
     std::size_t PieceBytes = SIZE_MAX;
     /// The threads that decode and prepare the pieces; none, and the calling thread does it all.
     TWorkers* Workers = nullptr;
-    /// A regular file is mapped rather than read; the caller has said what lost bytes do (EndOnLostBytes, in the
-    /// signal policy).
+    /// A regular file is mapped rather than read; bytes lost to a file cut short meanwhile read as zeros, and
+    /// CheckUnchanged fails.
     bool Map = false;
     /// MicroDVD: the longest text, and the largest file, that is read.
     std::size_t MaxText = MaxPaneText;
@@ -58,19 +59,21 @@ public:
     const TTextForm& Form() const noexcept { return FForm; }
     /// SubRip: throws what cut the text short, if anything did.
     void ThrowFault() const;
-    /// Fails with ChangedWhileRead when the file is a regular one whose size or modification time is no longer what
-    /// it was when it was opened.
+    /// Fails with ChangedWhileRead when the file is a regular one that is no longer in the state it was in when it
+    /// was opened (TFileIdentity::SameVersion), or that lost bytes of its mapping to being cut short.
     void CheckUnchanged() const;
+    /// A regular file as it was when it was opened; none for a pipe or a device.
+    const std::optional<TFileIdentity>& Identity() const noexcept { return FOpened; }
 
 private:
     void Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading);
 
     std::string FFileName;
     TFileDescriptor FFd;
-    bool FRegular = false;
-    off_t FSize = 0;
-    std::int64_t FModified = 0;
+    std::optional<TFileIdentity> FOpened;
     std::optional<TMappedFile> FMapped;
+    // Whether the mapping, given up once its pieces were made, had lost bytes by then.
+    bool FLostBytes = false;
     std::string FRead;
     // Pieces decoded or given other line breaks; the rest are views of the mapping or of FRead.
     std::vector<std::string> FMade;

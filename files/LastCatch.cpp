@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
+#include "files/FileDescriptor.h"
 #include "files/SignalCleanup.h"
 
 namespace {
@@ -46,9 +47,7 @@ int End(std::exception_ptr failure) noexcept
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     } catch (...) {
-        static constexpr char Fallback[] = "Unexpected failure\n";
-        ssize_t ignored = ::write(STDERR_FILENO, Fallback, sizeof Fallback - 1);
-        (void)ignored;
+        WriteAll(STDERR_FILENO, "Unexpected failure\n");
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
@@ -17,7 +18,7 @@ std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool f
         return SrtLineRecord(line, readByStructure);
     if (readByStructure)
         *readByStructure = 0;
-    if (IsBlankSubLine(line) || (first && IsFrameRateHeader(line)))
+    if (IsBlankLine(line) || (first && IsFrameRateHeader(line)))
         return std::nullopt;
     return SubLineRecord(line);
 }
@@ -36,6 +37,7 @@ void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& 
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state)
 {
     const TInputText input(fileName, format);
+    state.File = input.Identity();
     state.Form = input.Form();
     state.Head = HeadOfText(input.Pieces());
     // The pane never wraps, so the lines of a MicroDVD text are the pane's lines.

@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "core/SubList.h"
+#include "files/FileIdentity.h"
 #include "files/TextForm.h"
 
 /// What Load learns of a file besides its lines and records; filled in as Load goes, so it holds after a failure too.
@@ -17,6 +18,9 @@ struct TLoadState {
     std::optional<int> RejectedLine;
     /// The start of the text as the reading rules see it (HeadOfText), for the hint of a file of another kind.
     std::string Head;
+    /// A regular file as it was when it was opened: what a Save over it asks about once it is no longer so
+    /// (StillTheFile), and then replaces only while it is that file (TExpectedTarget).
+    std::optional<TFileIdentity> File;
 };
 
 /// Reads the file as TInputText does, in one piece, and hands every line whole to ParseFileLine; the first failure

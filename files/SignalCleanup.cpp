@@ -22,6 +22,10 @@ namespace {
 constexpr int SlotCount = 8;
 int Folders[SlotCount];
 char Names[SlotCount][PATH_MAX];
+// For a file that is removed only while the name leads to it and it is empty: its device and inode.
+bool OnlyIfEmpty[SlotCount];
+dev_t Devices[SlotCount];
+ino_t Inodes[SlotCount];
 std::atomic<bool> Claimed[SlotCount];
 std::atomic<bool> Armed[SlotCount];
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -31,7 +35,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<int> BeingMade{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-/// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives; one that comes meanwhile acts at its end.
+/// Holds SIGINT, SIGTERM, SIGHUP and SIGPIPE back on this thread while it lives; one that comes meanwhile acts at
+/// its end. SIGPIPE ends the batch tool as the others do, so it may not find a file made and not yet watched either.
 class THeldSignals {
 public:
     THeldSignals()
@@ -40,6 +45,7 @@ public:
         sigemptyset(&held);
         for (const int signal : EndingSignals)
             sigaddset(&held, signal);
+        sigaddset(&held, SIGPIPE);
         ::pthread_sigmask(SIG_BLOCK, &held, &FOld);
     }
     ~THeldSignals() { ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
@@ -79,13 +85,31 @@ TFileDescriptor TSignalCleanup::Create(const TFileDescriptor& folder, const std:
     return file;
 }
 
+TFileDescriptor TSignalCleanup::Open(const std::string& path, int flags, bool made, const TFileDescriptor& folder,
+                                     const std::string& name)
+{
+    TakeOverEndingSignals();
+    if (FSlot >= 0)
+        Armed[FSlot].store(false);
+    const THeldSignals held;
+    BeingMade.fetch_add(1);
+    TFileDescriptor file = TFileDescriptor::Open(path, flags, 0666);
+    const int error = errno;
+    struct stat st {};
+    if (file && made && ::fstat(file.Get(), &st) == 0)
+        Arm(folder.Get(), name, &st);
+    BeingMade.fetch_sub(1);
+    errno = error;
+    return file;
+}
+
 void TSignalCleanup::Watch(const std::string& name)
 {
     TakeOverEndingSignals();
     Arm(AT_FDCWD, name);
 }
 
-void TSignalCleanup::Arm(int folder, const std::string& name) noexcept
+void TSignalCleanup::Arm(int folder, const std::string& name, const struct stat* file) noexcept
 {
     if (FSlot < 0)
         FSlot = ClaimSlot();
@@ -98,6 +122,9 @@ void TSignalCleanup::Arm(int folder, const std::string& name) noexcept
         return;
     Folders[FSlot] = folder;
     std::memcpy(Names[FSlot], name.c_str(), name.size() + 1);
+    OnlyIfEmpty[FSlot] = file != nullptr;
+    Devices[FSlot] = file ? file->st_dev : 0;
+    Inodes[FSlot] = file ? file->st_ino : 0;
     Armed[FSlot].store(true);
 }
 
@@ -141,7 +168,12 @@ void RemoveWatchedFiles() noexcept
         ::nanosleep(&millisecond, nullptr);
     }
     for (int i = 0; i < SlotCount; ++i) {
-        if (Armed[i].load())
-            ::unlinkat(Folders[i], Names[i], 0);
+        if (!Armed[i].load())
+            continue;
+        struct stat st {};
+        if (OnlyIfEmpty[i] && (::fstatat(Folders[i], Names[i], &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                               st.st_dev != Devices[i] || st.st_ino != Inodes[i] || st.st_size != 0))
+            continue;
+        ::unlinkat(Folders[i], Names[i], 0);
     }
 }

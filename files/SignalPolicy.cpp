@@ -1,40 +1,26 @@
 #include "files/SignalPolicy.h"
 
-#include <atomic>
 #include <cerrno>
 #include <unistd.h>
 
+#include "files/MappedFile.h"
 #include "files/SignalCleanup.h"
 
 namespace {
 
-// What the handler for lost bytes writes; set before the handler is put in place, and replaced only between two files.
-std::atomic<const std::string*> LostBytesMessage{nullptr};
-// Set by the first thread that meets lost bytes; any other one waits for it to end the process.
-std::atomic<bool> EndingForLostBytes{false};
-
-extern "C" void EndForLostBytes(int)
+extern "C" void CoverOrEnd(int signal, siginfo_t* info, void*)
 {
-    if (EndingForLostBytes.exchange(true)) {
-        for (;;)
-            ::pause();
-    }
-    if (const std::string* message = LostBytesMessage.load()) {
-        // Standard error may be a pipe that takes a long message in several parts.
-        const char* bytes = message->data();
-        std::size_t left = message->size();
-        while (left > 0) {
-            const ssize_t n = ::write(STDERR_FILENO, bytes, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
+    const int saved = errno;
+    if (CoverLostBytes(info->si_addr)) {
+        errno = saved;
+        return;
     }
     RemoveWatchedFiles();
-    ::_exit(1);
+    // The default action is back, and the fault that raised the signal meets it on return.
+    ::signal(signal, SIG_DFL);
+    if (info->si_code <= 0)
+        ::raise(signal);
+    errno = saved;
 }
 
 extern "C" void RemoveAndEnd(int signal)
@@ -90,11 +76,15 @@ void SetSignalPolicy(TProgram program)
         EndAfterCleanup(SIGPIPE);
 }
 
-void EndOnLostBytes(const std::string& message)
+void TakeOverLostBytes()
 {
-    delete LostBytesMessage.exchange(new std::string(message));
-    struct sigaction action {};
-    action.sa_handler = EndForLostBytes;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, nullptr);
+    // Set once, before the first mapping: the handler of a sanitizer, which takes SIGBUS too, hands it on to it.
+    static const bool taken = [] {
+        struct sigaction action {};
+        action.sa_sigaction = CoverOrEnd;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    (void)taken;
 }

@@ -23,8 +23,8 @@ void SetSignalPolicy(TProgram program);
 /// called SetSignalPolicy still leaves no temporary file behind.
 void TakeOverEndingSignals();
 
-/// From now on SIGBUS, which reading a mapped file's bytes raises once another program has cut the file short, ends
-/// the process: the whole message goes to standard error once, whichever thread meets the loss first, the watched
-/// temporary files are removed, and the exit status is 1. Set before the first byte of a mapping is touched; a
-/// later call, between two files, puts another message in place.
-void EndOnLostBytes(const std::string& message);
+/// From now on SIGBUS, which reading a mapped file's bytes raises once another program has cut the file short, gives
+/// those bytes as zeros and notes the loss in the mapping (CoverLostBytes, TMappedFile::LostBytes), so that the job
+/// of that file alone fails; a SIGBUS from anywhere else removes the watched temporary files and ends the process as
+/// it would. Mapping a file sets it.
+void TakeOverLostBytes();

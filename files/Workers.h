@@ -138,10 +138,17 @@ private:
             std::packaged_task<T()> run(next->Make);
             next->Result = run.get_future();
             // One at a time, and the last of all, run on the caller.
-            if (FWindow == 0 || next + 1 == FTasks.end())
+            if (FWindow == 0 || next + 1 == FTasks.end()) {
                 run();
-            else
+                continue;
+            }
+            try {
                 FWorkers.Run([run = std::move(run)]() mutable { run(); });
+            } catch (const std::bad_alloc&) {
+                // Memory ran out as the task was handed out, before it ran: it is made again with fewer at work.
+                next->Result = {};
+                Fewer();
+            }
         }
     }
 

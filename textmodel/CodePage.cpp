@@ -74,6 +74,31 @@ unsigned CodePoint(std::string_view sequence)
     }
 }
 
+/// A code point as UTF-8: 0xEF81 -> "\xEE\xBE\x81".
+std::string Utf8Of(unsigned code)
+{
+    std::string utf8;
+    if (code < 0x80) {
+        utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+        utf8 += static_cast<char>(0xC0 | code >> 6);
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xE0 | code >> 12);
+        utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return utf8;
+}
+
+/// Whether the code page leaves the byte undefined.
+bool IsUndefinedByte(unsigned char byte, const std::string& codePage)
+{
+    std::string decoded;
+    const char one[1] = {static_cast<char>(byte)};
+    return Conversion("UTF-8", codePage).Convert(std::string_view(one, 1), 0, decoded) == 0;
+}
+
 } // namespace
 
 const std::vector<std::string>& CodePages()
@@ -121,7 +146,9 @@ std::string DecodeCodePage(std::string_view bytes, const std::string& codePage)
     text.reserve(bytes.size() * 2);
     std::size_t pos = 0;
     while ((pos = decode.Convert(bytes, pos, text)) < bytes.size()) {
-        text.append("\xEF\xBF\xBD");
+        // Every byte below 0x80 is defined in these code pages.
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        text.append(byte >= 0x80 ? Utf8Of(UndefinedByteBase + byte) : "\xEF\xBF\xBD");
         ++pos;
     }
     return text;
@@ -132,10 +159,18 @@ std::string EncodeCodePage(std::string_view utf8, const std::string& codePage, i
     TIconv& encode = Conversion(codePage, "UTF-8");
     std::string bytes;
     bytes.reserve(utf8.size());
-    const std::size_t stop = encode.Convert(utf8, 0, bytes);
-    if (stop < utf8.size()) {
+    std::size_t stop = 0;
+    while ((stop = encode.Convert(utf8, stop, bytes)) < utf8.size()) {
         const std::string_view character =
             utf8.substr(stop, SequenceLength(static_cast<unsigned char>(utf8[stop])));
+        // The stand-in of an undefined byte is that byte again, as it was loaded.
+        const unsigned point = CodePoint(character);
+        if (point >= UndefinedByteBase + 0x80 && point <= UndefinedByteBase + 0xFF &&
+            IsUndefinedByte(static_cast<unsigned char>(point - UndefinedByteBase), codePage)) {
+            bytes += static_cast<char>(point - UndefinedByteBase);
+            stop += character.size();
+            continue;
+        }
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", CodePoint(character));
         TError unstorable("Line " + std::to_string(line) + " holds \"" + std::string(character) + "\" (" + code +

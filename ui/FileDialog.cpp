@@ -15,6 +15,11 @@ QStringList QtNameFilters(std::string_view filter)
     return filters;
 }
 
+int FilterIndexOf(TFormat format)
+{
+    return format == TFormat::MicroDvd ? 2 : 3;
+}
+
 std::string TFileDialog::StartFolder() const
 {
     if (FFileName.empty())

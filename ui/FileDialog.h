@@ -5,16 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/Format.h"
+
 class QWidget;
 
 /// Which of the two system dialogs this is.
 enum class TFileDialogKind { Open, Save };
 
-/// A file dialog with the filter "Sub files|*.sub|Srt files|*.srt". It adds no extension, checks no existence and
-/// asks nothing about replacing a file; confirming stores the chosen full name and filter entry.
+/// A file dialog whose filter lists both formats together, then each, then all files. It adds no extension, checks
+/// no existence and asks nothing about replacing a file; confirming stores the chosen full name and filter entry.
 class TFileDialog {
 public:
-    static constexpr std::string_view Filter = "Sub files|*.sub|Srt files|*.srt";
+    static constexpr std::string_view Filter =
+        "Subtitles|*.sub *.srt|Sub files|*.sub|Srt files|*.srt|All files|*";
 
     explicit TFileDialog(TFileDialogKind kind) : FKind(kind) {}
 
@@ -43,3 +46,6 @@ private:
 
 /// "Sub files|*.sub|Srt files|*.srt" -> "Sub files (*.sub)", "Srt files (*.srt)".
 QStringList QtNameFilters(std::string_view filter);
+
+/// The filter entry, counted from 1, that lists the files of a format alone: 2 for MicroDVD, 3 for SubRip.
+int FilterIndexOf(TFormat format);

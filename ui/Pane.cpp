@@ -303,6 +303,31 @@ void TPane::SelectLine(int index)
     FView->ensureCursorVisible();
 }
 
+void TPane::MarkLines(std::vector<int> lines)
+{
+    FMarked = std::move(lines);
+    ShowMarks();
+}
+
+void TPane::ShowMarks()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    // The highlight of a selection, lighter, so that a selection within a marked line still shows.
+    QColor colour = FView->palette().color(QPalette::Highlight);
+    colour.setAlpha(60);
+    for (const int line : FMarked) {
+        const QTextBlock block = FView->document()->findBlockByNumber(line);
+        if (!block.isValid())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(block);
+        mark.format.setBackground(colour);
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks << mark;
+    }
+    FView->setExtraSelections(marks);
+}
+
 void TPane::Show(const TPaneStep& step)
 {
     if (FViewStale)
@@ -358,4 +383,5 @@ void TPane::RefreshView(const TPaneStep& step)
     FPageChanges.clear();
     FViewStale = false;
     FEdited = false;
+    ShowMarks();
 }

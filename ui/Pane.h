@@ -71,6 +71,12 @@ public:
     /// Lines are those shown, typed ones included.
     void SelectLine(int index);
 
+    /// Marks the lines, counted from 0, with a background across the pane, until other lines are marked; a line the
+    /// pane lacks is passed over.
+    void MarkLines(std::vector<int> lines);
+    /// The lines marked.
+    const std::vector<int>& MarkedLines() const noexcept { return FMarked; }
+
     /// Whether the pane holds typed work: text typed since its text was last set or saved, and not undone.
     bool HasTypedWork() const;
     /// What the pane holds counts as saved: typed work is no longer asked about.
@@ -96,6 +102,8 @@ private:
     void FollowHistory();
     /// What the view holds, in UTF-8 with CR LF between its lines.
     std::string TypedText() const;
+    /// Marks the lines of FMarked in the view.
+    void ShowMarks();
 
     QPlainTextEdit* FView;
     TPaneText FText;
@@ -115,4 +123,5 @@ private:
     };
     std::vector<TPageChange> FPageChanges;
     std::function<void(const std::string&)> FFollowed;
+    std::vector<int> FMarked;
 };

@@ -1,13 +1,11 @@
 #include "ui/QtUserDialogs.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/AppTitle.h"
 #include "ui/DisplayText.h"
 
 namespace {
@@ -25,12 +23,12 @@ void CentreOnScreen(QMessageBox& box, QWidget* owner)
 
 } // namespace
 
-TQtUserDialogs::TQtUserDialogs()
-    : FTitle(ApplicationTitle(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()))
-{
-}
+TQtUserDialogs::TQtUserDialogs() = default;
 
-TQtUserDialogs::~TQtUserDialogs() = default;
+TQtUserDialogs::~TQtUserDialogs()
+{
+    delete FProgress.data();
+}
 
 bool TQtUserDialogs::Execute(TFileDialog& dialog)
 {
@@ -39,12 +37,12 @@ bool TQtUserDialogs::Execute(TFileDialog& dialog)
 
 void TQtUserDialogs::ShowMessage(const std::string& text)
 {
-    ShowBox(QMessageBox::NoIcon, DisplayString(FTitle), text);
+    ShowBox(QMessageBox::NoIcon, text);
 }
 
 bool TQtUserDialogs::Confirm(const std::string& question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), DisplayString(question), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(Title), DisplayString(question), QMessageBox::NoButton,
                     FOwner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
@@ -59,17 +57,17 @@ bool TQtUserDialogs::Confirm(const std::string& question)
 
 void TQtUserDialogs::ShowError(const std::string& text)
 {
-    ShowBox(QMessageBox::Critical, DisplayString(FTitle), text);
+    ShowBox(QMessageBox::Critical, text);
 }
 
 void TQtUserDialogs::ShowWarning(const std::string& text)
 {
-    ShowBox(QMessageBox::Warning, QStringLiteral("Warning"), text);
+    ShowBox(QMessageBox::Warning, text);
 }
 
-void TQtUserDialogs::ShowBox(int icon, const QString& caption, const std::string& text)
+void TQtUserDialogs::ShowBox(int icon, const std::string& text)
 {
-    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, DisplayString(text),
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), QString::fromLatin1(Title), DisplayString(text),
                     QMessageBox::NoButton, FOwner);
     box.setTextFormat(Qt::PlainText);
     // One "OK" that answers both Enter and Esc.
@@ -82,7 +80,7 @@ void TQtUserDialogs::ShowBox(int icon, const QString& caption, const std::string
 
 TSaveAnswer TQtUserDialogs::AskToSave(const std::string& question, bool canSave)
 {
-    QMessageBox box(QMessageBox::Question, DisplayString(FTitle), DisplayString(question), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(Title), DisplayString(question), QMessageBox::NoButton,
                     FOwner);
     box.setTextFormat(Qt::PlainText);
     QPushButton* save = canSave ? box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole) : nullptr;
@@ -100,8 +98,8 @@ TSaveAnswer TQtUserDialogs::AskToSave(const std::string& question, bool canSave)
 void TQtUserDialogs::ShowProgress(const std::string& stage, int percent)
 {
     if (!FProgress) {
-        FProgress = std::make_unique<QProgressDialog>(FOwner);
-        FProgress->setWindowTitle(DisplayString(FTitle));
+        FProgress = new QProgressDialog(FOwner);
+        FProgress->setWindowTitle(QString::fromLatin1(Title));
         // The work cannot be stopped half-way: no cancel button, and the close box does nothing.
         FProgress->setCancelButton(nullptr);
         FProgress->setWindowFlags(FProgress->windowFlags() & ~Qt::WindowCloseButtonHint);

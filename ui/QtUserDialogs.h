@@ -1,24 +1,25 @@
 // The real dialogs and boxes, on Qt Widgets.
 #pragma once
 
-#include <memory>
+#include <QPointer>
+#include <QProgressDialog>
 #include <string>
 
 #include "ui/UserDialogs.h"
 
-class QProgressDialog;
 class QWidget;
 
-/// The Qt file dialogs and message boxes, modal over the owner window and captioned with the application title.
+/// The Qt file dialogs and message boxes, modal over the owner window, every box captioned "Kalvero".
 class TQtUserDialogs : public TUserDialogs {
 public:
-    /// The title comes from the running executable's path.
+    /// The caption of every box and of the progress dialog.
+    static constexpr const char* Title = "Kalvero";
+
     TQtUserDialogs();
     ~TQtUserDialogs() override;
 
     /// The window over which the dialogs and boxes open.
     void SetOwner(QWidget* owner) noexcept { FOwner = owner; }
-    const std::string& Title() const noexcept { return FTitle; }
 
     bool Execute(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
@@ -32,10 +33,10 @@ public:
     int ProgressDelay() const override { return 500; }
 
 private:
-    /// A box with the caption, the icon (a QMessageBox::Icon) and one "OK".
-    void ShowBox(int icon, const QString& caption, const std::string& text);
+    /// A box with the icon (a QMessageBox::Icon) and one "OK".
+    void ShowBox(int icon, const std::string& text);
 
     QWidget* FOwner = nullptr;
-    std::string FTitle;
-    std::unique_ptr<QProgressDialog> FProgress;
+    // The owner window holds the dialog as its Qt child and may delete it first, at the end of the program.
+    QPointer<QProgressDialog> FProgress;
 };

@@ -4,22 +4,30 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
@@ -32,14 +40,13 @@
 #include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
-#include "core/FrameRate.h"
-#include "core/SubRip.h"
 #include "files/AtomicSave.h"
-#include "textmodel/CodePage.h"
-#include "textmodel/CodePageDetection.h"
 #include "files/FileExt.h"
+#include "files/FileIdentity.h"
 #include "files/FormatHint.h"
 #include "files/Loading.h"
+#include "textmodel/CodePage.h"
+#include "textmodel/CodePageDetection.h"
 #include "textmodel/PaneEncoding.h"
 #include "ui/Busy.h"
 #include "ui/Button.h"
@@ -47,9 +54,21 @@
 #include "ui/ErrorText.h"
 #include "ui/UserDialogs.h"
 
-TfrmMain* frmMain = nullptr;
-
 namespace {
+
+/// The program's name in the title bar.
+const QString ProgramName = QStringLiteral("Kalvero");
+
+/// What the value boxes show in grey while they are empty: before any Load, and for either format.
+const QString AnyValueForm = QStringLiteral("hh:mm:ss,mmm or frame");
+const QString TimeForm = QStringLiteral("hh:mm:ss,mmm");
+const QString FrameForm = QStringLiteral("frame number");
+
+// The keys of what the window remembers between runs.
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString PanesKey = QStringLiteral("window/panes");
+const QString FolderKey = QStringLiteral("files/lastFolder");
+const QString RecentKey = QStringLiteral("files/recent");
 
 /// The window's font: the application's family at the design's character height of 11 pixels.
 QFont DesignFont()
@@ -65,12 +84,35 @@ std::string EditText(const QLineEdit* edit)
     return edit->text().toUtf8().toStdString();
 }
 
+/// A file name of the file system's bytes as the system shows it.
+QString ShownName(const std::string& fileName)
+{
+    return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+/// The bytes of a file name as the system shows it.
+std::string NameBytes(const QString& shown)
+{
+    return QFile::encodeName(shown).toStdString();
+}
+
 /// Whether a file, not a folder, of that name exists.
 bool FileExists(const std::string& fileName)
 {
     std::error_code error;
     const auto status = std::filesystem::status(fileName, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+/// Whether two names lead to the same place once their links are followed, as far as they exist.
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    const std::filesystem::path one = std::filesystem::weakly_canonical(a, error);
+    if (error)
+        return a == b;
+    const std::filesystem::path other = std::filesystem::weakly_canonical(b, error);
+    return error ? a == b : one == other;
 }
 
 /// Runs steps with the pane hidden, then beforeShow, and shows the pane again on every way out, telling step how
@@ -90,95 +132,98 @@ void WithPaneHidden(TPane& pane, const TPaneStep& step, TSteps&& steps, TBeforeS
     pane.Show(step);
 }
 
-/// The file name part of a full name, as bytes: "/subs/notes.txt" -> "notes.txt".
+// File names stay the file system's bytes, whatever their character set: they never pass through a QString.
+
+/// The file name part of a full name: "/subs/notes.txt" -> "notes.txt".
 std::string NameOf(const std::string& fileName)
 {
-    return QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).fileName())
-        .toStdString();
+    return std::filesystem::path(fileName).filename().string();
 }
 
-/// The folder part of a full file name: "/subs/film.srt" -> "/subs".
+/// The folder part of a file name, made full: "/subs/film.srt" -> "/subs".
 std::string FolderOf(const std::string& fileName)
 {
-    return QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absolutePath())
-        .toStdString();
+    std::error_code error;
+    return std::filesystem::absolute(fileName, error).parent_path().string();
+}
+
+/// A file name made full and clean: "./sub/../film.srt" -> "/folder/film.srt".
+std::string FullName(const std::string& fileName)
+{
+    std::error_code error;
+    return std::filesystem::absolute(fileName, error).lexically_normal().string();
+}
+
+/// A label that wraps its text at word boundaries to the width its layout gives it.
+QLabel* WrappingLabel(QWidget* parent, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 } // namespace
 
-TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
+    : QWidget(parent, Qt::Window),
       FDialogs(dialogs),
+      FSettings(settings),
       GroupBox1(new QGroupBox(QStringLiteral("Menu"), this)),
-      btnLoad(new TButton(QStringLiteral("1. Load (sub or srt)"), GroupBox1)),
-      Label1(new QLabel(QStringLiteral("First subtitle frame/time"), GroupBox1)),
-      edtFirst(new QLineEdit(QStringLiteral("00:00:18,000"), GroupBox1)),
-      Label2(new QLabel(QStringLiteral("Last subtitle frame/time"), GroupBox1)),
-      edtLast(new QLineEdit(QStringLiteral("02:03:04,000"), GroupBox1)),
-      btnConvert(new TButton(QStringLiteral("2. Convert"), GroupBox1)),
-      btnSave(new TButton(QStringLiteral("3. Save"), GroupBox1)),
+      scrMenu(new QScrollArea(GroupBox1)),
+      btnLoad(new TButton(QStringLiteral("1. Load (sub or srt)"), this)),
+      btnRecent(new QToolButton(this)),
+      mnuRecent(new QMenu(btnRecent)),
+      Label1(WrappingLabel(this, QStringLiteral("First subtitle frame/time"))),
+      edtFirst(new QLineEdit(this)),
+      Label2(WrappingLabel(this, QStringLiteral("Last subtitle frame/time"))),
+      edtLast(new QLineEdit(this)),
+      btnConvert(new TButton(QStringLiteral("2. Convert"), this)),
+      btnSave(new TButton(QStringLiteral("3. Save"), this)),
+      btnSaveAs(new TButton(QStringLiteral("Save as…"), this)),
       GroupBox2(new QGroupBox(this)),
-      Memo2(GroupBox2, false),
-      Label4(new QLabel(QStringLiteral("Converted"), GroupBox2)),
-      Memo1(GroupBox2, true),
-      Label3(new QLabel(QStringLiteral("Original"), GroupBox2)),
-      lblHelp(new QLabel(QStringLiteral("Kalvero re-times MicroDVD and SubRip subtitles to the first and "
-                                        "last values you type."),
-                         GroupBox1)),
-      Image1(new QLabel(GroupBox1)),
-      lblEncoding(new QLabel(QStringLiteral("Text encoding"), GroupBox1)),
-      cmbEncoding(new QComboBox(GroupBox1)),
-      lblAnchors(new QLabel(GroupBox1)),
-      lblRetime(new QLabel(GroupBox1))
+      barStray(new QFrame(GroupBox2)),
+      lblStray(WrappingLabel(barStray)),
+      btnStrayFirst(new QPushButton(QStringLiteral("Use the next subtitle as first"), barStray)),
+      btnStrayLast(new QPushButton(QStringLiteral("Use the previous subtitle as last"), barStray)),
+      splMain(new QSplitter(Qt::Vertical, GroupBox2)),
+      splPanes(new QSplitter(Qt::Horizontal, GroupBox2)),
+      Memo2(this, false),
+      Label4(new QLabel(QStringLiteral("Converted"), this)),
+      Memo1(this, true),
+      Label3(new QLabel(QStringLiteral("Original"), this)),
+      lblHelp(WrappingLabel(this, QStringLiteral("Kalvero re-times MicroDVD and SubRip subtitles to the first and "
+                                                 "last values you type."))),
+      lblEncoding(new QLabel(QStringLiteral("Text encoding"), this)),
+      cmbEncoding(new QComboBox(this)),
+      lblAnchors(WrappingLabel(this)),
+      lblRetime(WrappingLabel(this))
 {
-    setWindowTitle(QStringLiteral("Kalvero"));
     const QFont font = DesignFont();
     setFont(font);
     FScale = QFontMetrics(font).height() / 13.0;
-
-    setFixedSize(Scaled(657), Scaled(446));
-    move(192, 114);
-
-    auto place = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
-    };
-    place(GroupBox1, 467, 0, 190, 446);
-    place(GroupBox2, 0, 0, 467, 446);
-    place(btnLoad, 24, 24, 145, 25);
-    place(edtFirst, 24, 72, 145, 21);
-    place(edtLast, 24, 112, 145, 21);
-    place(btnConvert, 24, 144, 145, 25);
-    place(btnSave, 24, 176, 145, 25);
-    place(Image1, 16, 264, 161, 169);
-    // The drop-down sits in the room that the empty picture area leaves, in line with the controls above it.
-    place(cmbEncoding, 24, 288, 145, 21);
-    place(Memo1.View(), 2, 24, 232, 420);
-    place(Memo2.View(), 234, 24, 232, 420);
-    Label1->move(Scaled(24), Scaled(56));
-    Label2->move(Scaled(24), Scaled(96));
-    Label3->move(Scaled(2), Scaled(8));
-    Label4->move(Scaled(234), Scaled(8));
-    lblEncoding->move(Scaled(24), Scaled(272));
-    for (QLabel* label : {Label1, Label2, Label3, Label4, lblEncoding})
-        label->adjustSize();
-    lblHelp->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblHelp->setWordWrap(true);
-    lblHelp->setGeometry(Scaled(16), Scaled(216), Scaled(156), lblHelp->heightForWidth(Scaled(156)));
-    // An about text that wraps to more lines than at design pushes the drop-down down rather than under it.
-    const int below = std::max(0, lblHelp->geometry().bottom() + Scaled(4) - Scaled(272));
-    lblEncoding->move(lblEncoding->x(), lblEncoding->y() + below);
-    cmbEncoding->move(cmbEncoding->x(), cmbEncoding->y() + below);
-    // The readouts of the anchors and of the line they draw wrap to the drop-down's width below it.
-    for (QLabel* readout : {lblAnchors, lblRetime}) {
-        readout->setWordWrap(true);
-        readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        readout->setTextFormat(Qt::PlainText);
-    }
-    LayOutPicture();
+    // The controls go by their names, for tools that drive the window as a user would.
+    const std::pair<QObject*, const char*> names[] = {
+        {GroupBox1, "GroupBox1"}, {btnLoad, "btnLoad"}, {btnRecent, "btnRecent"}, {Label1, "Label1"},
+        {edtFirst, "edtFirst"}, {Label2, "Label2"}, {edtLast, "edtLast"}, {btnConvert, "btnConvert"},
+        {btnSave, "btnSave"}, {btnSaveAs, "btnSaveAs"}, {GroupBox2, "GroupBox2"}, {barStray, "barStray"},
+        {lblStray, "lblStray"}, {btnStrayFirst, "btnStrayFirst"}, {btnStrayLast, "btnStrayLast"},
+        {Memo2.View(), "Memo2"}, {Label4, "Label4"}, {Memo1.View(), "Memo1"}, {Label3, "Label3"},
+        {lblHelp, "lblHelp"}, {lblEncoding, "lblEncoding"}, {cmbEncoding, "cmbEncoding"},
+        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
+    ShowTitle();
+    LayOutControls();
 
     btnConvert->setEnabled(false);
     btnSave->setEnabled(false);
+    btnSaveAs->setEnabled(false);
+    // Nothing is loaded yet: the boxes show the form of a value in grey.
+    for (QLineEdit* edit : {edtFirst, edtLast})
+        edit->setPlaceholderText(AnyValueForm);
+    lblHelp->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    barStray->hide();
 
     // Nothing is loaded yet, so there is no encoding to tell.
     cmbEncoding->setEnabled(false);
@@ -189,11 +234,24 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     cmbEncoding->setAccessibleName(QStringLiteral("Text encoding"));
     lblEncoding->setBuddy(cmbEncoding);
 
-    setTabOrder(btnLoad, edtFirst);
+    // The arrow alone says that a list drops down.
+    btnRecent->setArrowType(Qt::DownArrow);
+    btnRecent->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    btnRecent->setPopupMode(QToolButton::InstantPopup);
+    btnRecent->setMenu(mnuRecent);
+    btnRecent->setToolTip(QStringLiteral("Recent files"));
+    btnRecent->setAccessibleName(QStringLiteral("Recent files"));
+    btnRecent->setFocusPolicy(Qt::StrongFocus);
+
+    setTabOrder(btnLoad, btnRecent);
+    setTabOrder(btnRecent, edtFirst);
     setTabOrder(edtFirst, edtLast);
     setTabOrder(edtLast, btnConvert);
     setTabOrder(btnConvert, btnSave);
-    setTabOrder(btnSave, Memo2.View());
+    setTabOrder(btnSave, btnSaveAs);
+    setTabOrder(btnSaveAs, btnStrayFirst);
+    setTabOrder(btnStrayFirst, btnStrayLast);
+    setTabOrder(btnStrayLast, Memo2.View());
     setTabOrder(Memo2.View(), Memo1.View());
     setTabOrder(Memo1.View(), cmbEncoding);
     btnLoad->setFocus();
@@ -201,16 +259,28 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     connect(btnLoad, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnLoadClick); });
     connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnConvertClick); });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveClick); });
+    connect(btnSaveAs, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveAsClick); });
     connect(cmbEncoding, &QComboBox::currentIndexChanged, this, [this] { RunHandler(&TfrmMain::cmbEncodingChange); });
+    connect(btnStrayFirst, &QPushButton::clicked, this, [this] {
+        if (!TBusy::Working())
+            SkipStrayCue(true);
+    });
+    connect(btnStrayLast, &QPushButton::clicked, this, [this] {
+        if (!TBusy::Working())
+            SkipStrayCue(false);
+    });
     // Undo and redo in the Converted pane across a change of encoding bring that encoding back.
     Memo2.OnCodePageFollowed([this](const std::string& page) {
         ShowCodePage(page);
         Memo1.SetCodePage(page);
     });
+    // The title's "*" follows typed work in the Converted pane.
+    connect(Memo2.View()->document(), &QTextDocument::modificationChanged, this,
+            [this] { setWindowModified(Memo2.HasTypedWork()); });
     // The Original pane's context menu offers its lines' subtitles as anchors.
     Memo1.View()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1.View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const std::unique_ptr<QMenu> menu(OriginalMenu(Memo1.View()->cursorForPosition(at).blockNumber()));
+        const std::unique_ptr<QMenu> menu = OriginalMenu(Memo1.View()->cursorForPosition(at).blockNumber());
         menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
     });
     // Enter in a value box converts, as the button would; Ctrl+S saves only while Save is enabled.
@@ -219,6 +289,8 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, btnLoad,
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, btnSave,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this), &QShortcut::activated, btnSaveAs,
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this,
             &QWidget::close);
@@ -239,11 +311,158 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
+    // What the last run left: the size and place, the folder of the last file, the recent files.
+    if (FSettings) {
+        if (const QByteArray geometry = FSettings->value(GeometryKey).toByteArray(); !geometry.isEmpty())
+            restoreGeometry(geometry);
+        if (const QByteArray panes = FSettings->value(PanesKey).toByteArray(); !panes.isEmpty())
+            splPanes->restoreState(panes);
+        // File names are kept as the bytes they are, whatever their character set.
+        OpenDialog1.SetInitialDir(FSettings->value(FolderKey).toByteArray().toStdString());
+        for (const QVariant& file : FSettings->value(RecentKey).toList())
+            if (static_cast<int>(FRecent.size()) < RecentCount && !file.toByteArray().isEmpty())
+                FRecent.push_back(file.toByteArray().toStdString());
+    }
+    FillRecentMenu();
+
     ReadDecimalSeparator();
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::LayOutControls()
+{
+    const auto column = [](QWidget* parent, int spacing) {
+        auto* layout = new QVBoxLayout(parent);
+        layout->setSpacing(spacing);
+        return layout;
+    };
+
+    // The right-hand column keeps its width; it scrolls only on a screen too small for it.
+    auto* menu = new QWidget;
+    QVBoxLayout* items = column(menu, Scaled(3));
+    items->setContentsMargins(Scaled(20), Scaled(8), Scaled(20), Scaled(8));
+    auto* loadRow = new QHBoxLayout;
+    loadRow->setSpacing(Scaled(2));
+    loadRow->addWidget(btnLoad, 1);
+    loadRow->addWidget(btnRecent);
+    items->addLayout(loadRow);
+    items->addSpacing(Scaled(6));
+    for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(edtFirst)})
+        items->addWidget(control);
+    items->addSpacing(Scaled(4));
+    for (QWidget* control : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(edtLast)})
+        items->addWidget(control);
+    items->addSpacing(Scaled(8));
+    items->addWidget(btnConvert);
+    items->addSpacing(Scaled(4));
+    auto* saveRow = new QHBoxLayout;
+    saveRow->setSpacing(Scaled(4));
+    saveRow->addWidget(btnSave, 1);
+    saveRow->addWidget(btnSaveAs, 1);
+    items->addLayout(saveRow);
+    items->addSpacing(Scaled(8));
+    items->addWidget(lblHelp);
+    items->addSpacing(Scaled(8));
+    items->addWidget(lblEncoding);
+    items->addWidget(cmbEncoding);
+    items->addSpacing(Scaled(6));
+    items->addWidget(lblAnchors);
+    items->addSpacing(Scaled(6));
+    items->addWidget(lblRetime);
+    items->addStretch(1);
+    for (QWidget* control : {static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnRecent),
+                             static_cast<QWidget*>(edtFirst), static_cast<QWidget*>(edtLast),
+                             static_cast<QWidget*>(btnConvert), static_cast<QWidget*>(btnSave),
+                             static_cast<QWidget*>(btnSaveAs), static_cast<QWidget*>(cmbEncoding)})
+        control->setMinimumHeight(Scaled(control == edtFirst || control == edtLast || control == cmbEncoding ? 21 : 25));
+    scrMenu->setWidget(menu);
+    scrMenu->setWidgetResizable(true);
+    scrMenu->viewport()->setAutoFillBackground(false);
+    menu->setAutoFillBackground(false);
+    scrMenu->setFrameShape(QFrame::NoFrame);
+    scrMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrMenu->setFocusPolicy(Qt::NoFocus);
+    QVBoxLayout* groupBox1 = column(GroupBox1, 0);
+    groupBox1->setContentsMargins(0, 0, 0, 0);
+    groupBox1->addWidget(scrMenu);
+    // As wide as at design, wider where the controls need it, with room for a scroll bar.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    GroupBox1->setFixedWidth(std::max(Scaled(190), menu->minimumSizeHint().width() + scrollBar +
+                                                       2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth)));
+
+    // The panes share the rest and take every bit of extra room; the user can move the split between them.
+    const auto paneColumn = [&](QLabel* caption, TPane& pane) {
+        auto* holder = new QWidget;
+        QVBoxLayout* layout = column(holder, Scaled(2));
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(caption);
+        layout->addWidget(pane.View(), 1);
+        pane.View()->setMinimumWidth(Scaled(120));
+        pane.View()->setMinimumHeight(Scaled(80));
+        return holder;
+    };
+    splMain->addWidget(splPanes);
+    splPanes->addWidget(paneColumn(Label3, Memo1));
+    splPanes->addWidget(paneColumn(Label4, Memo2));
+    splPanes->setChildrenCollapsible(false);
+    splPanes->setSizes({1, 1});
+    // The panes' row can share the height with more below it.
+    splMain->setChildrenCollapsible(false);
+
+    // The bar that tells of a stray cue, above the panes.
+    barStray->setFrameShape(QFrame::StyledPanel);
+    barStray->setAutoFillBackground(true);
+    QPalette bar = barStray->palette();
+    bar.setColor(QPalette::Window, bar.color(QPalette::ToolTipBase));
+    bar.setColor(QPalette::WindowText, bar.color(QPalette::ToolTipText));
+    barStray->setPalette(bar);
+    auto* strayRow = new QHBoxLayout(barStray);
+    strayRow->setContentsMargins(Scaled(6), Scaled(4), Scaled(6), Scaled(4));
+    strayRow->addWidget(lblStray, 1);
+    strayRow->addWidget(btnStrayFirst);
+    strayRow->addWidget(btnStrayLast);
+
+    QVBoxLayout* groupBox2 = column(GroupBox2, Scaled(4));
+    groupBox2->setContentsMargins(Scaled(2), Scaled(6), Scaled(2), Scaled(2));
+    groupBox2->addWidget(barStray);
+    groupBox2->addWidget(splMain, 1);
+
+    auto* window = new QHBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(GroupBox2, 1);
+    window->addWidget(GroupBox1);
+
+    // The design's client area, where the screen holds it; the window manager places the window.
+    FitColumn();
+    resize(QSize(Scaled(657), Scaled(446)).boundedTo(ScreenRoom()).expandedTo(minimumSizeHint()));
+}
+
+QSize TfrmMain::ScreenRoom() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // What the screen leaves for the client area once the window manager's frame is drawn around it.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return screen->availableGeometry().size() - QSize(titleBar / 2, 2 * titleBar);
+}
+
+void TfrmMain::FitColumn()
+{
+    // The column shows whole, its wrapped texts at the width it has; only on a screen too small for it does it
+    // scroll rather than let the window outgrow the screen.
+    QWidget* menu = scrMenu->widget();
+    const int width = GroupBox1->width() - 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) -
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int whole = menu->hasHeightForWidth() ? menu->heightForWidth(width) : menu->minimumSizeHint().height();
+    const int titleRoom = GroupBox1->sizeHint().height() - scrMenu->sizeHint().height();
+    const int height = std::min(whole, ScreenRoom().height() - std::max(titleRoom, Scaled(24)));
+    if (height != scrMenu->minimumHeight())
+        scrMenu->setMinimumHeight(height);
+}
 
 int TfrmMain::Scaled(int pixels) const
 {
@@ -256,15 +475,6 @@ QFont TfrmMain::FittingFont(const QString& text, int room) const
     for (int stretch = 95; stretch >= 50 && QFontMetrics(font).horizontalAdvance(text) > room; stretch -= 5)
         font.setStretch(stretch);
     return font;
-}
-
-void TfrmMain::SetCaption(QLabel* label, const QString& caption)
-{
-    label->setText(caption);
-    // A caption wider than the room to its group box's edge is set a little narrower rather than cut off:
-    // the time captions are longer than the fonts of this system allow at full width.
-    label->setFont(FittingFont(caption, label->parentWidget()->width() - label->x() - Scaled(2)));
-    label->adjustSize();
 }
 
 void TfrmMain::ReadDecimalSeparator()
@@ -302,7 +512,7 @@ bool TfrmMain::MayClose()
     try {
         return MayDropTypedWork();
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
         return false;
     }
 }
@@ -311,8 +521,8 @@ bool TfrmMain::MayDropTypedWork()
 {
     if (!Memo2.HasTypedWork())
         return true;
-    switch (FDialogs.AskToSave("The Converted pane holds typed changes that are not saved. Save them?",
-                               btnSave->isEnabled())) {
+    const bool canSave = FLoaded && FLoaded->ResultAnchors;
+    switch (FDialogs.AskToSave("The Converted pane holds typed changes that are not saved. Save them?", canSave)) {
     case TSaveAnswer::Save:
         return SaveConverted();
     case TSaveAnswer::Discard:
@@ -327,10 +537,12 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (canClose)
+    if (canClose) {
+        RememberWindow();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event)
@@ -338,6 +550,14 @@ void TfrmMain::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange)
         ReadDecimalSeparator();
     QWidget::changeEvent(event);
+}
+
+void TfrmMain::RememberWindow() const
+{
+    if (!FSettings)
+        return;
+    FSettings->setValue(GeometryKey, saveGeometry());
+    FSettings->setValue(PanesKey, splPanes->saveState());
 }
 
 void TfrmMain::RunHandler(void (TfrmMain::*handler)())
@@ -348,8 +568,14 @@ void TfrmMain::RunHandler(void (TfrmMain::*handler)())
     try {
         (this->*handler)();
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
     }
+}
+
+void TfrmMain::ShowFailure(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const TError*>(&failure);
+    FDialogs.ShowError(error ? ErrorBoxText(*error) : ErrorBoxText(failure.what()));
 }
 
 void TfrmMain::btnLoadClick()
@@ -366,14 +592,11 @@ void TfrmMain::LoadFile(const std::string& fileName)
         return;
     const TFileDialog before = OpenDialog1;
     // The dialog stores a full, clean name.
-    const QString full = QDir::cleanPath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(fileName))).absoluteFilePath());
-    OpenDialog1.SetFileName(QFile::encodeName(full).toStdString());
-    if (const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName())))
-        OpenDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
+    OpenDialog1.SetFileName(FullName(fileName));
     try {
         LoadChosenFile(before);
     } catch (const std::exception& failure) {
-        FDialogs.ShowError(ErrorBoxText(failure.what()));
+        ShowFailure(failure);
     }
 }
 
@@ -392,19 +615,16 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     }
     TBusy busy(*this, FDialogs);
     // Convert and Save wait for a Load that succeeds, and Save for the Convert after it.
-    btnConvert->setEnabled(false);
-    btnSave->setEnabled(false);
+    FLoaded.reset();
+    FRetimeReadout.clear();
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
-    // A new file starts from its smallest and largest start.
-    FFirstAnchor.reset();
-    FLastAnchor.reset();
-    lblRetime->clear();
+    ShowLoadedFile();
     // The next Save dialog opens beside the loaded file, listing files of its format.
     SaveDialog1.SetFileName({});
     SaveDialog1.SetInitialDir(FolderOf(fileName));
-    SaveDialog1.SetFilterIndex(*format == TFormat::MicroDvd ? 1 : 2);
+    SaveDialog1.SetFilterIndex(FilterIndexOf(*format));
     TLoadState loaded;
     const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
         busy.Step("Showing " + NameOf(fileName), done, total);
@@ -413,67 +633,101 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
         WithPaneHidden(
             Memo1, showing, [&] { ReadChosenFile(fileName, *format, loaded, busy); },
             // What a failed Load leaves in the pane is shown readably too.
-            [&] {
-                FTextForm = loaded.Form;
-                FindCodePage();
-            });
-        ShowAnchors();
+            [&] { FindCodePage(loaded.Form); });
     } catch (const TError& failure) {
-        ShowAnchors();
         // The Original pane, shown again by now, points at the line that stopped the load (only a TError stops it at
-        // a line), and a file of another kind says what it looks like.
+        // a line), and a file of another kind says what it looks like. The box names the file and the line.
         if (loaded.RejectedLine)
             Memo1.SelectLine(*loaded.RejectedLine);
-        throw WithFormatHint(failure, *format, loaded.Head, THintFor::Window);
-    } catch (...) {
-        ShowAnchors();
-        throw;
+        const TError shown = WithFormatHint(failure, *format, loaded.Head, THintFor::Window);
+        FDialogs.ShowError(ErrorBoxText(shown.what(), LoadFailureAddition(failure, fileName)));
+        return;
     }
+    // The file as Load opened it: Save over it asks when it is no longer so.
+    FLoaded = TLoadedFile{fileName, *format, loaded.Form, loaded.File, {}, {}};
+    RememberFile(fileName);
+    ShowLoadedFile();
 }
 
 void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy)
 {
     // The file is read aside, so that the window paints meanwhile; the controls are set here, after it.
-    const std::string stage = "Reading " + NameOf(fileName);
-    if (format == TFormat::MicroDvd) {
-        FFileExt = ".sub";
-        Memo1.Fill([&](TPaneText& original) {
-            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) {
-                original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::MicroDvd, text, *FSubs, loaded); });
-            });
+    Memo1.Fill([&](TPaneText& original) {
+        busy.Aside("Reading " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
+            original.Make([&](std::string& text) { LoadSubtitles(fileName, format, text, *FSubs, loaded); });
         });
-        SetCaption(Label1, QStringLiteral("First subtitle frame nr."));
-        SetCaption(Label2, QStringLiteral("Last subtitle frame nr."));
-        // Kept lines are no subtitles: the boxes show the smallest start and the start of the last subtitle.
+    });
+    const bool subRip = format == TFormat::SubRip;
+    Label1->setText(subRip ? QStringLiteral("First subtitle time hh:mm:ss,msec")
+                           : QStringLiteral("First subtitle frame nr."));
+    Label2->setText(subRip ? QStringLiteral("Last subtitle time hh:mm:ss,msec")
+                           : QStringLiteral("Last subtitle frame nr."));
+    for (QLineEdit* edit : {edtFirst, edtLast})
+        edit->setPlaceholderText(subRip ? TimeForm : FrameForm);
+    // The boxes offer the smallest start, and the largest (SubRip) or the start of the last subtitle (MicroDVD). A
+    // MicroDVD file without a subtitle fails as an empty one does; a SubRip file without a timing line leaves them
+    // as they were.
+    const TRangeFound found = FindReferenceRange(*FSubs, format);
+    std::int32_t last = found.Range.Max;
+    if (!subRip) {
         int lastSub = FSubs->Count() - 1;
         while (lastSub >= 0 && FSubs->IsKept(lastSub))
             --lastSub;
         if (lastSub < 0)
-            throw TError("List index out of bounds (0)"); // no subtitle, as in an empty file
-        edtFirst->setText(QString::number(ReferenceRange(*FSubs, TFormat::MicroDvd).Min));
-        edtLast->setText(QString::number(FSubs->Items(lastSub).Start));
-    } else {
-        FFileExt = ".srt";
-        Memo1.Fill([&](TPaneText& original) {
-            busy.Aside(stage, 0, [&](std::atomic<std::int64_t>&) {
-                original.Make([&](std::string& text) { LoadSubtitles(fileName, TFormat::SubRip, text, *FSubs, loaded); });
-            });
-        });
-        SetCaption(Label1, QStringLiteral("First subtitle time hh:mm:ss,msec"));
-        SetCaption(Label2, QStringLiteral("Last subtitle time hh:mm:ss,msec"));
-        // The boxes offer the range that Convert maps; a file without a timing line leaves them as they were.
-        const TRange range = ReferenceRange(*FSubs, TFormat::SubRip);
-        if (range.Max > 0) {
-            edtFirst->setText(QString::fromStdString(MsToTime(range.Min)));
-            edtLast->setText(QString::fromStdString(MsToTime(range.Max)));
-        }
+            throw TError("List index out of bounds (0)");
+        last = FSubs->Items(lastSub).Start;
     }
-    btnConvert->setEnabled(true);
+    if (found.Count > 0) {
+        edtFirst->setText(QString::fromStdString(ValueText(format, found.Range.Min)));
+        edtLast->setText(QString::fromStdString(ValueText(format, last)));
+    }
 }
 
-void TfrmMain::FindCodePage()
+void TfrmMain::RememberFile(const std::string& fileName)
 {
-    const TTextKind kind = TextKindOf(FTextForm, Memo1.Text());
+    std::erase(FRecent, fileName);
+    FRecent.insert(FRecent.begin(), fileName);
+    if (static_cast<int>(FRecent.size()) > RecentCount)
+        FRecent.resize(RecentCount);
+    FillRecentMenu();
+    if (!FSettings)
+        return;
+    QVariantList recent;
+    for (const std::string& file : FRecent)
+        recent << QByteArray::fromStdString(file);
+    FSettings->setValue(RecentKey, recent);
+    FSettings->setValue(FolderKey, QByteArray::fromStdString(FolderOf(fileName)));
+}
+
+void TfrmMain::FillRecentMenu()
+{
+    mnuRecent->clear();
+    int number = 0;
+    for (const std::string& file : FRecent) {
+        const QString shown = ShownName(file);
+        // "&1 film.srt", with the folder after it, so that two files of one name can be told apart.
+        QAction* entry = mnuRecent->addAction(QStringLiteral("&%1 %2   %3")
+                                                  .arg(++number)
+                                                  .arg(QFileInfo(shown).fileName(), QFileInfo(shown).absolutePath()));
+        entry->setToolTip(shown);
+        connect(entry, &QAction::triggered, this, [this, file] { LoadFile(file); });
+    }
+    if (FRecent.empty()) {
+        mnuRecent->addAction(QStringLiteral("No recent files"))->setEnabled(false);
+        return;
+    }
+    mnuRecent->addSeparator();
+    connect(mnuRecent->addAction(QStringLiteral("Clear recent files")), &QAction::triggered, this, [this] {
+        FRecent.clear();
+        FillRecentMenu();
+        if (FSettings)
+            FSettings->remove(RecentKey);
+    });
+}
+
+void TfrmMain::FindCodePage(const TTextForm& form)
+{
+    const TTextKind kind = TextKindOf(form, Memo1.Text());
     ShowTextKind(kind);
     if (kind != TTextKind::CodePage)
         return;
@@ -563,7 +817,7 @@ bool TfrmMain::TakeDrag(QDropEvent* event)
     event->accept();
     if (event->type() == QEvent::Drop) {
         // Loaded once the drop is over, so that no box opens while the other program waits for the drop to end.
-        const std::string fileName = QFile::encodeName(path).toStdString();
+        const std::string fileName = NameBytes(path);
         QTimer::singleShot(0, this, [this, fileName] { LoadFile(fileName); });
     }
     return true;
@@ -590,18 +844,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-std::optional<TFormat> TfrmMain::LoadedFormat() const
+std::unique_ptr<QMenu> TfrmMain::OriginalMenu(int line)
 {
-    return FormatOfExt(ExtractFileExt(OpenDialog1.FileName()));
-}
-
-QMenu* TfrmMain::OriginalMenu(int line)
-{
-    QMenu* menu = Memo1.View()->createStandardContextMenu();
+    std::unique_ptr<QMenu> menu(Memo1.View()->createStandardContextMenu());
     menu->addSeparator();
     // Only a loaded file has subtitles to choose from.
-    const std::optional<TFormat> format = btnConvert->isEnabled() ? LoadedFormat() : std::nullopt;
-    const int record = format ? SubtitleOfLine(*FSubs, *format, line) : -1;
+    const int record = FLoaded ? SubtitleOfLine(*FSubs, FLoaded->Format, line) : -1;
     for (const bool first : {true, false}) {
         QAction* use = menu->addAction(first ? QStringLiteral("Use as first subtitle") : QStringLiteral("Use as last subtitle"));
         use->setEnabled(record >= 0);
@@ -611,7 +859,7 @@ QMenu* TfrmMain::OriginalMenu(int line)
         });
     }
     QAction* both = menu->addAction(QStringLiteral("Use smallest and largest start"));
-    both->setEnabled(format.has_value());
+    both->setEnabled(FLoaded.has_value());
     connect(both, &QAction::triggered, this, [this] {
         if (!TBusy::Working())
             UseSmallestAndLargest();
@@ -621,70 +869,127 @@ QMenu* TfrmMain::OriginalMenu(int line)
 
 void TfrmMain::UseAsAnchor(bool first, int record)
 {
-    const std::optional<TFormat> format = LoadedFormat();
-    if (!format || record < 0 || record >= FSubs->Count())
+    if (!FLoaded || record < 0 || record >= FSubs->Count())
         return;
-    (first ? FFirstAnchor : FLastAnchor) = record;
-    (first ? edtFirst : edtLast)->setText(QString::fromStdString(StartText(FSubs->Items(record).Start, *format)));
-    ShowAnchors();
+    (first ? FLoaded->Anchors.First : FLoaded->Anchors.Last) = record;
+    (first ? edtFirst : edtLast)->setText(QString::fromStdString(ValueText(FLoaded->Format, FSubs->Items(record).Start)));
+    ShowLoadedFile();
 }
 
 void TfrmMain::UseSmallestAndLargest()
 {
-    const std::optional<TFormat> format = LoadedFormat();
-    if (!format)
+    if (!FLoaded)
         return;
-    FFirstAnchor.reset();
-    FLastAnchor.reset();
-    const TRangeFound found = FindReferenceRange(*FSubs, *format);
+    FLoaded->Anchors = {};
+    const TRangeFound found = FindReferenceRange(*FSubs, FLoaded->Format);
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(StartText(found.Range.Min, *format)));
-        edtLast->setText(QString::fromStdString(StartText(found.Range.Max, *format)));
+        edtFirst->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Min)));
+        edtLast->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Max)));
     }
+    ShowLoadedFile();
+}
+
+void TfrmMain::SkipStrayCue(bool first)
+{
+    if (!FLoaded)
+        return;
+    const TRangeFound found = FindReferenceRange(*FSubs, FLoaded->Format);
+    const TStrayCues stray = FindStrayCues(found, FSubs->Count());
+    const std::int64_t cue = first ? stray.Smallest : stray.Largest;
+    if (cue < 0)
+        return;
+    const int next = first ? NextByStart(*FSubs, FLoaded->Format, static_cast<int>(cue))
+                           : PreviousByStart(*FSubs, FLoaded->Format, static_cast<int>(cue));
+    if (next >= 0)
+        UseAsAnchor(first, next);
+}
+
+void TfrmMain::ShowLoadedFile()
+{
+    btnConvert->setEnabled(FLoaded.has_value());
+    const bool result = FLoaded && FLoaded->ResultAnchors;
+    btnSave->setEnabled(result);
+    btnSaveAs->setEnabled(result);
+    ShowTitle();
     ShowAnchors();
+    ShowStrayCues();
+    // The readouts may have grown by a line.
+    FitColumn();
+}
+
+void TfrmMain::ShowTitle()
+{
+    setWindowTitle(FLoaded ? ShownName(FLoaded->Name()) + QStringLiteral("[*] — ") + ProgramName
+                           : ProgramName + QStringLiteral("[*]"));
+    setWindowModified(Memo2.HasTypedWork());
 }
 
 void TfrmMain::ShowAnchors()
 {
-    // The readout of the last Convert no longer holds for other anchors.
-    lblRetime->clear();
-    const std::optional<TFormat> format = btnConvert->isEnabled() ? LoadedFormat() : std::nullopt;
-    const TRangeFound found = format ? FindReferenceRange(*FSubs, *format) : TRangeFound{};
+    const TRangeFound found = FLoaded ? FindReferenceRange(*FSubs, FLoaded->Format) : TRangeFound{};
     QString text;
+    std::vector<int> marked;
     if (found.Count > 0) {
-        const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, int smallestOrLargest) {
-            const int record = chosen.value_or(smallestOrLargest);
-            return QString::fromStdString(
-                AnchorLineText(which, record, FSubs->Items(record).Start, *format, chosen.has_value()));
+        const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, std::int64_t smallestOrLargest) {
+            const int record = chosen.value_or(static_cast<int>(smallestOrLargest));
+            marked.push_back(record);
+            return QString::fromStdString(AnchorLineText(which, *FSubs, FLoaded->Format, record, chosen.has_value()));
         };
-        text = anchorLine("First", FFirstAnchor, found.MinIndex) + '\n' + anchorLine("Last", FLastAnchor, found.MaxIndex);
+        // One after the other: the lines are marked in this order.
+        text = anchorLine("First", FLoaded->Anchors.First, found.MinIndex);
+        text += '\n' + anchorLine("Last", FLoaded->Anchors.Last, found.MaxIndex);
     }
     lblAnchors->setText(text);
-    LayOutPicture();
+    // The anchors' lines stand out in the Original pane.
+    Memo1.MarkLines(std::move(marked));
+    // The readout of the last Convert holds only for the anchors it was made with.
+    lblRetime->setText(FLoaded && FLoaded->ResultIsStale() ? QStringLiteral("The anchors changed: Convert again")
+                                                           : FRetimeReadout);
 }
 
-void TfrmMain::LayOutPicture()
+void TfrmMain::ShowStrayCues()
 {
-    int top = cmbEncoding->geometry().bottom() + 1 + Scaled(6);
-    for (QLabel* readout : {lblAnchors, lblRetime}) {
-        const int width = cmbEncoding->width();
-        const int height = readout->text().isEmpty() ? 0 : readout->heightForWidth(width);
-        readout->setGeometry(cmbEncoding->x(), top, width, height);
-        top += height + (height > 0 ? Scaled(6) : 0);
+    QStringList said;
+    bool skipFirst = false;
+    bool skipLast = false;
+    if (FLoaded) {
+        const TFormat format = FLoaded->Format;
+        const TRangeFound found = FindReferenceRange(*FSubs, format);
+        const TStrayCues stray = FindStrayCues(found, FSubs->Count());
+        // An end the user chose is no stray cue.
+        const auto say = [&](std::int64_t cue, const char* end, const char* half) {
+            const int record = static_cast<int>(cue);
+            said << QString::fromStdString("Subtitle " + SubtitleText(*FSubs, format, record) + " has the " + end +
+                                           " start, " + ValueText(format, FSubs->Items(record).Start) +
+                                           ", but lies in the " + half +
+                                           " half of the file: it may be a stray cue such as an advertisement.");
+        };
+        if (stray.Smallest >= 0 && !FLoaded->Anchors.First) {
+            say(stray.Smallest, "smallest", "second");
+            skipFirst = NextByStart(*FSubs, format, static_cast<int>(stray.Smallest)) >= 0;
+        }
+        if (stray.Largest >= 0 && !FLoaded->Anchors.Last) {
+            say(stray.Largest, "largest", "first");
+            skipLast = PreviousByStart(*FSubs, format, static_cast<int>(stray.Largest)) >= 0;
+        }
     }
+    lblStray->setText(said.join('\n'));
+    btnStrayFirst->setVisible(skipFirst);
+    btnStrayLast->setVisible(skipLast);
+    barStray->setVisible(!said.isEmpty());
 }
 
 void TfrmMain::btnConvertClick()
 {
-    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(OpenDialog1.FileName()));
-    if (!format)
+    if (!FLoaded)
         return;
+    const TFormat format = FLoaded->Format;
     std::int32_t first = 0;
     std::int32_t last = 0;
     // A value that cannot be read is named in the box, and then its box takes the focus with its text selected.
     for (auto [edit, value] : {std::pair{edtFirst, &first}, std::pair{edtLast, &last}}) {
         try {
-            *value = ValueFromText(*format, EditText(edit));
+            *value = ValueFromText(format, EditText(edit));
         } catch (const TError& rejected) {
             FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
             edit->setFocus(Qt::OtherFocusReason);
@@ -694,13 +999,16 @@ void TfrmMain::btnConvertClick()
     }
     if (!MayDropTypedWork())
         return;
-    TResultWarnings warnings(*format);
-    const TRangeFound found = FindReferenceRange(*FSubs, *format);
-    const TAnchors anchors{FFirstAnchor ? std::optional(FSubs->Items(*FFirstAnchor).Start) : std::nullopt,
-                           FLastAnchor ? std::optional(FSubs->Items(*FLastAnchor).Start) : std::nullopt};
-    const TRange range = AnchoredRange(found.Range, anchors);
-    lblRetime->clear();
-    {
+    TResultWarnings warnings(format);
+    const TRangeFound found = FindReferenceRange(*FSubs, format);
+    const TAnchorChoice chosen = FLoaded->Anchors;
+    const TAnchors anchors{chosen.First ? std::optional(FSubs->Items(*chosen.First).Start) : std::nullopt,
+                           chosen.Last ? std::optional(FSubs->Items(*chosen.Last).Start) : std::nullopt};
+    const TRetimeValues values{first, last, anchors, {}};
+    // The pane is emptied first: a Convert that fails leaves no result to save.
+    FLoaded->ResultAnchors.reset();
+    FRetimeReadout.clear();
+    try {
         TBusy busy(*this, FDialogs);
         Memo2.Clear();
         const std::int64_t records = FSubs->Count();
@@ -712,35 +1020,40 @@ void TfrmMain::btnConvertClick()
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        ConvertSubs(*FSubs, *format, range, first, last, FDecimalSeparator,
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
+                        // largest start.
+                        ConvertSubs(*FSubs, format, values, FDecimalSeparator,
                                     [&](std::string_view line) {
                                         converted.AddLine(line);
                                         done.fetch_add(1, std::memory_order_relaxed);
                                     },
                                     &warnings);
-                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
-                        // largest start.
-                        warnings.NoteConversion(found, FSubs->Count(), first, last, anchors);
                     });
                 });
-                btnSave->setEnabled(true);
             },
             [] {});
+    } catch (...) {
+        ShowLoadedFile();
+        throw;
     }
+    FLoaded->ResultAnchors = chosen;
     // The line that the anchors and the two values draw, and the change of frame rate it stands for.
     if (found.Count > 0) {
-        const TRetimeLine line = RetimeLineOf(range, first, last);
-        std::string readout = RetimeLineText(line, *format);
-        if (const std::optional<std::string> pair = FrameRatePair(line.Factor, *format))
-            readout += "\n" + *pair;
-        lblRetime->setText(QString::fromStdString(readout));
+        const TPairLine pair = TSyncRetimer(values, found.Range).Lines(format).front();
+        std::string readout = RetimeLineText(pair.Line, format);
+        if (pair.FrameRates)
+            readout += "\n" + *pair.FrameRates;
+        FRetimeReadout = QString::fromStdString(readout);
     }
-    LayOutPicture();
+    ShowLoadedFile();
     // The result stays in the pane; the box tells what in it cannot be right or cannot be loaded again.
     if (!warnings.Empty()) {
         std::string text;
-        for (const std::string& warning : warnings.Texts())
-            text += (text.empty() ? "" : "\n") + warning + ".";
+        for (const std::string& warning : warnings.Texts()) {
+            if (!text.empty())
+                text += '\n';
+            text += Capitalized(warning) + '.';
+        }
         FDialogs.ShowWarning(text);
     }
 }
@@ -750,7 +1063,12 @@ void TfrmMain::btnSaveClick()
     SaveConverted();
 }
 
-bool TfrmMain::SaveConverted()
+void TfrmMain::btnSaveAsClick()
+{
+    SaveConverted(true);
+}
+
+bool TfrmMain::SaveConverted(bool afresh)
 {
     // Typed text that its code page cannot store fails here, before anything is asked or written, and the Converted
     // pane shows its line.
@@ -765,21 +1083,47 @@ bool TfrmMain::SaveConverted()
         throw;
     }
     reading.reset();
+    if (FLoaded && FLoaded->ResultIsStale() &&
+        !FDialogs.Confirm("The result was made with the anchors before. Save it anyway?"))
+        return false;
+    if (afresh) {
+        SaveDialog1.SetInitialDir(SaveDialog1.StartFolder());
+        SaveDialog1.SetFileName({});
+    }
     if (!FDialogs.Execute(SaveDialog1))
         return false;
     std::string fileName = SaveDialog1.FileName();
-    if (!EndsWithExt(fileName, FFileExt)) {
-        fileName += FFileExt;
+    const std::string ext = FLoaded ? FLoaded->FileExt() : std::string();
+    if (!EndsWithExt(fileName, ext)) {
+        fileName += ext;
         SaveDialog1.SetFileName(fileName);
     }
-    if (FileExists(fileName) && !FDialogs.Confirm("Do you want to overwrite?"))
-        return false;
-    TBusy busy(*this, FDialogs);
-    busy.Aside("Saving " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
-        // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order; the file's mark
-        // goes back in front.
-        SaveFileAtomically(fileName, ResultBytes(FTextForm, *text));
-    });
+    // An existing file is replaced only when the user agrees. The loaded file, by its name or as the same file under
+    // another, asks when it is no longer as Load found it, and may then be replaced only as it was when asked about:
+    // a change meanwhile fails the save and leaves it as it is.
+    std::optional<TExpectedTarget> expected;
+    if (const std::optional<TFileIdentity> now = TFileIdentity::OfName(fileName); now && FileExists(fileName)) {
+        const bool loadedFile = FLoaded && FLoaded->Identity &&
+                                (SamePath(fileName, FLoaded->FileName) || now->SameFile(*FLoaded->Identity));
+        const std::string changed = NameOf(fileName) + " changed on disk since it was loaded";
+        if (!FDialogs.Confirm(loadedFile && !now->SameVersion(*FLoaded->Identity) ? changed + ". Overwrite?"
+                                                                                   : "Do you want to overwrite?\n" + fileName))
+            return false;
+        if (loadedFile)
+            expected = TExpectedTarget{*now, changed};
+    }
+    const TTextForm form = FLoaded ? FLoaded->Form : TTextForm{};
+    {
+        TBusy busy(*this, FDialogs);
+        busy.Aside("Saving " + NameOf(fileName), 0, [&](std::atomic<std::int64_t>&) {
+            // The pane holds UTF-8 for a UTF-16 file, which is written back as UTF-16 in its byte order; the file's
+            // mark goes back in front.
+            SaveFileAtomically(fileName, ResultBytes(form, *text), expected);
+        });
+    }
+    // Saved over the loaded file, what was saved is what the next Save over it compares with.
+    if (FLoaded && SamePath(fileName, FLoaded->FileName))
+        FLoaded->Identity = TFileIdentity::OfName(fileName);
     Memo2.MarkSaved();
     return true;
 }

@@ -1,32 +1,45 @@
-// The main window TfrmMain: its controls, its state, and the three commands behind its buttons.
+// The main window TfrmMain: its controls, the loaded file it shows, and the three commands behind its buttons.
 #pragma once
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/SubList.h"
 #include "files/Loading.h"
+#include "textmodel/LoadedFile.h"
 #include "textmodel/PaneEncoding.h"
-#include "files/TextForm.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
 
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSettings;
+class QSplitter;
+class QToolButton;
 class TBusy;
 class TButton;
 class TUserDialogs;
 
-/// The one window of Kalvero. It owns all state for the whole run; the dialogs and boxes come from outside.
+/// The one window of Kalvero. It shows the loaded file (TLoadedFile) and owns all state for the whole run; the
+/// dialogs and boxes come from outside, and so do the settings it remembers between runs.
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    /// Creates every control in its initial state and then runs FormCreate.
-    explicit TfrmMain(TUserDialogs& dialogs, QWidget* parent = nullptr);
+    /// How many files the recent files list keeps.
+    static constexpr int RecentCount = 8;
+
+    /// Creates every control in its initial state and then runs FormCreate. The window remembers its size and place,
+    /// the folder of the last file and the recent files in settings; without settings it remembers nothing.
+    explicit TfrmMain(TUserDialogs& dialogs, QSettings* settings = nullptr, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     /// Creates the empty subtitle list.
@@ -40,24 +53,29 @@ public:
     void btnConvertClick();
     /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
     void btnSaveClick();
+    /// "Save as...": Save with a dialog that starts from no name, beside the last file saved or loaded.
+    void btnSaveAsClick();
     /// "Text encoding": shows the panes' lines that are not UTF-8 in the chosen code page; no byte changes. Typed lines
     /// are read again from their bytes; one that cannot be is asked about first.
     void cmbEncodingChange();
     /// The Original pane's context menu for a line, counted from 0: the pane's own entries, then "Use as first
     /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start". The
-    /// caller owns it; the pane's handler shows it at the click.
-    QMenu* OriginalMenu(int line);
+    /// pane's handler shows it at the click.
+    std::unique_ptr<QMenu> OriginalMenu(int line);
     /// Takes the start of the record as the first or the last anchor; its box shows that start.
     void UseAsAnchor(bool first, int record);
     /// Back to the smallest and the largest start as the anchors, shown in the boxes.
     void UseSmallestAndLargest();
+    /// "Use the next subtitle as first" ("Use the previous subtitle as last"): the subtitle whose start comes next
+    /// after the stray cue's takes that end of the range.
+    void SkipStrayCue(bool first);
 
     /// At the end of the user's session: the question about typed work, as at closing; false when the session
     /// should not end. The window then closes without asking again.
     bool MayEndSession();
 
     /// Loads the file as if it had been chosen in the open-file dialog, which stores its full name; a failure is
-    /// shown in the error box. For a file named on the command line or dropped on the window.
+    /// shown in the error box. For a file named on the command line, dropped on the window or chosen as recent.
     void LoadFile(const std::string& fileName);
 
 protected:
@@ -70,78 +88,100 @@ protected:
 private:
     friend class TfrmMainProbe;
 
+    /// Places the controls in layouts; the window opens at the design's size, smaller where the screen is.
+    void LayOutControls();
+    /// The room the screen leaves for the window's client area.
+    QSize ScreenRoom() const;
+    /// Makes the window tall enough for the right-hand column with its texts, as far as the screen allows.
+    void FitColumn();
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
+    /// The error box for a failure, with the system's reason where the message lacks it.
+    void ShowFailure(const std::exception& failure);
     /// Load's work once OpenDialog1 holds the chosen name; before is the dialog as it was, which a file that is not
-    /// loaded gets back.
+    /// loaded gets back. A failure to read the file is shown here, with the file and its line.
     void LoadChosenFile(const TFileDialog& before);
+    /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
+    void ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy);
     /// Whether the window may close: no command works, and typed work may go (a failed Save is shown here).
     bool MayClose();
     /// Whether typed work in the Converted pane may go: none, or the user answered Discard, or Save and it saved.
     /// Cancel gives false; a failed Save fails.
     bool MayDropTypedWork();
-    /// The Save command; false when the user cancelled it.
-    bool SaveConverted();
+    /// The Save command, with the dialog starting from no name when afresh; false when the user cancelled it.
+    bool SaveConverted(bool afresh = false);
     /// After a Load: the code page of the Original pane's lines that are not UTF-8, shown in both panes.
     /// A UTF-8 text is not looked at and keeps the code page as it is.
-    void FindCodePage();
+    void FindCodePage(const TTextForm& form);
     /// The "Text encoding" drop-down for the kind of the loaded text: one fixed entry for UTF-8, UTF-16 and ASCII,
     /// else the code pages.
     void ShowTextKind(TTextKind kind);
     /// Shows the code page in the drop-down, quietly.
     void ShowCodePage(const std::string& codePage);
-    /// The anchor readout below the drop-down: which line each anchor is and its start; nothing without a file.
+    /// What the window shows of the loaded file: the title, the buttons, the anchors with their lines marked in the
+    /// Original pane, whether the result is stale, and the stray cues.
+    void ShowLoadedFile();
+    /// The anchor readout below the drop-down: which subtitle each anchor is and its start; nothing without a file.
     void ShowAnchors();
-    /// Places the readouts below the drop-down, each as tall as its text.
-    void LayOutPicture();
-    /// The format of the loaded file, from the open dialog's name as Convert takes it.
-    std::optional<TFormat> LoadedFormat() const;
+    /// The bar above the panes that tells of a stray cue at either end of the range, with its one-click way out.
+    void ShowStrayCues();
+    /// "film.srt — Kalvero", with "*" while the Converted pane holds typed work.
+    void ShowTitle();
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
     bool TakeDrag(QDropEvent* event);
-    /// Load's reading of the chosen file into the Original pane, the list and the boxes, noting what it learns.
-    void ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy);
+    /// The recent files, the newest first, with fileName put in front.
+    void RememberFile(const std::string& fileName);
+    /// The recent files drop-down, from FRecent.
+    void FillRecentMenu();
+    /// Writes the window's size and place and the panes' split to the settings.
+    void RememberWindow() const;
     /// The decimal separator of the system's regional settings, "." when it gives none.
     void ReadDecimalSeparator();
     /// A design-time length, scaled by the running font's line height over 13.
     int Scaled(int pixels) const;
-    /// Sets a label's caption; the label's size follows its text.
-    void SetCaption(QLabel* label, const QString& caption);
     /// The window's font, set narrower where text is wider than room, so that it is not cut off.
     QFont FittingFont(const QString& text, int room) const;
 
     TUserDialogs& FDialogs;
+    QSettings* FSettings;
     double FScale = 1.0;
     std::string FDecimalSeparator = ".";
 
     TFileDialog OpenDialog1{TFileDialogKind::Open};
     TFileDialog SaveDialog1{TFileDialogKind::Save};
     QGroupBox* GroupBox1;
+    QScrollArea* scrMenu;
     TButton* btnLoad;
+    QToolButton* btnRecent;
+    QMenu* mnuRecent;
     QLabel* Label1;
     QLineEdit* edtFirst;
     QLabel* Label2;
     QLineEdit* edtLast;
     TButton* btnConvert;
     TButton* btnSave;
+    TButton* btnSaveAs;
     QGroupBox* GroupBox2;
+    QFrame* barStray;
+    QLabel* lblStray;
+    QPushButton* btnStrayFirst;
+    QPushButton* btnStrayLast;
+    QSplitter* splMain;
+    QSplitter* splPanes;
     TPane Memo2;
     QLabel* Label4;
     TPane Memo1;
     QLabel* Label3;
     QLabel* lblHelp;
-    QLabel* Image1;
     QLabel* lblEncoding;
     QComboBox* cmbEncoding;
     QLabel* lblAnchors;
     QLabel* lblRetime;
-    std::string FFileExt;
-    // The records the user chose as the first and the last anchor; none: the smallest and the largest start.
-    std::optional<int> FFirstAnchor;
-    std::optional<int> FLastAnchor;
-    // How the last loaded file stores its text: Convert gives its mark back, Save its encoding.
-    TTextForm FTextForm;
+    // The file shown, once a Load has read one to its end; none before and after a Load that failed.
+    std::optional<TLoadedFile> FLoaded;
+    // The readout of the line the last Convert drew, while its result is in the Converted pane.
+    QString FRetimeReadout;
+    // The recent files, the newest first, as bytes of the file system.
+    std::vector<std::string> FRecent;
     std::unique_ptr<TSubList> FSubs;
 };
-
-/// The program's main window, set by the program's entry.
-extern TfrmMain* frmMain;

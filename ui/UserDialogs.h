@@ -22,7 +22,7 @@ public:
     virtual bool Confirm(const std::string& question) = 0;
     /// The error box, showing the text as given (the window has applied the period rule).
     virtual void ShowError(const std::string& text) = 0;
-    /// The warning box: caption "Warning", the warning icon, the text as given, one "OK".
+    /// The warning box: the warning icon, the text as given, one "OK".
     virtual void ShowWarning(const std::string& text) = 0;
     /// The question about typed work with "&Save", "&Discard" and "Cancel"; without canSave "&Save" is not offered.
     /// Esc and the close box answer Cancel.

@@ -2,7 +2,6 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(kalvero_ui STATIC
-  AppTitle.h AppTitle.cpp
   ErrorText.h ErrorText.cpp
   DisplayText.h DisplayText.cpp
   Pane.h Pane.cpp

@@ -724,7 +724,7 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
                            "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
                            "--fps FROM:TO}\n"
                            "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
-                           "INPUT...\n"
+                           "[--verbose] INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -1191,6 +1191,53 @@ TEST_F(RetimeRelease, WithSeveralEveryLineNamesItsFile)
     EXPECT_EQ(run.Err, "kalvero-retime: Cannot create file " + missing + "/de.sub\n");
 }
 
+// Pins the fault where a file named twice was re-timed twice in place, exit 0.
+TEST_F(RetimeRelease, SameFileNamedTwiceIsAUsageError)
+{
+    fs::create_directory(FRelease / "out");
+    fs::create_symlink("en.srt", FRelease / "en-link.srt");
+    const std::string en = Path("en.srt");
+    for (const std::string& again : {en, (FRelease / "." / "en.srt").string(), Path("en-link.srt"),
+                                     (FRelease / "out" / ".." / "en.srt").string()}) {
+        SCOPED_TRACE(again);
+        const TRun run = Run({"--fps", "25:23.976", "--in-place", en, Path("de.sub"), again});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')),
+                  "kalvero-retime: '" + en + "' and '" + again + "' are the same file");
+        EXPECT_EQ(ReadBytes(FRelease / "en.srt"), TwoBlocks);
+        EXPECT_EQ(ReadBytes(FRelease / "de.sub"), TwoSubs);
+    }
+}
+
+// With --verbose each file is named once its result is in place, so after an interrupt the lines say which are done.
+TEST_F(RetimeRelease, VerboseNamesEachFileWhenItIsDone)
+{
+    const fs::path out = FDir / "out";
+    fs::create_directory(out);
+    TRun run = Run({"--fps", "25:23.976", "--verbose", "--output-dir", out.string(), Path("en.srt"), Path("cs.srt"),
+                    Path("de.sub")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("en.srt") + ": written to " + (out / "en.srt").string() + "\n" +
+                           "kalvero-retime: " + Path("cs.srt") + ":3: 'Go' is not a valid integer value\n" +
+                           "kalvero-retime: " + Path("de.sub") + ": written to " + (out / "de.sub").string() + "\n");
+    run = Run({"--fps", "25:23.976", "--verbose", Path("de.sub")});
+    EXPECT_EQ(run.Out, FGerman);
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": written to standard output\n");
+}
+
+// Pins the fault where a report that standard output could not take ended the tool with status 1 and no word.
+TEST_F(RetimeRelease, ReportToAFullDeviceIsAWriteError)
+{
+    for (const std::string& args : {"--help"s, "--version"s, "--dry-run --fps 25:24 '" + Path("de.sub") + "'"}) {
+        SCOPED_TRACE(args);
+        const std::string command = "'" KALVERO_RETIME "' " + args + " >/dev/full 2>'" + (FDir / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(ReadBytes(FDir / "err"), "kalvero-retime: Write error: No space left on device\n");
+    }
+}
+
 TEST_F(RetimeRelease, OneInputMayGoInPlaceOrToADirectory)
 {
     const fs::path out = FDir / "out";
@@ -1222,6 +1269,22 @@ TEST_F(RetimeTool, FpsSpellingsOfOneRateGiveOneResult)
     EXPECT_EQ(Run({"--fps", "23.98:25", input.string()}).Out, "{1042535}{2085071}a\r\n{3127606}{3127607}b\r\n");
     // The same rate both ways changes nothing.
     EXPECT_EQ(Run({"--fps", "29.97:30000/1001", input.string()}).Out, ReadBytes(input));
+}
+
+// Pins the fault where --fps 1:2147483647 took every time to zero without a word: values that differed and are now
+// equal are named, across the seams of the pieces as within them.
+TEST_F(RetimeTool, FactorThatCollapsesValuesWarns)
+{
+    const fs::path input = FDir / "many.srt";
+    WriteBytes(input, ManyBlocks(40000));
+    const TRun run = Run({"--fps", "1:2147483647", input.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "kalvero-retime: warning: 39999 re-timed subtitles now start with the one before them, though "
+                       "they started apart, the first on line 6\n"
+                       "kalvero-retime: warning: 40000 re-timed subtitles now end as they start, though they lasted "
+                       "before, the first on line 2\n");
+    // A factor that keeps them apart says nothing.
+    EXPECT_EQ(Run({"--fps", "25:23.976", input.string()}).Err, "");
 }
 
 TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
@@ -1355,8 +1418,9 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 #define KALVERO_RETIME_SANITIZED
 #endif
 
-// Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job:
-// at 1.2 times the address space that one processor needs, found here by bisection, all of them give the same bytes.
+// Pins the fault where a tight `ulimit -v` gave "Out of memory" on all processors where one processor did the job,
+// and the one where one processor needed up to 3.5 times the address space of all (a heap grown in 64 MiB steps):
+// at 1.2 times the address space that either needs, found here by bisection, the other gives the same bytes.
 // The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
 // the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers) or skips; the test command runs the test
 // in its release build.
@@ -1389,17 +1453,21 @@ TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
         ASSERT_EQ(RunInAddressSpace(FDir, args, std::size_t(64) << 20, true, tool), 0) << ReadBytes(FDir / "stderr");
         const std::string expected = ReadBytes(output);
 
-        // The least address space in which one processor does the job, to within 1 %.
-        std::size_t fails = 1024, works = std::size_t(64) << 20;
-        while (works - fails > works / 100) {
-            const std::size_t middle = fails + (works - fails) / 2;
-            (RunInAddressSpace(FDir, args, middle, true, tool) == 0 ? works : fails) = middle;
+        // The least address space in which one processor, or all of them, do the job, to within 1 %; the other way
+        // does it in 1.2 times that.
+        for (const bool one : {true, false}) {
+            SCOPED_TRACE(one ? "all processors where one fits" : "one processor where all fit");
+            std::size_t fails = 1024, works = std::size_t(64) << 20;
+            while (works - fails > works / 100) {
+                const std::size_t middle = fails + (works - fails) / 2;
+                (RunInAddressSpace(FDir, args, middle, one, tool) == 0 ? works : fails) = middle;
+            }
+            const std::size_t limit = works + works / 5;
+            fs::remove(output);
+            EXPECT_EQ(RunInAddressSpace(FDir, args, limit, !one, tool), 0)
+                << "at " << limit << " KiB, the other way needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
+            EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
         }
-        const std::size_t limit = works + works / 5;
-        fs::remove(output);
-        EXPECT_EQ(RunInAddressSpace(FDir, args, limit, false, tool), 0)
-            << "at " << limit << " KiB, one processor needing " << works << " KiB: " << ReadBytes(FDir / "stderr");
-        EXPECT_TRUE(ReadBytes(output) == expected) << "all processors give other bytes than one";
     }
 }
 
@@ -1552,13 +1620,30 @@ const TChange Changes[] = {
          (void)n;
          ::close(fd);
      }},
+    // Pins the fault where a rewrite of the same size that put the old modification time back gave mixed output,
+    // exit 0: the change time moves all the same, once the clock for file times has moved past it.
+    {"SameSizeRewriteWithTheOldTime",
+     [](const fs::path& input) {
+         struct stat st {};
+         ::stat(input.c_str(), &st);
+         for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                              (now.tv_sec < st.st_ctim.tv_sec ||
+                               (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));)
+             ::sched_yield();
+         const int fd = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+         const ssize_t n = ::pwrite(fd, "00:00:09,999", 12, 100);
+         (void)n;
+         ::close(fd);
+         const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+         ::utimensat(AT_FDCWD, input.c_str(), times, 0);
+     }},
     // Pins the fault where every worker that met the lost pages wrote the message again, or a raw "Bus error" came.
     {"CutShort", [](const fs::path& input) { fs::resize_file(input, 100); }},
 };
 
-void PrintTo(const TChange& row, std::ostream* os)
+void PrintTo(const TChange& c, std::ostream* os)
 {
-    *os << row.Name;
+    *os << c.Name;
 }
 
 class RetimeChangedInput : public RetimeTool, public ::testing::WithParamInterface<TChange> {};
@@ -1616,5 +1701,29 @@ TEST_P(RetimeChangedInput, FailsWithOneLineAndLeavesTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Changes, RetimeChangedInput, ::testing::ValuesIn(Changes),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// Pins the fault where one file cut short while it was read ended the whole run, and the files after it were never
+// done.
+TEST_F(RetimeTool, FileCutShortEndsItsOwnJobOnly)
+{
+    const fs::path many = FDir / "many.srt", other = FDir / "other.sub", out = FDir / "out";
+    WriteBytes(many, ManyBlocks(100000));
+    WriteBytes(other, TwoSubs);
+    fs::create_directory(out);
+    TToolRun run(FDir, {"--fps", "25:23.976", "--output-dir", out.string(), many.string(), other.string()});
+    ASSERT_TRUE(WaitUntilMapped(run.Pid(), many));
+    ::kill(run.Pid(), SIGSTOP);
+    fs::resize_file(many, 100);
+    ::kill(run.Pid(), SIGCONT);
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_EQ(ReadBytes(FDir / "stderr"),
+              "kalvero-retime: " + many.string() + ": File " + many.string() + " changed while it was read\n");
+    EXPECT_EQ(Names(out), std::vector<std::string>{"other.sub"});
+    EXPECT_EQ(ReadBytes(out / "other.sub"), "{96}{192}a\r\n{288}{384}b\r\n");
+}
 
 } // namespace

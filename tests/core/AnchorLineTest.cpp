@@ -51,12 +51,39 @@ TEST(AnchorLine, MicroDvdLineIsItsOwnSubtitleButKeptLines)
     EXPECT_EQ(SubtitleOfLine(subs, TFormat::MicroDvd, 4), -1);
 }
 
-TEST(AnchorLine, ReadoutNamesLineValueAndWhereItCameFrom)
+TEST(AnchorLine, ReadoutNamesSubtitleLineValueAndWhereItCameFrom)
 {
-    EXPECT_EQ(AnchorLineText("First", 13, 62000, TFormat::SubRip, true), "First: line 14, 00:01:02,000");
-    EXPECT_EQ(AnchorLineText("Last", 29, 7384000, TFormat::SubRip, false), "Last: line 30, 02:03:04,000 (largest start)");
-    EXPECT_EQ(AnchorLineText("First", 0, -5, TFormat::MicroDvd, false), "First: line 1, -5 (smallest start)");
-    EXPECT_EQ(StartText(250, TFormat::MicroDvd), "250");
+    TSubList srt;
+    for (const auto& [start, text] : {std::pair{0, "1"}, {62000, ""}, {0, "a"}, {0, ""}, {0, "00:00:00,000 --> x"},
+                                      {0, ""}, {7384000, ""}})
+        srt.Add(start, start + 1000, text);
+    EXPECT_EQ(AnchorLineText("First", srt, TFormat::SubRip, 1, true), "First: #1 (line 2), 00:01:02,000");
+    // A timing line with a start of 0 is no subtitle of the rule, so it takes no number.
+    EXPECT_EQ(AnchorLineText("Last", srt, TFormat::SubRip, 6, false), "Last: #2 (line 7), 02:03:04,000 (largest start)");
+    EXPECT_EQ(SubtitleNumber(srt, TFormat::SubRip, 4), 0);
+    TSubList sub;
+    sub.AddKept("{1}{1}25");
+    sub.Add(-5, 0, "a");
+    EXPECT_EQ(AnchorLineText("First", sub, TFormat::MicroDvd, 1, false), "First: #1 (line 2), -5 (smallest start)");
+}
+
+TEST(AnchorLine, NextSubtitleByStartSkipsEqualStartsAndOtherLines)
+{
+    // Starts by line: header, 500 (a stray cue), 18000, 3000 twice, a blank line, 500 again, 90000.
+    TSubList subs;
+    subs.AddKept("{1}{1}25");
+    for (const int start : {500, 18000, 3000, 3000})
+        subs.Add(start, start + 1, "x");
+    subs.AddKept("");
+    subs.Add(500, 501, "x");
+    subs.Add(90000, 90001, "x");
+    EXPECT_EQ(NextByStart(subs, TFormat::MicroDvd, 6), 3);
+    EXPECT_EQ(NextByStart(subs, TFormat::MicroDvd, 3), 2);
+    EXPECT_EQ(NextByStart(subs, TFormat::MicroDvd, 7), -1);
+    EXPECT_EQ(PreviousByStart(subs, TFormat::MicroDvd, 7), 2);
+    EXPECT_EQ(PreviousByStart(subs, TFormat::MicroDvd, 3), 1);
+    EXPECT_EQ(PreviousByStart(subs, TFormat::MicroDvd, 1), -1);
+    EXPECT_EQ(NextByStart(subs, TFormat::MicroDvd, -1), -1);
 }
 
 } // namespace

@@ -33,8 +33,8 @@ TSubList Load(TFormat format, const TLines& lines)
 TLines Convert(const TSubList& subs, TFormat format, const char* first, const char* last, TAnchors anchors = {})
 {
     TLines out;
-    ConvertSubs(subs, format, AnchoredRange(ReferenceRange(subs, format), anchors), ValueFromText(format, first),
-                ValueFromText(format, last), ".", [&](std::string_view line) { out.emplace_back(line); });
+    ConvertSubs(subs, format, ValueFromText(format, first), ValueFromText(format, last), ".",
+                [&](std::string_view line) { out.emplace_back(line); }, nullptr, anchors);
     return out;
 }
 
@@ -177,8 +177,8 @@ TEST(ConvertSubs, KeptLinesComeBackWhereTheyStoodAndTakeNoPartInTheRange)
     keptOnly.AddKept("{1}{1}25");
     keptOnly.AddKept("");
     EXPECT_EQ(Convert(keptOnly, TFormat::MicroDvd, "1", "1"), (TLines{"{1}{1}25", ""}));
-    EXPECT_FALSE(CheckMapping(keptOnly, TFormat::MicroDvd, ReferenceRange(keptOnly, TFormat::MicroDvd), 1, 1));
-    EXPECT_TRUE(CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 1, 1));
+    EXPECT_EQ(FindReferenceRange(keptOnly, TFormat::MicroDvd).FirstMapped, std::nullopt);
+    EXPECT_EQ(FindReferenceRange(subs, TFormat::MicroDvd).FirstMapped, 100);
 }
 
 // Regression: a zero width after kept lines must fail before the kept lines are handed on.
@@ -192,7 +192,8 @@ TEST(ConvertSubs, ZeroWidthAfterKeptLinesFailsBeforeAnyLine)
     EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](std::string_view) { ++lines; }); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
     EXPECT_EQ(lines, 0);
-    EXPECT_THAT([&] { CheckMapping(subs, TFormat::MicroDvd, ReferenceRange(subs, TFormat::MicroDvd), 0, 10); },
+    const TRangeFound found = FindReferenceRange(subs, TFormat::MicroDvd);
+    EXPECT_THAT([&] { TSyncRetimer(TRetimeValues{0, 10, {}, {}}, found.Range).CheckMapping(found); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
@@ -201,26 +202,13 @@ TEST(ConvertSubs, EqualAnchorsFailBeforeAnyLine)
     // The first record's start lies off the common anchor: a division by zero, now in a MicroDVD list too.
     TSubList subs = Load(TFormat::MicroDvd, {"{100}{150}a", "{200}{250}b"});
     int lines = 0;
-    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {200, 200}),
-                                  0, 10, ".", [&](std::string_view) { ++lines; }); },
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](std::string_view) { ++lines; }, nullptr,
+                                  {200, 200}); },
                 ThrowsMessage<TError>(StrEq("Floating point division by zero")));
-    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, AnchoredRange(ReferenceRange(subs, TFormat::MicroDvd), {100, 100}),
-                                  0, 10, ".", [&](std::string_view) { ++lines; }); },
+    EXPECT_THAT([&] { ConvertSubs(subs, TFormat::MicroDvd, 0, 10, ".", [&](std::string_view) { ++lines; }, nullptr,
+                                  {100, 100}); },
                 ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
     EXPECT_EQ(lines, 0);
-}
-
-TEST(ValueFromText, ReadsByFormat)
-{
-    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, " 100"), 100);
-    EXPECT_EQ(ValueFromText(TFormat::MicroDvd, "$64"), 100);
-    EXPECT_EQ(ValueFromText(TFormat::SubRip, "00:00:18,000"), 18000);
-    EXPECT_THAT([] { ValueFromText(TFormat::MicroDvd, "00:00:18,000"); },
-                ThrowsMessage<TError>(StrEq("'00:00:18,000' is not a valid integer value")));
-    // A typed value is read like a time code of the file, by its structure where the fixed positions fail.
-    EXPECT_EQ(ValueFromText(TFormat::SubRip, "0:00:20"), 20000);
-    EXPECT_THAT([] { ValueFromText(TFormat::SubRip, "0:00:20,000x"); },
-                ThrowsMessage<TError>(StrEq("'0:' is not a valid integer value")));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/FrameRate.h"
 
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/core/CaseName.h"
@@ -49,6 +52,57 @@ TEST_P(FrameRatePairTable, NamesThePair)
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRate, FrameRatePairTable, testing::ValuesIn(pairRows), TCaseName());
+
+struct TRateRow {
+    const char* Name;
+    const char* Text;
+    std::optional<TRateFraction> Rate;
+};
+
+void PrintTo(const TRateRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
+class FrameRateText : public testing::TestWithParam<TRateRow> {};
+
+TEST_P(FrameRateText, ReadsAsTheExactRate)
+{
+    EXPECT_EQ(ReadFrameRate(GetParam().Text), GetParam().Rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRate, FrameRateText,
+    testing::ValuesIn(std::vector<TRateRow>{
+        {"NtscDecimal", "23.976", TRateFraction{24000, 1001}},
+        {"NtscDecimalMoreZeros", "29.9700", TRateFraction{30000, 1001}},
+        {"NtscFraction", "60000/1001", TRateFraction{60000, 1001}},
+        {"Whole", "25", TRateFraction{25, 1}},
+        {"WholeWithZeroDecimals", "25.0", TRateFraction{25, 1}},
+        {"OtherDecimalTakenExactly", "23.97", TRateFraction{2397, 100}},
+        {"FractionInLowestTerms", "50/2", TRateFraction{25, 1}},
+        {"BelowOne", "0.5", TRateFraction{1, 2}},
+        {"EighteenDigits", "999999999999999999", TRateFraction{999999999999999999, 1}},
+        {"Empty", "", std::nullopt},
+        {"Zero", "0", std::nullopt},
+        {"PointWithoutDecimals", "25.", std::nullopt},
+        {"PointFirst", ".5", std::nullopt},
+        {"Signed", "+25", std::nullopt},
+        {"ZeroDenominator", "25/0", std::nullopt},
+        {"DecimalFraction", "23.976/1", std::nullopt},
+        {"NineteenDigits", "1234567890123456789", std::nullopt},
+        {"Blank", "25 ", std::nullopt},
+    }),
+    TCaseName());
+
+TEST(RateChangeFactor, IsFromOverToWhileItFits32Bits)
+{
+    const auto factor = RateChangeFactor({25, 1}, {24000, 1001});
+    ASSERT_TRUE(factor);
+    EXPECT_EQ(factor->Num, 1001);
+    EXPECT_EQ(factor->Den, 960);
+    EXPECT_FALSE(RateChangeFactor({1, 2147483647}, {2147483646, 1}));
+    EXPECT_FALSE(RateChangeFactor({12345678901, 1}, {25, 1}));
+}
 
 TEST(StandardFrameRates, MeanTheNtscFractions)
 {

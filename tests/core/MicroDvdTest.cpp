@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/Blanks.h"
 #include "core/Error.h"
 #include "core/IntText.h"
 #include "tests/core/CaseName.h"
@@ -141,7 +142,7 @@ class SubLineKind : public testing::TestWithParam<TLineKind> {};
 
 TEST_P(SubLineKind, BlankOrHeader)
 {
-    EXPECT_EQ(IsBlankSubLine(GetParam().Line), GetParam().Blank);
+    EXPECT_EQ(IsBlankLine(GetParam().Line), GetParam().Blank);
     EXPECT_EQ(IsFrameRateHeader(GetParam().Line), GetParam().Header);
 }
 

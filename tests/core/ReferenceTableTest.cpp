@@ -16,6 +16,7 @@
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/Retime.h"
+#include "core/SyncPoints.h"
 #include "tests/core/NativeExtended.h"
 
 namespace {
@@ -61,6 +62,12 @@ TTable ReadTable(const std::string& name)
 const TTable& RetimeTable()
 {
     static const TTable table = ReadTable("retime.txt");
+    return table;
+}
+
+const TTable& PointsTable()
+{
+    static const TTable table = ReadTable("points.txt");
     return table;
 }
 
@@ -118,6 +125,14 @@ std::string ResultText(double mapped, std::int64_t newValue)
     char text[64];
     std::snprintf(text, sizeof text, "%016" PRIx64 " %" PRId64, std::bit_cast<std::uint64_t>(mapped), newValue);
     return text;
+}
+
+// The name the tables give a fault.
+std::string FaultText(const TError& error)
+{
+    return error.what() == std::string_view("Invalid floating point operation")   ? std::string("invalid")
+           : error.what() == std::string_view("Floating point division by zero") ? std::string("zero-divide")
+                                                                                  : std::string(error.what());
 }
 
 std::int32_t Wrapped(std::int64_t value)
@@ -195,6 +210,98 @@ TEST_P(RetimeReference, EveryRowMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RetimeReference, testing::ValuesIn(retimeGroups), CaseName);
+
+const char* const pointsGroups[] = {"one-point",          "three-points",      "four-points",
+                                    "six-points",         "outside-the-points", "anchors-as-points"};
+
+// A row: the number of points K, each point's OLD and NEW, the value, then the mapped double's bits and the new
+// value, or the fault. The rows of one set of points come as the values of a file do, mostly rising, so one cursor
+// goes through them as a conversion does. In anchors-as-points the two points are the anchors in their own order:
+// first-at and first, then last-at and last.
+class PointsReference : public testing::TestWithParam<const char*> {};
+
+TEST_P(PointsReference, EveryRowMatches)
+{
+    const TTableGroup* group = FindGroup(PointsTable(), GetParam());
+    ASSERT_NE(group, nullptr);
+    const bool asAnchors = std::string_view(GetParam()) == "anchors-as-points";
+    long mismatches = 0;
+    const auto mismatch = [&](const std::string& line, const std::string& what) {
+        if (++mismatches <= 5)
+            ADD_FAILURE() << line << ": " << what;
+    };
+    std::vector<TSyncPoint> points;
+    std::optional<TSyncRetimer> retimer;
+    std::optional<TSyncCursor> cursor;
+    for (const std::string& line : group->Rows) {
+        std::string_view rest = line;
+        std::size_t count = 0;
+        ASSERT_TRUE(ParseInt(Field(rest), count) && count >= 1) << "malformed row: " << line;
+        std::vector<TSyncPoint> given(count);
+        for (TSyncPoint& point : given)
+            ASSERT_TRUE(ParseInt(Field(rest), point.Old) && ParseInt(Field(rest), point.New)) << "malformed row: " << line;
+        std::int32_t value = 0;
+        ASSERT_TRUE(ParseInt(Field(rest), value)) << "malformed row: " << line;
+        const std::string expected(rest);
+
+        if (given != points || !retimer) {
+            points = given;
+            cursor.reset();
+            if (asAnchors) {
+                // The anchors of a list whose own range lies elsewhere: only the anchors count.
+                const TRetimeValues values{given[0].New, given[1].New, {given[0].Old, given[1].Old}, {}};
+                retimer.emplace(values, TRange{-7, 7});
+            } else {
+                ASSERT_EQ(SortSyncPoints(given, TFormat::MicroDvd), given) << "points not sorted by OLD: " << line;
+                retimer.emplace(given);
+            }
+            cursor.emplace(*retimer);
+        }
+
+        std::string got, cursorGot;
+        try {
+            const double mapped = retimer->MapValue(value);
+            got = ResultText(mapped, retimer->NewValueOf(value));
+        } catch (const TError& error) {
+            got = FaultText(error);
+        }
+        try {
+            cursorGot = std::to_string(cursor->NewValueOf(value));
+        } catch (const TError& error) {
+            cursorGot = FaultText(error);
+        }
+        if (got != expected)
+            mismatch(line, "got " + got);
+        const std::size_t blank = expected.find(' ');
+        if (cursorGot != (blank == std::string::npos ? expected : expected.substr(blank + 1)))
+            mismatch(line, "the cursor gives " + cursorGot);
+
+        // Anchors the usual way round are today's rule with the anchors as m and M, untouched by the points.
+        if (asAnchors && given[0].Old < given[1].Old) {
+            std::string anchored;
+            try {
+                const double mapped = MapValue(value, {given[0].Old, given[1].Old}, given[0].New, given[1].New);
+                anchored = ResultText(mapped, NewValue(mapped));
+            } catch (const TError& error) {
+                anchored = FaultText(error);
+            }
+            if (anchored != expected)
+                mismatch(line, "the anchors give " + anchored);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << group->Rows.size() << " rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointsReference, testing::ValuesIn(pointsGroups), CaseName);
+
+TEST(ReferenceTables, HoldExactlyTheCheckedPointGroups)
+{
+    ASSERT_EQ(PointsTable().Error, "");
+    std::vector<std::string> found;
+    for (const TTableGroup& group : PointsTable().Groups)
+        found.push_back(group.Name);
+    EXPECT_EQ(found, std::vector<std::string>(std::begin(pointsGroups), std::end(pointsGroups)));
+}
 
 // A row: the value, the decimal separator, the text.
 class NumberTextReference : public testing::TestWithParam<const char*> {};

@@ -181,14 +181,14 @@ TEST(ResultWarnings, PiecesMergedInOrderGiveTheWholeResult)
     TResultWarnings expected(TFormat::MicroDvd);
     ConvertSubs(whole, TFormat::MicroDvd, 0, 30, ".", [](std::string_view) {}, &expected);
 
-    const TRange range = ReferenceRange(whole, TFormat::MicroDvd);
+    const TSyncRetimer retimer(TRetimeValues{0, 30, {}, {}}, ReferenceRange(whole, TFormat::MicroDvd));
     const TSubList front = Load(TFormat::MicroDvd, {lines[0], lines[1]});
     const TSubList back = Load(TFormat::MicroDvd, {lines[2], lines[3]});
     TResultWarnings merged(TFormat::MicroDvd);
     TResultWarnings later(TFormat::MicroDvd, 3);
     // The later piece is converted first, as on another core.
-    ConvertSubs(back, TFormat::MicroDvd, range, 0, 30, ".", [](std::string_view) {}, &later);
-    ConvertSubs(front, TFormat::MicroDvd, range, 0, 30, ".", [](std::string_view) {}, &merged);
+    ConvertSubs(back, TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &later);
+    ConvertSubs(front, TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &merged);
     merged.Merge(later);
     EXPECT_EQ(merged.Texts(), expected.Texts());
     EXPECT_EQ(merged.Texts(), TLines{"2 new values are below zero, the first on line 1"});
@@ -223,14 +223,14 @@ TEST(ResultWarnings, PiecesNoteTheirTimeCodesReadByStructureButNothingOfTheWhole
               TLines{"3 time codes were read by their structure (written as hh:mm:ss,mmm on output), the first on line 3"});
 
     // The front piece holds no timing line read by its structure, and not all of the range: it says nothing.
-    const TRange range = ReferenceRange(whole, TFormat::SubRip);
+    const TSyncRetimer retimer(TRetimeValues{0, 3600000, {}, {}}, ReferenceRange(whole, TFormat::SubRip));
     TResultWarnings merged(TFormat::SubRip);
     TResultWarnings later(TFormat::SubRip, 3);
-    ConvertSubs(Load(TFormat::SubRip, {lines[0], lines[1]}), TFormat::SubRip, range, 0, 3600000, ".",
-                [](std::string_view) {}, &merged);
+    ConvertSubs(Load(TFormat::SubRip, {lines[0], lines[1]}), TFormat::SubRip, retimer, ".", [](std::string_view) {},
+                &merged);
     EXPECT_TRUE(merged.Empty());
-    ConvertSubs(Load(TFormat::SubRip, {lines[2], lines[3]}), TFormat::SubRip, range, 0, 3600000, ".",
-                [](std::string_view) {}, &later);
+    ConvertSubs(Load(TFormat::SubRip, {lines[2], lines[3]}), TFormat::SubRip, retimer, ".", [](std::string_view) {},
+                &later);
     merged.Merge(later);
     EXPECT_EQ(merged.Texts(), expected.Texts());
 }

@@ -438,17 +438,17 @@ class RetimeLineTable : public testing::TestWithParam<TLineRow> {};
 TEST_P(RetimeLineTable, ShowsFactorAndOffset)
 {
     const TLineRow& row = GetParam();
-    EXPECT_EQ(RetimeLineText(RetimeLineOf(row.Range, row.First, row.Last), row.Format), row.Text);
+    EXPECT_EQ(RetimeLineText(TRetimer(row.Range, row.First, row.Last).Line(), row.Format), row.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Retime, RetimeLineTable, testing::ValuesIn(lineRows), TCaseName());
 
 TEST(RetimeLine, OffsetIsWhereZeroGoes)
 {
-    const TRetimeLine line = RetimeLineOf({18000, 7384000}, 20000, 7680000);
+    const TRetimeLine line = TRetimer({18000, 7384000}, 20000, 7680000).Line();
     EXPECT_NEAR(line.Offset, MapValue(0, {18000, 7384000}, 20000, 7680000), 1e-6);
     EXPECT_NEAR(line.Factor * 7384000 + line.Offset, 7680000, 1e-6);
-    EXPECT_THAT([] { RetimeLineOf({5, 5}, 0, 10); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT([] { TRetimer({5, 5}, 0, 10).Line(); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
 } // namespace

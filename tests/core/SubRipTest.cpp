@@ -85,6 +85,10 @@ const TRejected timeRejectedRows[] = {
     {"Empty", "", "'' is not a valid integer value"},
     {"BlanksOnly", " \t", "' \t' is not a valid integer value"},
     {"FirstBadFieldNamed", "00:aa:bb,000", "'aa' is not a valid integer value"},
+    // Next to the digits in ASCII, and a digit with its high bit set, at each end of a time code.
+    {"SlashInLastDigit", "00:00:01,00/", "'00/' is not a valid integer value"},
+    {"ColonInFirstDigit", ":0:00:01,000", "':0' is not a valid integer value"},
+    {"HighBitDigit", "00:00:01,00\xB9", "'00\xB9' is not a valid integer value"},
 };
 
 void PrintTo(const TRejected& row, std::ostream* os)
@@ -111,6 +115,9 @@ const TMsRow msRows[] = {
     {"Zero", 0, "00:00:00,000"},
     {"FiveMillis", 5, "00:00:00,005"},
     {"AllFields", 3723456, "01:02:03,456"},
+    {"LastOfFirstMinute", 59999, "00:00:59,999"},
+    {"LastOfFirstHour", 3599999, "00:59:59,999"},
+    {"TenHours", 36000000, "10:00:00,000"},
     {"TwoDigitHoursMax", 359999999, "99:59:59,999"},
     {"ThreeDigitHours", 360000000, "100:00:00,000"},
     {"MaxInt", 2147483647, "596:31:23,647"},
@@ -209,6 +216,14 @@ const TParsed parsedRows[] = {
     {"NegativeStartKeepsLine", "-1:00:00,000 --> 00:00:01,000 x", -3600000, 1000,
      "-1:00:00,000 --> 00:00:01,000 x"},
     {"TextBytesKept", "caf\xE9\t\r", 0, 0, "caf\xE9\t\r"},
+    // The plain form with plain digits: separators are never looked at, NUL among them, and a field that holds
+    // anything else reads as the integer text conversion reads it.
+    {"PlainFormAnySeparators", "00;00;01.500 --> 00x00x02_000", 1500, 2000, ""},
+    {"PlainFormNulSeparator", std::string("00:00:01\0" "500 --> 00:00:02,000 X", 31), 1500, 2000, " X"},
+    {"BlankInDigitField", "00:00:01,000 --> 00:00: 2,000", 1000, 2000, ""},
+    {"SignInDigitField", "00:00:01,+50 --> 00:00:02,000", 1050, 2000, ""},
+    {"HexInDigitField", "00:00:01,$10 --> 00:00:02,000", 1016, 2000, ""},
+    {"PlainFormLargest", "99:59:59,999 --> 99:99:99,999", 359999999, 362439999, ""},
 };
 
 void PrintTo(const TParsed& row, std::ostream* os)
@@ -246,6 +261,7 @@ const TRejected lineRejectedRows[] = {
     {"ArrowOnly", "-->", "'' is not a valid integer value"},
     {"ArrowInText", "Go --> there", "'Go' is not a valid integer value"},
     {"BadEndAfterGoodStart", "00:00:01,000 --> 0x:00:02,000", "'0x' is not a valid integer value"},
+    {"ColonInLastDigitOfEnd", "00:00:01,000 --> 00:00:02,00:", "'00:' is not a valid integer value"},
     {"StartReadBeforeEnd", "aa:00:01,000 --> bb:00:02,000", "'aa' is not a valid integer value"},
 };
 
@@ -280,6 +296,9 @@ const TOutputRow outputRows[] = {
     {"Timing", {1000, 2000, ""}, 1500, 2500, "00:00:01,500 --> 00:00:02,500"},
     {"TimingKeepsTail", {1000, 2000, " X1:100"}, 1500, 2500, "00:00:01,500 --> 00:00:02,500 X1:100"},
     {"NewEndBeyondInt", {1000, 13000, ""}, 0, 4319999988, "00:00:00,000 --> 1199:59:59,988"},
+    // Either new value outside 0 .. 99:59:59,999 leaves the fixed form.
+    {"NewEndThreeDigitHours", {1000, 2000, " X"}, 359999999, 360000000, "99:59:59,999 --> 100:00:00,000 X"},
+    {"NewStartNegative", {1000, 2000, ""}, -1, 5, "00:00:00,0-1 --> 00:00:00,005"},
     {"PlainText", {0, 0, "Hello"}, 1500, 2500, "Hello"},
     {"PlainEmpty", {0, 0, ""}, 1500, 2500, ""},
     {"NegativeStartWrittenAsLoaded", {-3600000, 1000, "-1:00:00,000 --> 00:00:01,000"}, 5, 6,

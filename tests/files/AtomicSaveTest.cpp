@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
+#include <ctime>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "files/FileIdentity.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
 
@@ -430,6 +433,117 @@ TEST(AtomicSave, UncommittedFileChangesNothing)
     EXPECT_EQ(Names(folder), (std::set<std::string>{"film.srt", "link.srt"}));
 }
 
+// Pins the fault where a save that found no descriptor left said only "Cannot create file", as if the file were at
+// fault.
+TEST(AtomicSave, NoDescriptorLeftSaysSo)
+{
+    TTempFolder folder;
+    const std::string name = folder / "film.srt";
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    // Take every descriptor below a small soft limit, then give them and the limit back.
+    const int probe = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(probe) + 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        held.push_back(fd);
+    // The failure is looked at only once the descriptors are back: the sanitizers may need one to inspect it.
+    std::exception_ptr failure;
+    try {
+        SaveFileAtomically(name, "new");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (int fd : held)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
+                ThrowsMessage<TError>(StrEq("Cannot create file " + name + ": Too many open files")));
+    EXPECT_EQ(Names(folder), std::set<std::string>{});
+}
+
+/// Waits until the system's clock for file times has moved past the change time of the file, so that a change made
+/// now shows in it: that clock moves in steps of a few milliseconds.
+void PassChangeTimeOf(const std::string& fileName)
+{
+    const timespec changed = StatOf(fileName).st_ctim;
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                         (now.tv_sec < changed.tv_sec || (now.tv_sec == changed.tv_sec && now.tv_nsec <= changed.tv_nsec));)
+        ::sched_yield();
+}
+
+/// What another program does to a file between the moment it is read and the moment it is saved over.
+struct TOtherChange {
+    const char* Name;
+    void (*Apply)(const TTempFolder& folder, const std::string& name);
+    /// What the name holds afterwards, or nullptr when it holds nothing.
+    const char* Holds;
+};
+
+const TOtherChange OtherChanges[] = {
+    {"RenamedOver", [](const TTempFolder& folder, const std::string& name) {
+         ::rename(folder.Write("newer.srt", "newer").c_str(), name.c_str());
+     }, "newer"},
+    // Same size, and the old modification time put back: only the change time tells.
+    {"RewrittenWithTheOldTime", [](const TTempFolder&, const std::string& name) {
+         const timespec times[2] = {{0, UTIME_OMIT}, StatOf(name).st_mtim};
+         PassChangeTimeOf(name);
+         const int fd = ::open(name.c_str(), O_WRONLY);
+         EXPECT_EQ(::pwrite(fd, "OLD", 3, 0), 3);
+         ::close(fd);
+         ::utimensat(AT_FDCWD, name.c_str(), times, 0);
+     }, "OLD"},
+    {"Removed", [](const TTempFolder&, const std::string& name) { ::unlink(name.c_str()); }, nullptr},
+};
+
+void PrintTo(const TOtherChange& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AtomicSaveExpected : public testing::TestWithParam<TOtherChange> {};
+
+// A save over the file that was read replaces only that file, as it was read: a change by another program before
+// the save begins or while it goes on fails it with the message given, and leaves what the name holds.
+TEST_P(AtomicSaveExpected, ReplacesOnlyTheFileAsItWasRead)
+{
+    const TOtherChange& c = GetParam();
+    const std::string changed = "File film.srt changed while it was read";
+    for (const bool beforeTheSave : {true, false}) {
+        SCOPED_TRACE(beforeTheSave ? "before the save begins" : "while it goes on");
+        TTempFolder folder;
+        const std::string name = folder.Write("film.srt", "old");
+        const TFileIdentity read = *TFileIdentity::OfName(name);
+        EXPECT_TRUE(StillTheFile(name, read));
+        const auto save = [&] {
+            if (beforeTheSave)
+                c.Apply(folder, name);
+            TAtomicFile file(name, TExpectedTarget{read, changed});
+            file.Write("result");
+            if (!beforeTheSave)
+                c.Apply(folder, name);
+            file.Commit();
+        };
+        EXPECT_THAT(save, ThrowsMessage<TError>(StrEq(changed)));
+        EXPECT_FALSE(StillTheFile(name, read));
+        if (c.Holds)
+            EXPECT_EQ(ReadFileBytes(name), c.Holds);
+        EXPECT_EQ(Names(folder), c.Holds ? std::set<std::string>{"film.srt"} : std::set<std::string>{});
+    }
+    // Unchanged, it is replaced.
+    TTempFolder folder;
+    const std::string name = folder.Write("film.srt", "old");
+    SaveFileAtomically(name, "result", TExpectedTarget{*TFileIdentity::OfName(name), changed});
+    EXPECT_EQ(ReadFileBytes(name), "result");
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, AtomicSaveExpected, testing::ValuesIn(OtherChanges),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // The child's side: under a 1000-byte file size limit a 5000-byte save fails part-way; exits 0 when the old file and
 // nothing else is left. SIGXFSZ is ignored first, or left at its default for the save to take care of.
 [[noreturn]] void SaveUnderSizeLimit(const TTempFolder& folder, const std::string& name, bool ignoreFirst = true)
@@ -466,11 +580,13 @@ TEST(AtomicSaveDeathTest, SizeLimitIsAWriteErrorWithTheSignalAtItsDefault)
                 "message=Stream write error keptOld=1 noTemp=1");
 }
 
-/// A signal that comes in the middle of a large save, and whether the process ignores it.
+/// A signal that comes in the middle of a large save, whether the process ignores it, and whether the save goes
+/// through a link that points nowhere.
 struct TSignalCase {
     const char* Name;
     int Signal;
     bool Ignored;
+    bool DanglingLink = false;
 };
 
 const TSignalCase SignalCases[] = {
@@ -479,6 +595,9 @@ const TSignalCase SignalCases[] = {
     {"HangUp", SIGHUP, false},
     // Under nohup a hang-up ends nothing, so the save goes on to its end.
     {"IgnoredHangUp", SIGHUP, true},
+    // Pins the fault where the file made where the link points stayed behind, empty.
+    {"InterruptThroughDanglingLink", SIGINT, false, true},
+    {"TerminateThroughDanglingLink", SIGTERM, false, true},
 };
 
 void PrintTo(const TSignalCase& c, std::ostream* os)
@@ -493,7 +612,10 @@ TEST_P(AtomicSaveSignal, EndsTheProcessAndLeavesNoTemporaryFile)
 {
     const TSignalCase& c = GetParam();
     TTempFolder folder;
-    const std::string name = folder.Write("film.srt", "old");
+    const std::string old = folder.Write("film.srt", "old");
+    const std::string link = folder / "link.srt";
+    ASSERT_EQ(::symlink("new.srt", link.c_str()), 0);
+    const std::string name = c.DanglingLink ? link : old;
     constexpr std::size_t piece = std::size_t(1) << 20;
     constexpr int pieces = 32;
     int started[2], go[2];
@@ -542,9 +664,9 @@ TEST_P(AtomicSaveSignal, EndsTheProcessAndLeavesNoTemporaryFile)
     } else {
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), c.Signal);
-        EXPECT_EQ(ReadFileBytes(name), "old");
+        EXPECT_EQ(ReadFileBytes(old), "old");
     }
-    EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"film.srt", "link.srt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AtomicSaveSignal, testing::ValuesIn(SignalCases),

@@ -190,6 +190,18 @@ TEST_F(LoadSrt, FormOfTheFileIsNoted)
     EXPECT_TRUE(state.Form.Mark);
 }
 
+// What the window's Save asks about: the file as Load opened it, which a later save of another program changes.
+TEST_F(LoadSrt, FileAsItWasOpenedIsNoted)
+{
+    TLoadState state;
+    const std::string name = Folder.Write("film.srt", "1\r\n");
+    LoadSrtFile(name, Original, Subs, state);
+    ASSERT_TRUE(state.File);
+    EXPECT_TRUE(StillTheFile(name, *state.File));
+    std::filesystem::rename(Folder.Write("newer.srt", "2\r\n"), name);
+    EXPECT_FALSE(StillTheFile(name, *state.File));
+}
+
 /// A file whose line is rejected: the failure names the line of the file, and Load notes the pane line showing it.
 struct TRejectedRow {
     const char* Name;

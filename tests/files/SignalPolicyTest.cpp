@@ -1,5 +1,6 @@
 #include "files/SignalPolicy.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -88,41 +89,40 @@ TEST(SignalPolicy, LeavesIgnoredSignalsIgnored)
     }
 }
 
-// Pins the fault where a message of more than 4096 bytes was cut there without a word.
-TEST(SignalPolicy, BytesLostToAShortenedFileEndTheProcessWithTheWholeMessage)
+// Pins the fault where bytes lost to a file cut short ended the process, and with it the jobs of the other files:
+// they read as zeros now, on every thread that meets them, and the mapping says so. A SIGBUS from anywhere else still
+// ends the process, its temporary files removed.
+TEST(SignalPolicy, BytesLostToAShortenedFileReadAsZeros)
 {
     TTempFolder folder;
     const std::string input = folder.Write("film.sub", std::string(3 * 4096, 'x'));
     const std::string temporary = folder.Write(".kalvero-test.tmp", "partial");
-    const std::string err = folder / "stderr";
-    const std::string message = "kalvero-retime: File " + std::string(5000, 'a') + ".sub changed while it was read\n";
     const int status = InChild([&] {
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(errFd, STDERR_FILENO);
         TSignalCleanup cleanup;
         cleanup.Watch(temporary);
-        EndOnLostBytes(message);
         const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         std::optional<TMappedFile> mapped = TMappedFile::Map(fd, 3 * 4096);
-        if (!mapped)
+        if (!mapped || mapped->LostBytes())
             std::_Exit(90);
         // Another program cuts the file short; the bytes beyond its new end are gone.
-        if (::truncate(input.c_str(), 0) != 0)
+        if (::truncate(input.c_str(), 4096) != 0)
             std::_Exit(91);
-        // Several threads meet the loss at once; one message is written all the same.
+        std::atomic<int> zeros{0};
         std::vector<std::thread> readers;
         for (int i = 0; i < 4; ++i)
-            readers.emplace_back([&] {
-                volatile char lost = mapped->Bytes()[2 * 4096];
-                (void)lost;
+            readers.emplace_back([&, i] {
+                const volatile char* bytes = mapped->Bytes().data();
+                zeros += bytes[2 * 4096 + i] == 0 && bytes[3 * 4096 - 1] == 0 && bytes[4095] == 'x';
             });
         for (std::thread& reader : readers)
             reader.join();
-        std::_Exit(92);
+        if (zeros != 4 || !mapped->LostBytes() || !std::filesystem::exists(temporary))
+            std::_Exit(92);
+        ::raise(SIGBUS);
+        std::_Exit(93);
     });
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(ReadFileBytes(err) == message) << ReadFileBytes(err).size() << " bytes instead of " << message.size();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
     EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 

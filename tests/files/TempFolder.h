@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-/// A new empty folder under the system's temporary folder, removed with everything in it at the end.
+/// A new empty folder under the system's temporary folder, or under parent, removed with everything in it at the end.
 class TTempFolder {
 public:
-    TTempFolder()
+    explicit TTempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-test-XXXXXX").string();
+        std::string pattern = (parent / "kalvero-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         FPath = pattern;

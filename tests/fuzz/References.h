@@ -56,8 +56,10 @@ inline std::string ReferenceNumberToText(std::int64_t v, std::string_view separa
     const bool negative = v < 0;
     // The magnitude of INT64_MIN does not fit in int64_t; uint64_t holds every magnitude.
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    if (magnitude < 1000000000000000ULL)
-        return (negative ? "-" : "") + std::to_string(magnitude);
+    if (magnitude < 1000000000000000ULL) {
+        std::string text = negative ? "-" : "";
+        return text.append(std::to_string(magnitude));
+    }
 
     std::string digits = std::to_string(magnitude);
     int e = static_cast<int>(digits.size()) - 1;

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(MsToTime(newStart) == ReferenceMsToTime(newStart));
     FUZZ_CHECK(MsToTime(newStop) == ReferenceMsToTime(newStop));
     const auto v = static_cast<std::int32_t>(static_cast<std::uint64_t>(newStart) % 360000000);
+    FUZZ_CHECK(MsToTime(v) == ReferenceMsToTime(v));
     FUZZ_CHECK(TimeToMs(MsToTime(v)) == v);
 
     // The line as a line of a file, after a record that a rejected line must leave alone.

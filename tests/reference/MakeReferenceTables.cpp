@@ -1,7 +1,7 @@
 // Makes the reference tables of the retiming arithmetic and of the number text form with the x87's own
 // 80-bit long double, so that every other platform can be checked against what that hardware computes.
 //
-//   kalvero-make-reference-tables FOLDER    writes FOLDER/retime.txt and FOLDER/number-text.txt
+//   kalvero-make-reference-tables FOLDER    writes FOLDER/retime.txt, FOLDER/points.txt and FOLDER/number-text.txt
 //
 // It works from the rule alone and shares no code with the program: the quotient, the product and the sum
 // are native long double operations, the two faults are the processor's own exception flags, and the first
@@ -149,21 +149,30 @@ struct TGroup {
     std::vector<std::string> Rows;
 };
 
-std::string RetimeRow(TInputs in)
+// The mapped double's bits in hexadecimal and the new value, as a row ends.
+std::string MappedText(double mapped, int64_t newValue)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &mapped, sizeof bits);
+    char text[64];
+    std::snprintf(text, sizeof text, "%016" PRIx64 " %" PRId64, bits, newValue);
+    return text;
+}
+
+// The result of the rule as a row ends: the mapped value and the new value, or the fault.
+std::string ResultText(TInputs in)
 {
     TNative r = Native(ToSteps(in));
-    char text[160];
-    int n = std::snprintf(text, sizeof text, "%d %d %d %d %d ", in.Min, in.Max, in.First, in.Last, in.Value);
-    if (r.Fault == TFault::Invalid) {
-        std::snprintf(text + n, sizeof text - n, "invalid");
-    } else if (r.Fault == TFault::ZeroDivide) {
-        std::snprintf(text + n, sizeof text - n, "zero-divide");
-    } else {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &r.Mapped, sizeof bits);
-        std::snprintf(text + n, sizeof text - n, "%016" PRIx64 " %" PRId64, bits, r.New);
-    }
-    return text;
+    if (r.Fault == TFault::Invalid) return "invalid";
+    if (r.Fault == TFault::ZeroDivide) return "zero-divide";
+    return MappedText(r.Mapped, r.New);
+}
+
+std::string RetimeRow(TInputs in)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%d %d %d %d %d ", in.Min, in.Max, in.First, in.Last, in.Value);
+    return text + ResultText(in);
 }
 
 // Rows in runs that share m, M, F and L, as the values of one file do: setup() gives the run's width, span
@@ -512,6 +521,224 @@ TGroup RandomInputs()
     return group;
 }
 
+// Sync points, OLD -> NEW, sorted by OLD. One point shifts every value by NEW - OLD in 64 bits. With more, a value
+// goes by the rule of its pair: m, M, F and L are the OLD and NEW of the last point at or below it and of the next,
+// the first pair taking the values below the first point and the last pair those above the last.
+struct TPoint {
+    int32_t Old, New;
+};
+
+std::vector<TPoint> SortedByOld(std::vector<TPoint> points)
+{
+    std::stable_sort(points.begin(), points.end(), [](TPoint a, TPoint b) { return a.Old < b.Old; });
+    return points;
+}
+
+// The index of the pair that takes the value, found by walking up from the first.
+size_t PairOf(const std::vector<TPoint>& sorted, int32_t value)
+{
+    size_t pair = 0;
+    while (pair + 2 < sorted.size() && sorted[pair + 1].Old <= value) ++pair;
+    return pair;
+}
+
+TInputs PairInputs(const std::vector<TPoint>& sorted, size_t pair, int32_t value)
+{
+    return {sorted[pair].Old, sorted[pair + 1].Old, sorted[pair].New, sorted[pair + 1].New, value};
+}
+
+// A row: the number of points, each point's OLD and NEW in the order given, the value, and the result.
+std::string PointsRow(const std::vector<TPoint>& points, int32_t value)
+{
+    std::string row = std::to_string(points.size());
+    char field[32];
+    for (TPoint p : points) {
+        std::snprintf(field, sizeof field, " %d %d", p.Old, p.New);
+        row += field;
+    }
+    std::snprintf(field, sizeof field, " %d ", value);
+    row += field;
+    const std::vector<TPoint> sorted = SortedByOld(points);
+    if (sorted.size() == 1) {
+        const int64_t shifted = int64_t(value) + sorted[0].New - sorted[0].Old;
+        return row + MappedText(static_cast<double>(shifted), shifted);
+    }
+    return row + ResultText(PairInputs(sorted, PairOf(sorted, value), value));
+}
+
+// count points of distinct OLD, sorted, spread as kind says: 0 a film's milliseconds with a change of rate, a cut or
+// a pair that runs backwards now and then; 1 any 32 bits; 2 magnitudes of every bit length; 3 small values, where
+// exact ties are common; 4 a gap between two points of more than 2^31, across which the width wraps around.
+std::vector<TPoint> MakePoints(TRandom& random, int count, int kind)
+{
+    for (;;) {
+        std::vector<TPoint> points;
+        if (kind == 0) {
+            const double rates[] = {1, 25 / (24000 / 1001.0), (24000 / 1001.0) / 25, 1.0427, 0.959};
+            const double rate = rates[random.Below(5)] * (1 + static_cast<double>(random.Between(-500, 500)) * 1e-6);
+            int64_t old = random.Between(0, 60000);
+            const int64_t shift = random.Between(-60000, 60000);
+            for (int i = 0; i < count; ++i) {
+                int64_t next = static_cast<int64_t>(std::llround(static_cast<double>(old) * rate)) + shift;
+                if (i > 0 && random.Below(4) == 0) next = points.back().New;
+                if (i > 0 && random.Below(8) == 0) next = points.back().New - random.Between(1, 30000);
+                points.push_back({static_cast<int32_t>(old), static_cast<int32_t>(next)});
+                old += random.Between(1000, 360000000 / count);
+            }
+        } else {
+            for (int i = 0; i < count; ++i) {
+                switch (kind) {
+                case 1: points.push_back({random.Any(), random.Any()}); break;
+                case 2: points.push_back({random.Spread(true), random.Spread(true)}); break;
+                case 3:
+                    points.push_back({static_cast<int32_t>(random.Between(-30, 30)), static_cast<int32_t>(random.Between(-30, 30))});
+                    break;
+                default:
+                    points.push_back({i == 0 ? static_cast<int32_t>(random.Between(minInt, -(int64_t(1) << 30)))
+                                      : i == 1 ? static_cast<int32_t>(random.Between(int64_t(1) << 30, maxInt))
+                                               : random.Spread(true),
+                                      random.Coin() ? random.Any() : random.Spread(true)});
+                }
+            }
+            points = SortedByOld(points);
+        }
+        bool distinct = true;
+        for (size_t i = 1; i < points.size(); ++i) distinct = distinct && points[i - 1].Old != points[i].Old;
+        if (distinct) return points;
+    }
+}
+
+// Values of the pair whose rule is within a few units of 1 / width of a tie, found as in NearTies: inside the pair,
+// and one width below or above it where that is still the pair's.
+std::vector<int32_t> NearTieValues(TRandom& random, const std::vector<TPoint>& sorted, size_t pair)
+{
+    std::vector<int32_t> values;
+    const TSteps steps = ToSteps(PairInputs(sorted, pair, sorted[pair].Old));
+    const int64_t w = steps.Width < 0 ? -int64_t(steps.Width) : steps.Width;
+    if (w < 2) return values;
+    const int64_t inverse = InverseModulo(steps.Span, w);
+    if (inverse == 0) return values;
+    for (int64_t r = w / 2 - 2; r <= w / 2 + 2; ++r) {
+        for (int64_t k : {int64_t(0), int64_t(-1), int64_t(1)}) {
+            if (random.Coin()) continue;
+            const int64_t offset = ((r % w + w) % w) * inverse % w + k * w;
+            const int32_t value = Wrap(int64_t(sorted[pair].Old) + offset);
+            if (PairOf(sorted, value) == pair) values.push_back(value);
+        }
+    }
+    return values;
+}
+
+// The values of one run over its points: every point and its neighbours, near ties and random values in every pair,
+// values below the first point and above the last, and the limits of 32 bits.
+std::vector<int32_t> RunValues(TRandom& random, const std::vector<TPoint>& sorted)
+{
+    std::vector<int32_t> values{minInt, maxInt};
+    for (TPoint p : sorted)
+        for (int64_t d : {-1, 0, 1})
+            if (int64_t(p.Old) + d >= minInt && int64_t(p.Old) + d <= maxInt) values.push_back(static_cast<int32_t>(p.Old + d));
+    for (size_t pair = 0; pair + 1 < sorted.size(); ++pair) {
+        const std::vector<int32_t> ties = NearTieValues(random, sorted, pair);
+        values.insert(values.end(), ties.begin(), ties.end());
+        for (int i = 0; i < 3; ++i)
+            values.push_back(static_cast<int32_t>(random.Between(sorted[pair].Old, sorted[pair + 1].Old)));
+    }
+    values.push_back(static_cast<int32_t>(random.Between(minInt, sorted.front().Old)));
+    values.push_back(static_cast<int32_t>(random.Between(sorted.back().Old, maxInt)));
+    // In file order the values mostly rise, but not always: a few run back.
+    std::sort(values.begin(), values.end());
+    for (int i = 0; i < 4; ++i) std::swap(values[random.Below(values.size())], values[random.Below(values.size())]);
+    return values;
+}
+
+// Runs of count points each, kind by kind in turn.
+TGroup PointRuns(const char* name, int count, int rows, uint64_t seed)
+{
+    TRandom random(seed);
+    TGroup group{name, {}};
+    for (int run = 0; static_cast<int>(group.Rows.size()) < rows; ++run) {
+        const std::vector<TPoint> points = MakePoints(random, count, run % 5);
+        for (int32_t value : RunValues(random, points)) {
+            if (static_cast<int>(group.Rows.size()) == rows) break;
+            group.Rows.push_back(PointsRow(points, value));
+        }
+    }
+    return group;
+}
+
+TGroup OnePoint()
+{
+    TRandom random(13);
+    TGroup group{"one-point", {}};
+    const int32_t limits[] = {minInt, minInt + 1, -1, 0, 1, maxInt - 1, maxInt};
+    for (int32_t old : limits)
+        for (int32_t next : limits)
+            for (int32_t value : limits) group.Rows.push_back(PointsRow({{old, next}}, value));
+    while (group.Rows.size() < 3000) {
+        const std::vector<TPoint> point = MakePoints(random, 1, static_cast<int>(group.Rows.size() % 4));
+        for (int32_t value : RunValues(random, point)) group.Rows.push_back(PointsRow(point, value));
+    }
+    return group;
+}
+
+TGroup ThreePoints() { return PointRuns("three-points", 3, 10000, 14); }
+TGroup FourPoints() { return PointRuns("four-points", 4, 10000, 15); }
+TGroup SixPoints() { return PointRuns("six-points", 6, 10000, 16); }
+
+// Values only below the first point and above the last, near and far, for two to six points.
+TGroup OutsideThePoints()
+{
+    TRandom random(17);
+    TGroup group{"outside-the-points", {}};
+    for (int run = 0; group.Rows.size() < 4000; ++run) {
+        const std::vector<TPoint> points = MakePoints(random, 2 + run % 5, run % 5);
+        const int32_t low = points.front().Old, high = points.back().Old;
+        std::vector<int32_t> values;
+        for (int i = 0; i < 4; ++i) {
+            if (low > minInt) values.push_back(static_cast<int32_t>(random.Between(std::max<int64_t>(minInt, int64_t(low) - 100), low - 1)));
+            if (low > minInt) values.push_back(static_cast<int32_t>(random.Between(minInt, low - 1)));
+            if (high < maxInt) values.push_back(static_cast<int32_t>(random.Between(high + 1, std::min<int64_t>(maxInt, int64_t(high) + 100))));
+            if (high < maxInt) values.push_back(static_cast<int32_t>(random.Between(high + 1, maxInt)));
+        }
+        for (int32_t value : values) group.Rows.push_back(PointsRow(points, value));
+    }
+    return group;
+}
+
+// Two points given as the anchors are, first-at and first then last-at and last, in either order: half the runs
+// with the first anchor above the last, a few with both at one value (a zero width), and the anchors of --fps FROM:TO
+// (0 -> 0 and D -> N of the factor N / D) for the standard rates in both directions of both formats.
+TGroup AnchorsAsPoints()
+{
+    TRandom random(18);
+    TGroup group{"anchors-as-points", {}};
+    const int32_t rates[][2] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+    for (int run = 0; group.Rows.size() < 8000; ++run) {
+        std::vector<TPoint> anchors;
+        if (run % 8 == 7) {
+            // FROM / TO = a d / (b c), in lowest terms: SubRip times take N / D = FROM / TO, MicroDVD frames TO / FROM.
+            const auto* from = rates[random.Below(8)];
+            const auto* to = rates[random.Below(8)];
+            int64_t num = int64_t(from[0]) * to[1], den = int64_t(from[1]) * to[0];
+            const int64_t divisor = Gcd(num, den);
+            num /= divisor, den /= divisor;
+            if (random.Coin()) std::swap(num, den);
+            anchors = {{0, 0}, {static_cast<int32_t>(den), static_cast<int32_t>(num)}};
+        } else {
+            anchors = MakePoints(random, 2, run % 5);
+            if (run % 16 == 3) anchors[1].Old = anchors[0].Old;
+            if (random.Coin()) std::swap(anchors[0], anchors[1]);
+        }
+        const std::vector<TPoint> sorted = SortedByOld(anchors);
+        std::vector<int32_t> values = RunValues(random, sorted);
+        if (run % 8 == 7) {
+            for (int i = 0; i < 6; ++i) values.push_back(static_cast<int32_t>(random.Between(0, 360000000)));
+        }
+        for (int32_t value : values) group.Rows.push_back(PointsRow(anchors, value));
+    }
+    return group;
+}
+
 // The number text form: plain decimal below 10^15, else 15 significant digits and an exponent. The first
 // rounding, of a 19-digit magnitude to 18 digits, is the C library's exact formatting of the long double.
 std::string NumberText(int64_t value, const std::string& separator)
@@ -702,11 +929,21 @@ int main(int argc, char** argv)
 
     std::vector<TNumberGroup> numbers;
     for (auto make : {PlainForms, NearPowersOfTen, FifteenNines, NineteenDigits, ExponentForms}) numbers.push_back(make());
+    std::vector<TGroup> points;
+    for (auto make : {OnePoint, ThreePoints, FourPoints, SixPoints, OutsideThePoints, AnchorsAsPoints})
+        points.push_back(make());
+    const char* pointsHeader =
+        "# Sync points on the x87 (80-bit long double). Each group starts with a line \"group NAME ROWS\".\n"
+        "# A row: the number of points K, each point's OLD and NEW (sorted by OLD, but in the anchors' own order in\n"
+        "# anchors-as-points: first-at, first, last-at, last), the value v, then the mapped double's bits in\n"
+        "# hexadecimal and the new value, or the fault: \"invalid\" (0 / 0) or \"zero-divide\".\n";
+
     const char* numberHeader =
         "# The number text form. Each group starts with a line \"group NAME ROWS\".\n"
         "# A row: the value, the decimal separator, the text.\n";
 
-    return Write(folder + "/retime.txt", retimeHeader, retime) && Write(folder + "/number-text.txt", numberHeader, numbers)
+    return Write(folder + "/retime.txt", retimeHeader, retime) && Write(folder + "/points.txt", pointsHeader, points) &&
+                   Write(folder + "/number-text.txt", numberHeader, numbers)
                ? 0
                : 1;
 }

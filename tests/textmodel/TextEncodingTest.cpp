@@ -114,9 +114,15 @@ INSTANTIATE_TEST_SUITE_P(CodePage, CodePageRoundTripTest,
     }),
     TCaseName());
 
-TEST(CodePage, UndefinedByteShowsAsReplacementCharacter)
+TEST(CodePage, UndefinedByteComesBackAsItself)
 {
-    EXPECT_EQ(DecodeCodePage("a\x81" "b", "windows-1252"), "a\xEF\xBF\xBD" "b");
+    // 0x81 and 0x9D (a Czech "ť" in windows-1250) are undefined in windows-1252, 0xA5 in ISO-8859-3.
+    EXPECT_EQ(DecodeCodePage("a\x81" "b\x9D", "windows-1252"), "a\xEE\xBE\x81" "b\xEE\xBE\x9D");
+    EXPECT_EQ(EncodeCodePage("a\xEE\xBE\x81" "b\xEE\xBE\x9D \xC3\xA9", "windows-1252", 1), "a\x81" "b\x9D \xE9");
+    EXPECT_EQ(EncodeCodePage(DecodeCodePage("\xA5\xA6", "ISO-8859-3"), "ISO-8859-3", 1), "\xA5\xA6");
+    // The stand-in of a byte that the code page defines (0x80 is the euro sign) is a character like any other.
+    EXPECT_THAT([] { EncodeCodePage("\xEE\xBE\x80", "windows-1252", 4); },
+                ThrowsMessage<TError>(StrEq("Line 4 holds \"\xEE\xBE\x80\" (U+EF80), which windows-1252 cannot store")));
 }
 
 TEST(CodePage, UnstorableCharacterNamesLineAndCharacter)
@@ -227,8 +233,10 @@ INSTANTIATE_TEST_SUITE_P(PaneEncoding, TypedBytesTest,
         {"Typed1251InA1251File", Russian1251 + "\r\nok\r\n", "windows-1251", RussianUtf8 + "\r\nok ж\r\n",
          Russian1251 + "\r\nok \xE6\r\n"},
         {"EditedLineOfCodePageText", "caf\xE9\r\n", "windows-1252", "café!\r\n", "caf\xE9!\r\n"},
-        {"UndecodableByteKeptWhenUnedited", "a\x81\r\nb\r\n", "windows-1252", "a\xEF\xBF\xBD\r\nbc\r\n",
+        {"UndecodableByteKeptWhenUnedited", "a\x81\r\nb\r\n", "windows-1252", "a\xEE\xBE\x81\r\nbc\r\n",
          "a\x81\r\nbc\r\n"},
+        {"UndecodableByteKeptInAnEditedLine", "lo\x9Dka \xE9\r\n", "windows-1252", "lo\xEE\xBE\x9Dka \xC3\xA9!\r\n",
+         "lo\x9Dka \xE9!\r\n"},
         {"EditedUtf8LineStaysUtf8", "caf\xE9\r\n" + CzechUtf8 + "\r\n", "windows-1252",
          "café\r\n" + CzechUtf8 + " ő\r\n", "caf\xE9\r\n" + CzechUtf8 + " ő\r\n"},
         {"AsciiLineTakesCodePage", "caf\xE9\r\nplain\r\n", "windows-1252", "café\r\nplain é\r\n",
@@ -306,6 +314,9 @@ INSTANTIATE_TEST_SUITE_P(PaneEncoding, RereadTypedTest,
          "café ж\r\nbé!\r\n", "caf\xE9\r\nb\xE9!\r\n", "café ж\r\nbй!\r\n", 1},
         {"UnstorableAddedLine", "caf\xE9\r\n", "windows-1252", "windows-1251", "ж\r\ncafé\r\n",
          "\r\ncaf\xE9\r\n", "ж\r\ncafй\r\n", 1},
+        // A Czech "ť" that windows-1252 cannot show, in an edited line, shows again as windows-1250 reads it.
+        {"UndefinedByteOfAnEditedLineShowsAgain", "lo\x9Dka \xE9\r\n", "windows-1252", "windows-1250",
+         "lo\xEE\xBE\x9Dka \xC3\xA9!\r\n", "lo\x9Dka \xE9!\r\n", "loťka é!\r\n", 0},
         {"Utf8TextTakesTypedLinesAsThey", "caf\xC3\xA9\r\n", "windows-1252", "windows-1251", "café ж\r\n",
          "café ж\r\n", "café ж\r\n", 0},
     }),

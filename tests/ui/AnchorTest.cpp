@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "tests/files/TempFolder.h"
@@ -20,7 +21,7 @@ const std::string Film = "1\n00:00:01,000 --> 00:00:04,000\nDownloaded from some
 /// The entry of the Original pane's context menu for that line, triggered when it is enabled; false when it is not.
 bool Choose(TWindowRig& rig, int line, const QString& entry)
 {
-    const std::unique_ptr<QMenu> menu(rig.Probe.OriginalMenu(line));
+    const std::unique_ptr<QMenu> menu = rig.Probe.OriginalMenu(line);
     for (QAction* action : menu->actions())
         if (action->text() == entry) {
             if (!action->isEnabled())
@@ -43,6 +44,9 @@ private slots:
     void anchorsChosenInTheMenuAreConverted();
     void menuOffersOnlySubtitleLines();
     void chosenAnchorIsNoStrayStart();
+    void strayCueIsToldAtLoad_data();
+    void strayCueIsToldAtLoad();
+    void staleResultIsMarkedAndAskedAbout();
     void readoutShowsTheLineAndTheFrameRatePair_data();
     void readoutShowsTheLineAndTheFrameRatePair();
 };
@@ -53,14 +57,17 @@ void AnchorTest::anchorsChosenInTheMenuAreConverted()
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
     rig.Load(folder.Write("film.srt", Film));
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: line 2, 00:00:01,000 (smallest start)\n"
-                                                    "Last: line 18, 02:00:00,000 (largest start)"));
+    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: #1 (line 2), 00:00:01,000 (smallest start)\n"
+                                                    "Last: #5 (line 18), 02:00:00,000 (largest start)"));
+    // The anchors' lines stand out in the Original pane.
+    QCOMPARE(p.Memo1().MarkedLines(), std::vector<int>({1, 17}));
     // The text line of subtitle 2 and the counter line of subtitle 4 stand for their timing lines.
     QVERIFY(Choose(rig, 6, First));
     QVERIFY(Choose(rig, 12, Last));
     QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:18,000"));
     QCOMPARE(p.edtLast()->text(), QStringLiteral("01:40:00,000"));
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: line 6, 00:00:18,000\nLast: line 14, 01:40:00,000"));
+    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: #2 (line 6), 00:00:18,000\nLast: #4 (line 14), 01:40:00,000"));
+    QCOMPARE(p.Memo1().MarkedLines(), std::vector<int>({5, 13}));
 
     // The spoken lines go to the typed values; the credit and the advertisement are placed in proportion.
     rig.Convert("00:00:20,000", "01:50:00,000");
@@ -73,20 +80,20 @@ void AnchorTest::anchorsChosenInTheMenuAreConverted()
     QCOMPARE(lines[17], QStringLiteral("02:11:59,960 --> 02:12:05,460"));
     QCOMPARE(p.lblRetime()->text(), QStringLiteral("×1.099967, +0.201 s"));
 
-    // Back to the smallest and largest start: the boxes show them, and the readout of the last Convert goes.
+    // Back to the smallest and largest start: the boxes show them, and the result of the last Convert is stale.
     QVERIFY(Choose(rig, 3, Both));
     QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:01,000"));
     QCOMPARE(p.edtLast()->text(), QStringLiteral("02:00:00,000"));
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: line 2, 00:00:01,000 (smallest start)\n"
-                                                    "Last: line 18, 02:00:00,000 (largest start)"));
-    QCOMPARE(p.lblRetime()->text(), QString());
+    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: #1 (line 2), 00:00:01,000 (smallest start)\n"
+                                                    "Last: #5 (line 18), 02:00:00,000 (largest start)"));
+    QCOMPARE(p.lblRetime()->text(), QStringLiteral("The anchors changed: Convert again"));
 
     // A new Load starts from the smallest and largest start again.
     QVERIFY(Choose(rig, 5, First));
     rig.Convert("00:00:20,000", "02:00:00,000");
     rig.Load(folder / "film.srt");
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: line 2, 00:00:01,000 (smallest start)\n"
-                                                    "Last: line 18, 02:00:00,000 (largest start)"));
+    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: #1 (line 2), 00:00:01,000 (smallest start)\n"
+                                                    "Last: #5 (line 18), 02:00:00,000 (largest start)"));
     QCOMPARE(p.lblRetime()->text(), QString());
     rig.Convert("00:00:01,000", "02:00:00,000");
     QCOMPARE(rig.Converted(), Bytes(ReadFileBytes(folder / "film.srt")).replace("\n", "\r\n"));
@@ -106,13 +113,13 @@ void AnchorTest::menuOffersOnlySubtitleLines()
     QVERIFY(Choose(rig, 3, Last));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("30"));
     QVERIFY(Choose(rig, 1, Last));
-    QCOMPARE(rig.Probe.lblAnchors()->text(), QStringLiteral("First: line 2, 10 (smallest start)\nLast: line 2, 10"));
+    QCOMPARE(rig.Probe.lblAnchors()->text(), QStringLiteral("First: #1 (line 2), 10 (smallest start)\nLast: #1 (line 2), 10"));
     // The same subtitle as both anchors is a zero width, reported as ever.
     rig.Convert("100", "200");
     QCOMPARE(rig.Dialogs.Shown, QStringList{"error: Invalid floating point operation."});
     QCOMPARE(rig.Probe.lblRetime()->text(), QString());
     // The pane's own entries stay.
-    const std::unique_ptr<QMenu> menu(rig.Probe.OriginalMenu(1));
+    const std::unique_ptr<QMenu> menu = rig.Probe.OriginalMenu(1);
     QVERIFY(menu->actions().first()->text().remove('&').startsWith("Copy"));
 }
 
@@ -125,13 +132,110 @@ void AnchorTest::chosenAnchorIsNoStrayStart()
                                       "3\n01:40:00,000 --> 01:40:03,000\nc\n\n4\n00:00:00,500 --> 00:00:02,000\nad\n"));
     rig.Convert("00:00:01,000", "01:40:00,000");
     QCOMPARE(rig.Dialogs.Shown.size(), 1);
-    QVERIFY2(rig.Dialogs.Shown[0].contains("the smallest start, on line 14"), qPrintable(rig.Dialogs.Shown[0]));
+    // Warnings begin with a capital letter.
+    QVERIFY2(rig.Dialogs.Shown[0].startsWith("warning: The smallest start, on line 14"), qPrintable(rig.Dialogs.Shown[0]));
     // Chosen as the first subtitle, the real first line is the anchor, and the advertisement no longer is.
     rig.Dialogs.Shown.clear();
     QVERIFY(Choose(rig, 1, First));
     rig.Convert("00:00:19,000", "01:40:00,000");
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QVERIFY(rig.Converted().startsWith("1\r\n00:00:19,000 --> 00:00:21,000\r\n"));
+}
+
+void AnchorTest::strayCueIsToldAtLoad_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<QString>("anchors");
+
+    QTest::newRow("advertisementAtTheEnd")
+        << QByteArray("1\n00:00:18,000 --> 00:00:20,000\na\n\n2\n00:50:00,000 --> 00:50:02,000\nb\n\n"
+                      "3\n01:40:00,000 --> 01:40:03,000\nc\n\n4\n00:00:00,500 --> 00:00:02,000\nad\n")
+        << "Subtitle #4 (line 14) has the smallest start, 00:00:00,500, but lies in the second half of the file: it "
+           "may be a stray cue such as an advertisement."
+        << true << "First: #1 (line 2), 00:00:18,000\nLast: #3 (line 10), 01:40:00,000 (largest start)";
+    QTest::newRow("creditFarAheadAtTheStart")
+        << QByteArray("1\n09:00:00,000 --> 09:00:05,000\ncredit\n\n2\n00:00:18,000 --> 00:00:20,000\na\n\n"
+                      "3\n00:50:00,000 --> 00:50:02,000\nb\n\n4\n01:40:00,000 --> 01:40:03,000\nc\n")
+        << "Subtitle #1 (line 2) has the largest start, 09:00:00,000, but lies in the first half of the file: it may "
+           "be a stray cue such as an advertisement."
+        << false << "First: #2 (line 6), 00:00:18,000 (smallest start)\nLast: #4 (line 14), 01:40:00,000";
+}
+
+void AnchorTest::strayCueIsToldAtLoad()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, said);
+    QFETCH(bool, first);
+    QFETCH(QString, anchors);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Load(folder.Write("film.srt", file.toStdString()));
+    // Said at Load, before any Convert, with the one click that mends it.
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QVERIFY(!p.barStray()->isHidden());
+    QCOMPARE(p.lblStray()->text(), said);
+    QPushButton* skip = first ? p.btnStrayFirst() : p.btnStrayLast();
+    QCOMPARE(skip->text(), first ? QStringLiteral("Use the next subtitle as first")
+                                 : QStringLiteral("Use the previous subtitle as last"));
+    QVERIFY(!skip->isHidden());
+    QVERIFY((first ? p.btnStrayLast() : p.btnStrayFirst())->isHidden());
+    skip->click();
+    QVERIFY(p.barStray()->isHidden());
+    QCOMPARE(p.lblAnchors()->text(), anchors);
+    // The anchors now hold the spoken lines, and Convert has nothing to warn about.
+    rig.Convert("00:00:20,000", "01:50:00,000");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    // Back to the smallest and largest start, the cue is told again.
+    QVERIFY(Choose(rig, 1, Both));
+    QVERIFY(!p.barStray()->isHidden());
+}
+
+void AnchorTest::staleResultIsMarkedAndAskedAbout()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Load(folder.Write("film.srt", Film));
+    rig.Convert("00:00:01,000", "02:00:00,000");
+    const QString readout = p.lblRetime()->text();
+    const QString result = rig.Converted();
+
+    // Other anchors make the result stale until the next Convert; it stays in the pane.
+    QVERIFY(Choose(rig, 6, First));
+    QCOMPARE(p.lblRetime()->text(), QStringLiteral("The anchors changed: Convert again"));
+    QCOMPARE(rig.Converted(), result);
+    const QString stale = QStringLiteral("confirm: The result was made with the anchors before. Save it anyway?");
+    rig.Save(folder / "out.srt", {false});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{stale});
+    QCOMPARE(rig.Dialogs.Opened.size(), 1);
+    QVERIFY(!std::filesystem::exists(folder / "out.srt"));
+    rig.Dialogs.Shown.clear();
+    rig.Dialogs.Files.clear();
+    rig.Save(folder / "out.srt", {true});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{stale});
+    QCOMPARE(Bytes(ReadFileBytes(folder / "out.srt")), result);
+
+    // The anchors it was made with make it current again.
+    QVERIFY(Choose(rig, 6, Both));
+    QCOMPARE(p.lblRetime()->text(), readout);
+    QVERIFY(Choose(rig, 6, First));
+    rig.Convert("00:00:18,000", "02:00:00,000");
+    QVERIFY(p.lblRetime()->text().startsWith(QString::fromUtf8("×")));
+    rig.Dialogs.Shown.clear();
+    rig.Save(folder / "out.srt", {true});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(folder / "out.srt")});
+
+    // Typed work in a stale result is asked about as ever.
+    TypeInto(p.Memo2(), QStringLiteral("typed"));
+    QVERIFY(Choose(rig, 6, Both));
+    rig.Dialogs.Shown.clear();
+    rig.Load(folder / "film.srt");
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"ask: The Converted pane holds typed changes that are not saved. Save them?"});
+    QVERIFY(rig.Converted().endsWith("typed"));
 }
 
 void AnchorTest::readoutShowsTheLineAndTheFrameRatePair_data()
@@ -164,15 +268,6 @@ void AnchorTest::readoutShowsTheLineAndTheFrameRatePair()
     rig.Convert(first, last);
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.lblRetime()->text(), readout);
-    // Both readouts fit the picture area below the drop-down, and take no focus.
-    const QRect picture = rig.Probe.Image1()->geometry();
-    for (QLabel* label : {rig.Probe.lblAnchors(), rig.Probe.lblRetime()}) {
-        QVERIFY(picture.contains(label->geometry()));
-        QVERIFY(label->geometry().top() > rig.Probe.cmbEncoding()->geometry().bottom());
-        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(label->heightForWidth(label->width()), label->height());
-    }
-    QVERIFY(rig.Probe.lblRetime()->geometry().top() > rig.Probe.lblAnchors()->geometry().bottom());
 }
 
 QTEST_MAIN(AnchorTest)

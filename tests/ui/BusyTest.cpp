@@ -1,10 +1,16 @@
 // Long work in the window: the busy cursor, the progress dialog with its stage and share, and no input taken while
 // a command works.
 #include <QApplication>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QScrollBar>
 #include <QTest>
+#include <QUrl>
+#include <QWindow>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
+#include "ui/QtUserDialogs.h"
 
 namespace {
 
@@ -44,7 +50,10 @@ class BusyTest : public QObject {
 private slots:
     void longLoadShowsProgressAndTakesNoInput();
     void longConvertShowsProgressAndTakesNoInput();
+    void inputIsDroppedWhileACommandWorks_data();
+    void inputIsDroppedWhileACommandWorks();
     void quickWorkShowsNoProgressDialog();
+    void exitAfterAProgressDialogIsClean();
 };
 
 void BusyTest::longLoadShowsProgressAndTakesNoInput()
@@ -113,6 +122,72 @@ void BusyTest::longConvertShowsProgressAndTakesNoInput()
     QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
+void BusyTest::inputIsDroppedWhileACommandWorks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("keysInAValueBox") << "keys";
+    QTest::newRow("tabToAnotherControl") << "tab";
+    QTest::newRow("pageDownInTheOriginalPane") << "page";
+    QTest::newRow("wheelOverTheOriginalPane") << "wheel";
+    QTest::newRow("clickOnLoad") << "click";
+    QTest::newRow("fileDroppedOnTheWindow") << "drop";
+}
+
+// Pins the filter that drops input while a command works: each kind of input, sent meanwhile, leaves no trace.
+void BusyTest::inputIsDroppedWhileACommandWorks()
+{
+    QFETCH(QString, input);
+
+    TTempFolder folder;
+    const std::string other = folder.Write("other.sub", "{1}{2}a\n{3}{4}b\n");
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Load(folder.Write("long.srt", LongSrt(500)));
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
+    p.edtFirst()->setFocus();
+    QScrollBar* scroll = p.Memo1().View()->verticalScrollBar();
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    int sent = 0;
+    rig.Dialogs.WhileBusy = [&] {
+        ++sent;
+        QWidget* original = p.Memo1().View()->viewport();
+        if (input == "keys") {
+            QTest::keyClicks(p.edtFirst(), QStringLiteral("99"));
+        } else if (input == "tab") {
+            QTest::keyClick(p.edtFirst(), Qt::Key_Tab);
+        } else if (input == "page") {
+            QTest::keyClick(p.Memo1().View(), Qt::Key_PageDown);
+        } else if (input == "wheel") {
+            QWheelEvent wheel(QPointF(10, 10), original->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(original, &wheel);
+        } else if (input == "click") {
+            // Through the system's window, as the user's click comes.
+            QTest::mouseClick(rig.Form.windowHandle(), Qt::LeftButton, {},
+                              p.btnLoad()->mapTo(&rig.Form, p.btnLoad()->rect().center()));
+        } else {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &drop, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p.edtFirst(), &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &drop, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(p.edtFirst(), &dropped);
+        }
+    };
+    rig.Convert("00:00:02,000", "11:06:40,000");
+    rig.Dialogs.WhileBusy = nullptr;
+    QCoreApplication::processEvents();
+
+    QVERIFY(sent > 0);
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:02,000"));
+    QCOMPARE(QApplication::focusWidget(), p.edtFirst());
+    QCOMPARE(scroll->value(), 0);
+    QCOMPARE(rig.Dialogs.Opened.size(), 1);
+    QCOMPARE(p.Loaded()->FileName, folder / "long.srt");
+    QVERIFY(p.btnSave()->isEnabled());
+}
+
 void BusyTest::quickWorkShowsNoProgressDialog()
 {
     TTempFolder folder;
@@ -124,6 +199,29 @@ void BusyTest::quickWorkShowsNoProgressDialog()
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Dialogs.Progress, QStringList());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void BusyTest::exitAfterAProgressDialogIsClean()
+{
+    // The real dialogs, with the progress dialog at once, ended as the program ends them: the window first.
+    class TQuickDialogs : public TQtUserDialogs {
+    public:
+        int ProgressDelay() const override { return 0; }
+    };
+    TTempFolder folder;
+    const std::string file = folder.Write("film.srt", LongSrt(3));
+    {
+        TQuickDialogs dialogs;
+        TfrmMain window(dialogs);
+        dialogs.SetOwner(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.LoadFile(file);
+        QCOMPARE(window.findChildren<QProgressDialog*>().size(), 1);
+        QVERIFY(window.findChild<QProgressDialog*>()->isHidden());
+    }
+    // Deleted once, by the window that holds it, and then forgotten by the dialogs.
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
 }
 
 QTEST_MAIN(BusyTest)

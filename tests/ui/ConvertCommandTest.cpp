@@ -307,12 +307,12 @@ void ConvertCommandTest::warningBoxNamesEachKind_data()
     QTest::newRow("srtNothingRetimed") << "film.srt" << QByteArray("1\n00:00:01,000 -> 00:00:02,000\na\n")
                                        << "00:00:01,000"
                                        << "00:00:02,000"
-                                       << QStringList{"warning: nothing was re-timed: the file holds no timing line "
+                                       << QStringList{"warning: Nothing was re-timed: the file holds no timing line "
                                                       "with a start above zero."};
     QTest::newRow("srtOnlyCueAtZero") << "film.srt" << QByteArray("1\n00:00:00,000 --> 00:00:05,000\na\n")
                                       << "00:00:01,000"
                                       << "00:00:02,000"
-                                      << QStringList{"warning: nothing was re-timed: the file holds no timing line "
+                                      << QStringList{"warning: Nothing was re-timed: the file holds no timing line "
                                                      "with a start above zero.\n1 timing line with a start of 0 or "
                                                      "less was kept unchanged, on line 2."};
     QTest::newRow("srtSloppyAdCueAtEnd")
@@ -321,7 +321,7 @@ void ConvertCommandTest::warningBoxNamesEachKind_data()
                       "3\n00:01:30,000 --> 00:01:32,000\nBye\n\n4\n00:00:0,500 --> 00:00:2,00\nAd\n")
         << "00:00:20,000"
         << "00:01:32,000"
-        << QStringList{"warning: the smallest start, on line 14, lies in the second half of the file: the first value "
+        << QStringList{"warning: The smallest start, on line 14, lies in the second half of the file: the first value "
                        "went to it, which may be a stray cue such as an advertisement.\n2 time codes were read by "
                        "their structure (written as hh:mm:ss,mmm on output), the first on line 14."};
     QTest::newRow("srtLargestStartFirst")
@@ -330,16 +330,16 @@ void ConvertCommandTest::warningBoxNamesEachKind_data()
                       "00:00:02,000 --> 00:00:03,000\nc\n00:00:03,000 --> 00:00:04,000\nd\n")
         << "00:00:01,000"
         << "00:00:05,000"
-        << QStringList{"warning: the largest start, on line 1, lies in the first half of the file: the last value "
+        << QStringList{"warning: The largest start, on line 1, lies in the first half of the file: the last value "
                        "went to it, which may be a stray cue such as an advertisement."};
     QTest::newRow("subFirstAfterLast") << "film.sub" << QByteArray("{100}{150}a\n{200}{250}b\n") << "2000"
                                        << "1000"
-                                       << QStringList{"warning: the first value lies after the last value, so the "
+                                       << QStringList{"warning: The first value lies after the last value, so the "
                                                       "subtitles come out in reverse order.\n2 re-timed subtitles now "
                                                       "end before they start, the first on line 1."};
     QTest::newRow("subFirstEqualsLast") << "film.sub" << QByteArray("{100}{150}a\n{200}{250}b\n") << "1000"
                                         << "1000"
-                                        << QStringList{"warning: the first value equals the last value, so every "
+                                        << QStringList{"warning: The first value equals the last value, so every "
                                                        "subtitle starts and ends at that value."};
 }
 
@@ -371,14 +371,15 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     QCOMPARE(rig.Probe.FSubs().Count(), 0);
     QVERIFY(!rig.Probe.btnConvert()->isEnabled());
     rig.Convert("1", "2");
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"error: List index out of bounds (0)"}));
+    const QString noLine = "error: List index out of bounds (0)\n" + Bytes(folder / "empty.sub");
+    QCOMPARE(rig.Dialogs.Shown, QStringList({noLine}));
 
     // An empty SubRip file loads, and its empty list converts; the boxes are still read first.
     rig.Load(folder.Write("empty.srt", ""));
     QCOMPARE(rig.Probe.FSubs().Count(), 0);
     rig.Convert("x", "00:00:02,000");
     QCOMPARE(rig.Dialogs.Shown,
-             QStringList({"error: List index out of bounds (0)", "message: 'x' is not a valid integer value"}));
+             QStringList({noLine, "message: 'x' is not a valid integer value"}));
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
@@ -398,7 +399,7 @@ void ConvertCommandTest::keptLinesAloneComeBack()
     TWindowRig rig;
     rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
     rig.Load(folder.Write("blank.sub", "\xEF\xBB\xBF{1}{1}25\n\n \t\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: List index out of bounds (0)"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: List index out of bounds (0)\n" + Bytes(folder / "blank.sub")});
     QCOMPARE(rig.Probe.FSubs().Count(), 3);
     QCOMPARE(rig.Original(), Bytes("{1}{1}25\r\n\r\n \t\r\n"));
     QVERIFY(!rig.Probe.btnConvert()->isEnabled());

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+#include <QWindow>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,7 +42,6 @@ private slots:
     void srtFileIsReadLineByLine();
     void srtBoxesOfferTheRangeConvertMaps();
     void srtWithoutTimingLineKeepsTheBoxes();
-    void captionsFitTheMenuColumn();
     void srtFailuresReportTheSystemCondition_data();
     void srtFailuresReportTheSystemCondition();
     void otherExtensionsChangeNothing_data();
@@ -59,6 +59,7 @@ private slots:
     void fileLoadsWithoutTheDialog();
     void otherDropsAreIgnored_data();
     void otherDropsAreIgnored();
+    void titleNamesTheFileAndTypedWork();
 };
 
 void LoadCommandTest::subFileFillsPaneListAndBoxes_data()
@@ -136,7 +137,7 @@ void LoadCommandTest::subFileFillsPaneListAndBoxes()
     QCOMPARE(rig.Probe.Label2()->text(), FrameLastCaption);
     QCOMPARE(rig.Probe.edtFirst()->text(), first);
     QCOMPARE(rig.Probe.edtLast()->text(), last);
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".sub"));
+    QCOMPARE(rig.Probe.Loaded()->Format, TFormat::MicroDvd);
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
     QVERIFY(rig.Probe.Memo1().Shown());
@@ -152,24 +153,27 @@ void LoadCommandTest::subFailuresKeepCaptionsAndBoxes_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<bool>("captionsSet");
 
+    // The specified text, then on a line of its own the file's full name (%1) or the line of the file that failed.
     QTest::newRow("missingFile") << QByteArray() << "error: Cannot open file %1." << QByteArray() << 0 << false;
-    QTest::newRow("emptyFile") << QByteArray("") << "error: List index out of bounds (0)" << QByteArray() << 0 << true;
-    QTest::newRow("nulFirstByte") << QByteArray("\0{1}{2}a\n", 9) << "error: List index out of bounds (0)"
+    QTest::newRow("emptyFile") << QByteArray("") << "error: List index out of bounds (0)\n%1" << QByteArray() << 0
+                               << true;
+    QTest::newRow("nulFirstByte") << QByteArray("\0{1}{2}a\n", 9) << "error: List index out of bounds (0)\n%1"
                                   << QByteArray() << 0 << true;
     QTest::newRow("malformedMiddleLine") << QByteArray("{1}{2}a\n{3}{x}b\n{5}{6}c\n")
-                                         << "error: 'x' is not a valid integer value."
+                                         << "error: 'x' is not a valid integer value.\nLine 2 of film.sub."
                                          << QByteArray("{1}{2}a\r\n{3}{x}b\r\n{5}{6}c\r\n") << 1 << false;
     // A file without a subtitle fails as an empty one does, after its kept lines are read.
-    QTest::newRow("onlyBlankLines") << QByteArray("\n \n") << "error: List index out of bounds (0)"
+    QTest::newRow("onlyBlankLines") << QByteArray("\n \n") << "error: List index out of bounds (0)\n%1"
                                     << QByteArray("\r\n \r\n") << 2 << true;
-    QTest::newRow("headerAlone") << QByteArray("\xEF\xBB\xBF{1}{1}25\n") << "error: List index out of bounds (0)"
+    QTest::newRow("headerAlone") << QByteArray("\xEF\xBB\xBF{1}{1}25\n") << "error: List index out of bounds (0)\n%1"
                                  << QByteArray("{1}{1}25\r\n") << 1 << true;
-    QTest::newRow("formFeedIsNoBlank") << QByteArray("{1}{2}a\n\f\n") << "error: '\f' is not a valid MicroDVD line."
+    QTest::newRow("formFeedIsNoBlank") << QByteArray("{1}{2}a\n\f\n")
+                                       << "error: '\f' is not a valid MicroDVD line.\nLine 2 of film.sub."
                                        << QByteArray("{1}{2}a\r\n\f\r\n") << 1 << false;
-    QTest::newRow("utf32IsRefused") << QByteArray("\xFF\xFE\0\0{\0\0\0", 8) << "error: UTF-32 text is not supported."
+    QTest::newRow("utf32IsRefused") << QByteArray("\xFF\xFE\0\0{\0\0\0", 8) << "error: UTF-32 text is not supported.\n%1"
                                     << QByteArray() << 0 << false;
     QTest::newRow("oddUtf16IsRefused") << QByteArray("\xFF\xFE{\0" "1", 5)
-                                       << "error: Invalid UTF-16 text: odd number of bytes." << QByteArray() << 0
+                                       << "error: Invalid UTF-16 text: odd number of bytes.\n%1" << QByteArray() << 0
                                        << false;
 }
 
@@ -190,9 +194,10 @@ void LoadCommandTest::subFailuresKeepCaptionsAndBoxes()
     QCOMPARE(rig.Original(), Bytes(ToStd(original)));
     QCOMPARE(rig.Probe.FSubs().Count(), records);
     QCOMPARE(rig.Probe.Label1()->text(), captionsSet ? FrameFirstCaption : InitialFirstCaption);
-    QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
-    QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("02:03:04,000"));
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".sub"));
+    QCOMPARE(rig.Probe.edtFirst()->text(), QString());
+    QCOMPARE(rig.Probe.edtLast()->text(), QString());
+    QVERIFY(!rig.Probe.Loaded());
+    QCOMPARE(rig.Form.windowTitle(), QStringLiteral("Kalvero[*]"));
     QVERIFY(!rig.Probe.btnConvert()->isEnabled());
     QVERIFY(rig.Probe.Memo1().Shown());
 }
@@ -239,7 +244,7 @@ void LoadCommandTest::srtFileIsReadLineByLine()
     QCOMPARE(rig.Records(), records);
     QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
     QCOMPARE(rig.Probe.Label2()->text(), TimeLastCaption);
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    QCOMPARE(rig.Probe.Loaded()->Format, TFormat::SubRip);
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
     QVERIFY(rig.Probe.Memo1().Shown());
 }
@@ -258,30 +263,20 @@ void LoadCommandTest::srtBoxesOfferTheRangeConvertMaps()
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("01:00:00,500"));
 }
 
-// The time captions are wider than the menu column at full width in common fonts; they must not be cut off.
-void LoadCommandTest::captionsFitTheMenuColumn()
-{
-    TTempFolder folder;
-    TWindowRig rig;
-    for (const char* name : {"film.srt", "film.sub", "film.srt"}) {
-        rig.Load(folder.Write(name, "{1}{2}a\n"));
-        for (QLabel* label : {rig.Probe.Label1(), rig.Probe.Label2()}) {
-            QVERIFY2(label->x() + label->width() <= label->parentWidget()->width(), qPrintable(label->text()));
-            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
-        }
-    }
-}
-
 void LoadCommandTest::srtWithoutTimingLineKeepsTheBoxes()
 {
     TTempFolder folder;
     TWindowRig rig;
     rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
+    QCOMPARE(rig.Probe.edtFirst()->placeholderText(), QStringLiteral("frame number"));
     rig.Load(folder.Write("notes.srt", "no timing\nat all\n"));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("1"));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("3"));
+    // Emptied, a box shows the form of the loaded format's values in grey.
+    QCOMPARE(rig.Probe.edtFirst()->placeholderText(), QStringLiteral("hh:mm:ss,mmm"));
+    QCOMPARE(rig.Probe.edtLast()->placeholderText(), QStringLiteral("hh:mm:ss,mmm"));
     QCOMPARE(rig.Probe.FSubs().Count(), 2);
 }
 
@@ -292,17 +287,18 @@ void LoadCommandTest::srtFailuresReportTheSystemCondition_data()
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<int>("records");
 
+    // The system's condition, then the full name of the file (%1) or the line that failed.
     QTest::newRow("missingFile") << "missing.srt"
-                                 << "error: File not found." << QByteArray() << 0;
+                                 << "error: File not found.\n%1" << QByteArray() << 0;
     QTest::newRow("missingFolder") << "nowhere/film.srt"
-                                   << "error: Invalid filename." << QByteArray() << 0;
+                                   << "error: Invalid filename.\n%1" << QByteArray() << 0;
     QTest::newRow("folderOfThatName") << "folder.srt"
-                                      << "error: File access denied." << QByteArray() << 0;
+                                      << "error: File access denied.\n%1" << QByteArray() << 0;
     QTest::newRow("unreadableFile") << "locked.srt"
-                                    << "error: File access denied." << QByteArray() << 0;
+                                    << "error: File access denied.\n%1" << QByteArray() << 0;
     QTest::newRow("malformedSeventhLine")
         << "bad.srt"
-        << "error: '0x' is not a valid integer value."
+        << "error: '0x' is not a valid integer value.\nLine 7 of bad.srt."
         << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
                       "00:00:0x,000 --> 00:00:06,000\r\n")
         << 6;
@@ -326,12 +322,12 @@ void LoadCommandTest::srtFailuresReportTheSystemCondition()
         TWindowRig rig;
         rig.Load(folder / name.toStdString());
 
-        QCOMPARE(rig.Dialogs.Shown, QStringList{error});
+        QCOMPARE(rig.Dialogs.Shown, QStringList{error.arg(Bytes(folder / name.toStdString()))});
         QCOMPARE(rig.Original(), Bytes(ToStd(original)));
         QCOMPARE(rig.Probe.FSubs().Count(), records);
         QCOMPARE(rig.Probe.Label1()->text(), InitialFirstCaption);
-        QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:18,000"));
-        QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+        QCOMPARE(rig.Probe.edtFirst()->text(), QString());
+        QVERIFY(!rig.Probe.Loaded());
         QVERIFY(!rig.Probe.btnConvert()->isEnabled());
         QVERIFY(rig.Probe.Memo1().Shown());
         // The file is closed: it can be replaced at once.
@@ -379,7 +375,7 @@ void LoadCommandTest::otherExtensionsChangeNothing()
     QCOMPARE(rig.Original(), original);
     QCOMPARE(rig.Converted(), converted);
     QCOMPARE(rig.Probe.FSubs().Count(), 6);
-    QCOMPARE(rig.Probe.FFileExt(), std::string(".srt"));
+    QCOMPARE(rig.Probe.Loaded()->FileName, srt);
     QCOMPARE(rig.Probe.Label1()->text(), TimeFirstCaption);
     QCOMPARE(rig.Probe.edtFirst()->text(), QStringLiteral("00:00:02,000"));
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
@@ -392,7 +388,7 @@ void LoadCommandTest::otherExtensionsChangeNothing()
     fresh.Load(folder / name.toStdString());
     QCOMPARE(fresh.Dialogs.Shown.size(), 1);
     QVERIFY(!fresh.Probe.btnConvert()->isEnabled());
-    QCOMPARE(fresh.Probe.FFileExt(), std::string());
+    QVERIFY(!fresh.Probe.Loaded());
     QCOMPARE(fresh.Probe.Label1()->text(), InitialFirstCaption);
     QCOMPARE(fresh.Probe.OpenDialog1().FileName(), std::string());
 }
@@ -421,7 +417,7 @@ void LoadCommandTest::anyCaseExtensionsLoad()
                                                   : "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.Label1()->text(), firstCaption);
-    QCOMPARE(rig.Probe.FFileExt(), ext.toStdString());
+    QCOMPARE(rig.Probe.Loaded()->FileExt(), ext.toStdString());
     QCOMPARE(rig.Probe.edtFirst()->text(), sub ? QStringLiteral("10") : QStringLiteral("00:00:01,000"));
     // Convert takes the format from the same name.
     rig.Convert(sub ? "100" : "00:00:02,000", sub ? "300" : "00:00:06,000");
@@ -439,26 +435,29 @@ void LoadCommandTest::rejectedLineIsSelected_data()
     QTest::addColumn<QString>("selected");
 
     QTest::newRow("subAfterKeptLines") << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}25\r\n\r\n{1}{2}a\r\n{x}{2}b\r\n{3}{4}c\r\n")
-                                       << "error: 'x' is not a valid integer value." << 3 << "{x}{2}b";
-    QTest::newRow("subLastLineWithoutBreak") << "film.sub" << QByteArray("{1}{2}a\rnone") << "error: 'none' is not a valid MicroDVD line."
+                                       << "error: 'x' is not a valid integer value.\nLine 4 of film.sub." << 3 << "{x}{2}b";
+    QTest::newRow("subLastLineWithoutBreak") << "film.sub" << QByteArray("{1}{2}a\rnone") << "error: 'none' is not a valid MicroDVD line.\nLine 2 of film.sub."
                                              << 1 << "none";
     QTest::newRow("srtSeventhLine") << "film.srt"
                                     << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\n"
                                                   "0:00:05,000x --> 00:00:06,000\nc\n")
-                                    << "error: '0:' is not a valid integer value." << 6 << "0:00:05,000x --> 00:00:06,000";
+                                    << "error: '0:' is not a valid integer value.\nLine 7 of film.srt." << 6
+                                    << "0:00:05,000x --> 00:00:06,000";
     QTest::newRow("srtShownUpToItsNul") << "film.srt" << QByteArray("1\n00:0x:01,000 --> 00:00:0\0x\n", 29)
-                                        << "error: '0x' is not a valid integer value." << 1 << "00:0x:01,000 --> 00:00:0";
+                                        << "error: '0x' is not a valid integer value.\nLine 2 of film.srt." << 1
+                                        << "00:0x:01,000 --> 00:00:0";
     QTest::newRow("srtLineThePaneDoesNotShow") << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
-                                               << "error: '' is not a valid integer value." << -1 << "";
+                                               << "error: '' is not a valid integer value.\nLine 2 of film.srt." << -1 << "";
     // A file of another kind: the box says what it looks like, after the usual text.
     QTest::newRow("subRipNamedSub") << "film.sub" << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
-                                    << "error: '1' is not a valid MicroDVD line (the file looks like SubRip)" << 0 << "1";
+                                    << "error: '1' is not a valid MicroDVD line (the file looks like SubRip)\nLine 1 of film.sub." << 0
+                                    << "1";
     QTest::newRow("subViewerNamedSub") << "film.sub" << QByteArray("[INFORMATION]\r\n[TITLE]Film\r\n")
                                        << "error: '[INFORMATION]' is not a valid MicroDVD line (the file looks like "
-                                          "SubViewer)"
+                                          "SubViewer)\nLine 1 of film.sub."
                                        << 0 << "[INFORMATION]";
     QTest::newRow("webVttNamedSrt") << "film.srt" << QByteArray("WEBVTT\n\n00:01.000 --> 00:04.000\nHi\n")
-                                    << "error: '' is not a valid integer value (the file looks like WebVTT)" << 2
+                                    << "error: '' is not a valid integer value (the file looks like WebVTT)\nLine 3 of film.srt." << 2
                                     << "00:01.000 --> 00:04.000";
 }
 
@@ -474,7 +473,7 @@ void LoadCommandTest::rejectedLineIsSelected()
     TWindowRig rig;
     rig.Load(folder.Write(name.toStdString(), ToStd(file)));
 
-    // The box says exactly what it always said; the pane points at the line.
+    // The box says what it always said and then names the line; the pane points at it.
     QCOMPARE(rig.Dialogs.Shown, QStringList{error});
     QVERIFY(rig.Probe.Memo1().Shown());
     const QTextCursor cursor = rig.Probe.Memo1().View()->textCursor();
@@ -492,7 +491,8 @@ void LoadCommandTest::hugeBadLineGivesAShortBox()
     TWindowRig rig;
     const std::string huge(1000000, 'y');
     rig.Load(folder.Write("film.sub", "{1}{2}a\n" + huge + "\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: '" + QString(100, 'y') + "...' is not a valid MicroDVD line."});
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList{"error: '" + QString(100, 'y') + "...' is not a valid MicroDVD line.\nLine 2 of film.sub."});
     QCOMPARE(rig.Probe.Memo1().View()->textCursor().selectedText().size(), qsizetype(huge.size()));
 }
 
@@ -530,7 +530,7 @@ void LoadCommandTest::windowStaysUsableAfterAFailure()
     TWindowRig rig;
     rig.Load(folder / "missing.srt");
     rig.Load(folder.Write("film.sub", "{1}{2}a\n{3}{4}b\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: File not found."});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"error: File not found.\n" + Bytes(folder / "missing.srt")});
     QCOMPARE(rig.Records(), QStringList({"1 2 a", "3 4 b"}));
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
 }
@@ -543,9 +543,9 @@ void LoadCommandTest::buttonStatesAfterALoad_data()
 
     QTest::newRow("goodLoadWaitsForConvert") << QByteArray("{5}{6}x\n{7}{8}y\n") << true << QStringList();
     QTest::newRow("badThirdLine") << QByteArray("{5}{6}x\n{7}{8}y\n{9}{z}w\n") << false
-                                  << QStringList{"error: 'z' is not a valid integer value."};
+                                  << QStringList{"error: 'z' is not a valid integer value.\nLine 3 of second.sub."};
     QTest::newRow("missingFile") << QByteArray() << false << QStringList{"error: Cannot open file %1."};
-    QTest::newRow("noLine") << QByteArray("") << false << QStringList{"error: List index out of bounds (0)"};
+    QTest::newRow("noLine") << QByteArray("") << false << QStringList{"error: List index out of bounds (0)\n%1"};
 }
 
 void LoadCommandTest::buttonStatesAfterALoad()
@@ -601,23 +601,22 @@ void LoadCommandTest::fileLoadsWithoutTheDialog_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<int>("filter");
 
     QTest::newRow("argument") << "argument"
-                              << "film.sub" << QStringList() << 1;
+                              << "film.sub" << QStringList();
     QTest::newRow("relativeArgument") << "relative"
-                                      << "film.srt" << QStringList() << 2;
+                                      << "film.srt" << QStringList();
     QTest::newRow("argumentWithTheDialogsMessage") << "argument"
-                                                   << "missing.srt" << QStringList{"error: File not found."} << 2;
+                                                   << "missing.srt" << QStringList{"error: File not found.\n%1"};
     QTest::newRow("argumentWithOtherExtension")
         << "argument"
-        << "notes.txt" << QStringList{"error: 'notes.txt' is neither a .sub nor a .srt file."} << 1;
+        << "notes.txt" << QStringList{"error: 'notes.txt' is neither a .sub nor a .srt file."};
     QTest::newRow("dropOnTheWindow") << "window"
-                                     << "film.srt" << QStringList() << 2;
+                                     << "film.srt" << QStringList();
     QTest::newRow("dropOnTheConvertedPane") << "memo2"
-                                            << "film.sub" << QStringList() << 1;
+                                            << "film.sub" << QStringList();
     QTest::newRow("dropOnAnEditBox") << "edit"
-                                     << "film.srt" << QStringList() << 2;
+                                     << "film.srt" << QStringList();
 }
 
 void LoadCommandTest::fileLoadsWithoutTheDialog()
@@ -625,12 +624,13 @@ void LoadCommandTest::fileLoadsWithoutTheDialog()
     QFETCH(QString, how);
     QFETCH(QString, file);
     QFETCH(QStringList, shown);
-    QFETCH(int, filter);
 
     TTempFolder folder;
     const std::string sub = "{1}{2}a\n{3}{4}b\n";
     const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\na\n";
     const std::string name = folder / file.toStdString();
+    if (!shown.isEmpty())
+        shown[0] = shown[0].replace("%1", Bytes(name));
     if (!file.startsWith("missing"))
         folder.Write(file.toStdString(), file.endsWith(".srt") ? srt : sub);
     TWindowRig rig;
@@ -658,7 +658,7 @@ void LoadCommandTest::fileLoadsWithoutTheDialog()
     QCOMPARE(rig.Dialogs.Shown, shown);
     // A file that is not loaded leaves the dialog as it was.
     QCOMPARE(rig.Probe.OpenDialog1().FileName(), file.endsWith(".txt") ? std::string() : name);
-    QCOMPARE(rig.Probe.OpenDialog1().FilterIndex(), filter);
+    QCOMPARE(rig.Probe.OpenDialog1().FilterIndex(), 1);
     if (shown.isEmpty() && !file.endsWith(".txt")) {
         QCOMPARE(rig.Original(), Bytes(file.endsWith(".srt") ? "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n"
                                                              : "{1}{2}a\r\n{3}{4}b\r\n"));
@@ -697,6 +697,30 @@ void LoadCommandTest::otherDropsAreIgnored()
     QCOMPARE(rig.Probe.OpenDialog1().FileName(), std::string());
     QCOMPARE(rig.Original(), QString());
     QCOMPARE(rig.Dialogs.Shown, QStringList());
+}
+
+void LoadCommandTest::titleNamesTheFileAndTypedWork()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    const auto title = [&] { return rig.Form.windowHandle()->title(); };
+    rig.Load(folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    QCOMPARE(title(), QStringLiteral("film.srt — Kalvero"));
+    rig.Convert("00:00:01,000", "00:00:03,000");
+    QCOMPARE(title(), QStringLiteral("film.srt — Kalvero"));
+    // Typed work in the Converted pane puts a "*" after the name, until it is saved or undone.
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("x"));
+    QCOMPARE(title(), QStringLiteral("film.srt* — Kalvero"));
+    rig.Probe.Memo2().View()->undo();
+    QCOMPARE(title(), QStringLiteral("film.srt — Kalvero"));
+    TypeInto(rig.Probe.Memo2(), QStringLiteral("y"));
+    rig.Save(folder / "out.srt");
+    QCOMPARE(title(), QStringLiteral("film.srt — Kalvero"));
+    // A Load that fails leaves no file to name.
+    rig.Load(folder.Write("next.sub", ""));
+    QCOMPARE(title(), QStringLiteral("Kalvero"));
 }
 
 QTEST_MAIN(LoadCommandTest)

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 
 #include "files/Utf16.h"
 #include "tests/files/TempFolder.h"
@@ -55,6 +57,12 @@ private slots:
     void saveDialogStartsBesideTheLoadedFile();
     void utf16FileIsSavedAsUtf16_data();
     void utf16FileIsSavedAsUtf16();
+    void saveOverTheLoadedFileAsksWhenItChanged_data();
+    void saveOverTheLoadedFileAsksWhenItChanged();
+    void changeWhileSavingFailsTheSave();
+    void saveAsStartsWithoutAName();
+    void emptyResultOfAMarkedFileHasNoMark_data();
+    void emptyResultOfAMarkedFileHasNoMark();
     void wholeJobEndToEnd_data();
     void wholeJobEndToEnd();
 };
@@ -98,7 +106,7 @@ void SaveCommandTest::nameEndsWithTheLoadedExtension()
     // The next Save opens with the extended name, and saving it again asks first.
     rig.Save(savedName, {false});
     QCOMPARE(rig.Dialogs.Opened.last(), Bytes(savedName));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(savedName)});
 }
 
 void SaveCommandTest::existingFileIsReplacedOnlyOnYes_data()
@@ -119,7 +127,7 @@ void SaveCommandTest::existingFileIsReplacedOnlyOnYes()
     LoadAndConvert(rig, folder);
     rig.Save(target, {yes});
 
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(target)});
     QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(yes ? TwoSubtitlesConverted : old));
     QCOMPARE(FolderNames(folder), QStringList({"film.srt", "out.srt"}));
 }
@@ -130,15 +138,19 @@ void SaveCommandTest::cannotCreateReportsTheFullName_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("boxes");
 
-    // A folder does not count as an existing file, so nothing is asked before the failure.
+    // The specified text, then the system's reason. A folder does not count as an existing file, so nothing is asked
+    // before the failure.
     QTest::newRow("subfolderHasTheExtendedName")
-        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1."};
-    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt" << QStringList{"error: Cannot create file %1."};
+        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1.\nIs a directory."};
+    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt"
+                                   << QStringList{"error: Cannot create file %1.\nNo such file or directory."};
     QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
-                                  << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+                                  << QStringList{"confirm: Do you want to overwrite?\n%1",
+                                                 "error: Cannot create file %1.\nPermission denied."};
     // Pins the fault where a pipe without a reader froze the window in Save.
     QTest::newRow("pipeWithoutReader") << "pipe.srt" << "pipe.srt"
-                                       << QStringList{"confirm: Do you want to overwrite?", "error: Cannot create file %1."};
+                                       << QStringList{"confirm: Do you want to overwrite?\n%1",
+                                                 "error: Cannot create file %1.\nNo such device or address."};
 }
 
 void SaveCommandTest::cannotCreateReportsTheFullName()
@@ -160,7 +172,8 @@ void SaveCommandTest::cannotCreateReportsTheFullName()
     ::alarm(0);
 
     const QString targetName = Bytes(folder / target.toStdString());
-    boxes.last() = boxes.last().arg(targetName);
+    for (QString& box : boxes)
+        box = box.arg(targetName);
     QCOMPARE(rig.Dialogs.Shown, boxes);
     QCOMPARE(Bytes(ReadFileBytes(locked)), QStringLiteral("keep\r\n"));
     QCOMPARE(FolderNames(folder), QStringList({"film.srt", "locked.srt", "pipe.srt", "sub.srt"}));
@@ -175,7 +188,7 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
     TWindowRig rig;
     std::string big;
     for (int i = 0; i < 2000; ++i)
-        big += "{" + std::to_string(i) + "}{" + std::to_string(i) + "}line\n";
+        big.append("{").append(std::to_string(i)).append("}{").append(std::to_string(i)).append("}line\n");
     rig.Load(folder.Write("big.sub", big));
     rig.Convert("0", "1999");
     QVERIFY(rig.Probe.Memo2().Text().size() > 4096);
@@ -189,7 +202,7 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
         ::setrlimit(RLIMIT_FSIZE, &limit);
         rig.Save(target, {true});
         const bool reported = rig.Dialogs.Shown ==
-                              QStringList({"confirm: Do you want to overwrite?", "error: Stream write error."});
+                              QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target), "error: Stream write error.\nFile too large."});
         ::_exit(reported ? 0 : 1);
     }
     int status = 0;
@@ -233,8 +246,8 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("filter");
-    QTest::newRow("subFile") << "a/film.sub" << 1;
-    QTest::newRow("srtFile") << "b/film.srt" << 2;
+    QTest::newRow("subFile") << "a/film.sub" << 2;
+    QTest::newRow("srtFile") << "b/film.srt" << 3;
 }
 
 void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
@@ -264,7 +277,9 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
     QCOMPARE(rig.Dialogs.Started.mid(1, 2), QStringList({started, Bytes(folder / "elsewhere") + "|" + QString::number(filter)}));
     QCOMPARE(rig.Dialogs.Started.mid(4), QStringList({started}));
     QCOMPARE(rig.Dialogs.Opened[1], QString());
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Do you want to overwrite?", "confirm: Do you want to overwrite?"}));
+    const QString overwrite = "confirm: Do you want to overwrite?\n" + Bytes(folder / "elsewhere/out") +
+                              (file.endsWith(".sub") ? ".sub" : ".srt");
+    QCOMPARE(rig.Dialogs.Shown, QStringList({overwrite, overwrite}));
 }
 
 void SaveCommandTest::cancelWritesNothing()
@@ -339,6 +354,143 @@ void SaveCommandTest::utf16FileIsSavedAsUtf16()
         EncodeUtf16(markBytes + converted.toStdString() + "\xE2\x82\xAC \xC5\x93 \xF0\x9F\x8E\xAC", form);
     QCOMPARE(Bytes(saved), Bytes(expected));
     QCOMPARE(saved.substr(0, 2) == "\xFF\xFE", mark);
+}
+
+void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothingChanged") << "nothing" << "film.srt" << false;
+    QTest::newRow("newerFileRenamedInPlace") << "rename" << "film.srt" << true;
+    // A same-size rewrite that puts the modification time back still changes the change time.
+    QTest::newRow("sameSizeRewriteWithTheOldTime") << "rewrite" << "film.srt" << true;
+    QTest::newRow("changedThroughAHardLink") << "rewrite" << "link.srt" << true;
+    QTest::newRow("savedOverByThisWindowBefore") << "saved" << "film.srt" << false;
+    QTest::newRow("otherFileChanged") << "other" << "other.srt" << false;
+}
+
+void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, target);
+    QFETCH(bool, changed);
+
+    TTempFolder folder;
+    const std::string film = folder.Write("film.srt", TwoSubtitles);
+    folder.Write("other.srt", "other\n");
+    QCOMPARE(::link(film.c_str(), (folder / "link.srt").c_str()), 0);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    std::string onDisk = TwoSubtitles;
+    if (meanwhile == "rename") {
+        onDisk = "a newer version\n";
+        folder.Write("new.srt", onDisk);
+        std::filesystem::rename(folder / "new.srt", film);
+    } else if (meanwhile == "rewrite") {
+        struct stat before {};
+        QCOMPARE(::stat(film.c_str(), &before), 0);
+        onDisk[onDisk.size() - 2] = 'c';
+        std::fstream(film, std::ios::in | std::ios::out | std::ios::binary) << onDisk;
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, film.c_str(), times, 0), 0);
+    } else if (meanwhile == "saved") {
+        rig.Save(film, {true});
+        onDisk = TwoSubtitlesConverted;
+        rig.Dialogs.Shown.clear();
+    } else if (meanwhile == "other") {
+        folder.Write("other.srt", "changed\n");
+    }
+
+    const std::string targetName = folder / target.toStdString();
+    const std::string before = ReadFileBytes(targetName);
+    rig.Save(targetName, {false});
+    const QString asked = changed ? Bytes(target.toStdString()) + " changed on disk since it was loaded. Overwrite?"
+                                  : "Do you want to overwrite?\n" + Bytes(targetName);
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: " + asked});
+    QCOMPARE(Bytes(ReadFileBytes(targetName)), Bytes(before));
+    QCOMPARE(Bytes(ReadFileBytes(film)), Bytes(onDisk));
+    // Asked again and answered Yes, the newer file is replaced: the user's choice.
+    rig.Save(targetName, {true});
+    QCOMPARE(Bytes(ReadFileBytes(targetName)), Bytes(TwoSubtitlesConverted));
+}
+
+void SaveCommandTest::changeWhileSavingFailsTheSave()
+{
+    TTempFolder folder;
+    const std::string film = folder.Write("film.srt", TwoSubtitles);
+    TWindowRig rig;
+    LoadAndConvert(rig, folder);
+    // Between the question and the write another program puts a newer version in place.
+    rig.Dialogs.WhileBusy = [&] {
+        if (rig.Dialogs.Progress.last().startsWith("Saving") && ReadFileBytes(film) == TwoSubtitles) {
+            folder.Write("new.srt", "newer\n");
+            std::filesystem::rename(folder / "new.srt", film);
+        }
+    };
+    rig.Save(film, {true});
+    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Do you want to overwrite?\n" + Bytes(film),
+                                             "error: film.srt changed on disk since it was loaded."}));
+    QCOMPARE(Bytes(ReadFileBytes(film)), QStringLiteral("newer\n"));
+    QCOMPARE(FolderNames(folder), QStringList({"film.srt"}));
+}
+
+void SaveCommandTest::saveAsStartsWithoutAName()
+{
+    TTempFolder folder;
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    LoadAndConvert(rig, folder);
+    QVERIFY(p.btnSaveAs()->isEnabled());
+    const QString here = Bytes(folder.Path().string()) + "|3";
+    // "3. Save" opens with the name it saved last; "Save as..." with none, in that name's folder.
+    rig.Save(folder / "first");
+    rig.Save(folder / "first.srt", {true});
+    QCOMPARE(rig.Dialogs.Opened.last(), Bytes(folder / "first.srt"));
+    rig.Dialogs.Files.push_back(folder / "second");
+    p.btnSaveAs()->click();
+    QCOMPARE(rig.Dialogs.Opened.last(), QString());
+    QCOMPARE(rig.Dialogs.Started.last(), here);
+    QCOMPARE(Bytes(ReadFileBytes(folder / "second.srt")), Bytes(TwoSubtitlesConverted));
+    // It asks as Save does.
+    rig.Dialogs.Shown.clear();
+    rig.Dialogs.Files.push_back(folder / "first.srt");
+    rig.Dialogs.Answers = {false};
+    p.btnSaveAs()->click();
+    QCOMPARE(rig.Dialogs.Opened.last(), QString());
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(folder / "first.srt")});
+}
+
+void SaveCommandTest::emptyResultOfAMarkedFileHasNoMark_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("typedAway");
+    // The mark belongs to a file's text, and an empty result has none: it is saved as 0 bytes.
+    QTest::newRow("utf8MarkAlone") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("utf16MarkAlone") << QByteArray("\xFF\xFE") << false;
+    QTest::newRow("everyLineTypedAway") << QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(TwoSubtitles) << true;
+}
+
+void SaveCommandTest::emptyResultOfAMarkedFileHasNoMark()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, typedAway);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    rig.Load(folder.Write("film.srt", file.toStdString()));
+    QVERIFY(rig.Probe.Loaded()->Form.Mark);
+    rig.Convert("00:00:01,000", "00:00:03,000");
+    if (typedAway) {
+        QVERIFY(!rig.Converted().isEmpty());
+        rig.Probe.Memo2().View()->selectAll();
+        rig.Probe.Memo2().View()->textCursor().removeSelectedText();
+    }
+    QCOMPARE(rig.Converted(), QString());
+    rig.Save(folder / "out");
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(Bytes(ReadFileBytes(folder / "out.srt")), QString());
+    QVERIFY(std::filesystem::exists(folder / "out.srt"));
 }
 
 void SaveCommandTest::wholeJobEndToEnd_data()

@@ -65,6 +65,7 @@ private slots:
     void dropDownTellsHowTheFileStoresText();
     void editedLineIsReadAgainAfterASwitch();
     void unstorableLineIsAskedAboutBeforeASwitch();
+    void byteTheCodePageCannotShowSurvivesAnEdit();
 };
 
 void TextEncodingTest::filesAreShownReadably_data()
@@ -313,7 +314,7 @@ void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
     memo2->redo();
     QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
     rig.Save(target, {true});
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+    QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(target)});
     QCOMPARE(Bytes(ReadFileBytes(target)),
              Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
                    bye + "?\r\n"));
@@ -335,6 +336,34 @@ void TextEncodingTest::unstorableLineIsAskedAboutBeforeASwitch()
     QCOMPARE(rig.Probe.Memo1().CodePage(), std::string("windows-1250"));
     QCOMPARE(rig.Probe.Memo2().CodePage(), std::string("windows-1250"));
     QCOMPARE(rig.Probe.Memo2().View()->toPlainText(), typed);
+}
+
+void TextEncodingTest::byteTheCodePageCannotShowSurvivesAnEdit()
+{
+    // The Czech "ť" (0x9D) has no place in windows-1252: shown so, the user edits its line and saves.
+    const std::string fileName = Data("cp1250-czech.srt");
+    TTempFolder folder;
+    TWindowRig rig;
+    LoadAndConvert(rig, fileName);
+    QComboBox* encoding = rig.Probe.cmbEncoding();
+    encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1252")));
+    TypeAtEndOfLine(rig.Probe.Memo2(), 2, QStringLiteral("!"));
+    const std::string target = folder / "out.srt";
+    rig.Save(target);
+
+    // The byte comes back as it was loaded, and nothing is blamed on a character the user never typed.
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    const std::string converted = ConvertedBytes(fileName);
+    const std::size_t edited = converted.find("\r\n\xFA");
+    std::string expected = converted.substr(0, edited);
+    expected += '!';
+    expected += converted.substr(edited);
+    QCOMPARE(Bytes(ReadFileBytes(target)), Bytes(expected));
+    // Back in windows-1250 the edited line shows its "ť" again.
+    encoding->setCurrentIndex(encoding->findData(QStringLiteral("windows-1250")));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+    QCOMPARE(rig.Probe.Memo2().View()->document()->findBlockByNumber(2).text(),
+             QString::fromUtf8("Příliš žluťoučký kůň!"));
 }
 
 QTEST_MAIN(TextEncodingTest)

@@ -116,7 +116,7 @@ void TypedWorkTest::nothingElseIsAsked()
     if (before == "saved") {
         TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
         rig.Save(folder / "saved.sub", {true});
-        QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?"});
+        QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(folder / "saved.sub")});
         rig.Dialogs.Shown.clear();
     }
     rig.Load(folder / "film.sub");
@@ -154,7 +154,8 @@ void TypedWorkTest::cancelledOrFailedSaveCancels()
     QVERIFY(rig.Form.isVisible());
     QCOMPARE(rig.Dialogs.Shown.first(), Ask);
     if (how == "fail")
-        QCOMPARE(rig.Dialogs.Shown.last(), Bytes("error: Cannot create file " + folder / "missing/saved.sub."));
+        QCOMPARE(rig.Dialogs.Shown.last(),
+                 Bytes("error: Cannot create file " + folder / "missing/saved.sub.\nNo such file or directory."));
     // Still typed work: the next close asks again.
     QVERIFY(rig.Probe.Memo2().HasTypedWork());
     QCOMPARE(rig.Converted(), Converted + "typed");

@@ -6,8 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolButton>
 #include <QStringList>
 #include <QTextCursor>
 #include <deque>
@@ -128,26 +132,36 @@ public:
     TPane& Memo1() { return F.Memo1; }
     QLabel* Label3() { return F.Label3; }
     QLabel* lblHelp() { return F.lblHelp; }
-    QLabel* Image1() { return F.Image1; }
     QLabel* lblEncoding() { return F.lblEncoding; }
     QComboBox* cmbEncoding() { return F.cmbEncoding; }
-    const std::string& FFileExt() { return F.FFileExt; }
+    QToolButton* btnRecent() { return F.btnRecent; }
+    QMenu* mnuRecent() { return F.mnuRecent; }
+    TButton* btnSaveAs() { return F.btnSaveAs; }
+    QFrame* barStray() { return F.barStray; }
+    QLabel* lblStray() { return F.lblStray; }
+    QPushButton* btnStrayFirst() { return F.btnStrayFirst; }
+    QPushButton* btnStrayLast() { return F.btnStrayLast; }
+    QSplitter* splPanes() { return F.splPanes; }
+    const std::optional<TLoadedFile>& Loaded() { return F.FLoaded; }
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }
     const std::string& DecimalSeparator() const { return F.FDecimalSeparator; }
     bool MayEndSession() { return F.MayEndSession(); }
     QLabel* lblAnchors() { return F.lblAnchors; }
     QLabel* lblRetime() { return F.lblRetime; }
-    QMenu* OriginalMenu(int line) { return F.OriginalMenu(line); }
+    std::unique_ptr<QMenu> OriginalMenu(int line) { return F.OriginalMenu(line); }
 
 private:
     TfrmMain& F;
 };
 
-/// A window, its scripted user and its probe, with the three commands as one step each.
+/// A window, its scripted user and its probe, with the three commands as one step each. The window remembers in
+/// settings when a test gives them, never in the user's own.
 struct TWindowRig {
+    explicit TWindowRig(QSettings* settings = nullptr) : Form(Dialogs, settings) {}
+
     TScriptedDialogs Dialogs;
-    TfrmMain Form{Dialogs};
+    TfrmMain Form;
     TfrmMainProbe Probe{Form};
 
     /// Presses "1. Load (sub or srt)" and confirms the dialog with fileName.

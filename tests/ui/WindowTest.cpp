@@ -1,20 +1,77 @@
 // The window at start: its controls, geometry, keyboard order, panes and closing.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <QTextBlock>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTextCursor>
+#include <functional>
 #include <memory>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
+#include "ui/QtUserDialogs.h"
+
+namespace {
+
+/// The controls of the right-hand column that must show whole: their text is never cut off.
+QList<QWidget*> ColumnControls(TfrmMainProbe& p)
+{
+    return {p.btnLoad(), p.btnRecent(), p.Label1(), p.edtFirst(), p.Label2(), p.edtLast(), p.btnConvert(),
+            p.btnSave(), p.btnSaveAs(), p.lblHelp(), p.lblEncoding(), p.cmbEncoding(), p.lblAnchors(), p.lblRetime()};
+}
+
+/// Why a control is cut off in its window, or empty when it shows whole: narrower than its text needs, shorter than
+/// its wrapped text, or reaching beyond the window. In a column that scrolls (only on a screen too small for it) it
+/// must lie within what the scroll bar reaches.
+QString CutOff(QWidget* control)
+{
+    const auto* label = qobject_cast<QLabel*>(control);
+    if (label && label->wordWrap()) {
+        if (!label->text().isEmpty() && label->heightForWidth(label->width()) > label->height())
+            return control->objectName() + " is taller than its room";
+    } else if (control->width() < control->minimumSizeHint().width() ||
+               control->height() < control->minimumSizeHint().height()) {
+        return control->objectName() + QStringLiteral(" %1x%2 is smaller than its %3x%4")
+                                           .arg(control->width())
+                                           .arg(control->height())
+                                           .arg(control->minimumSizeHint().width())
+                                           .arg(control->minimumSizeHint().height());
+    }
+    QWidget* within = control->window();
+    for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr);
+            scroll && scroll->widget() == up) {
+            if (up->height() > scroll->viewport()->height() && !scroll->verticalScrollBar()->isVisible())
+                return control->objectName() + " lies in a column that does not scroll";
+            if (CutOff(scroll).isEmpty() && up->rect().contains(QRect(control->mapTo(up, QPoint(0, 0)), control->size())))
+                return {};
+            within = up;
+            break;
+        }
+    if (!within->rect().contains(QRect(control->mapTo(within, QPoint(0, 0)), control->size())))
+        return control->objectName() + " reaches beyond the window";
+    return {};
+}
+
+} // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void startsWithDesignCaptionsTextsAndStates();
-    void placesEveryControlAtDesignScale();
+    void startsWithNothingToConvert();
+    void opensAtDesignSizeWithinTheScreen();
+    void panesTakeTheExtraRoom();
+    void nothingIsCutOff_data();
+    void nothingIsCutOff();
+    void remembersSizeFolderAndRecentFiles();
+    void everyBoxIsCaptionedKalvero();
     void tabVisitsControlsInDesignOrder();
     void enterPressesOnlyTheFocusedButton();
     void enterInConvertedPaneBreaksTheLine();
@@ -29,100 +86,208 @@ private slots:
     void undoAndRedoTyping();
 };
 
-void WindowTest::startsWithDesignCaptionsTextsAndStates()
+void WindowTest::startsWithNothingToConvert()
 {
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    QCOMPARE(rig.Form.windowTitle(), QStringLiteral("Kalvero"));
-    QCOMPARE(p.GroupBox1()->title(), QStringLiteral("Menu"));
-    QCOMPARE(p.GroupBox2()->title(), QString());
-    QCOMPARE(p.btnLoad()->text(), QStringLiteral("1. Load (sub or srt)"));
-    QCOMPARE(p.btnConvert()->text(), QStringLiteral("2. Convert"));
-    QCOMPARE(p.btnSave()->text(), QStringLiteral("3. Save"));
-    QCOMPARE(p.Label1()->text(), QStringLiteral("First subtitle frame/time"));
-    QCOMPARE(p.Label2()->text(), QStringLiteral("Last subtitle frame/time"));
-    QCOMPARE(p.Label3()->text(), QStringLiteral("Original"));
-    QCOMPARE(p.Label4()->text(), QStringLiteral("Converted"));
-    QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:18,000"));
-    QCOMPARE(p.edtLast()->text(), QStringLiteral("02:03:04,000"));
-    QVERIFY(p.btnLoad()->isEnabled());
-    QVERIFY(!p.btnConvert()->isEnabled());
-    QVERIFY(!p.btnSave()->isEnabled());
-    for (TButton* button : {p.btnLoad(), p.btnConvert(), p.btnSave()}) {
-        QVERIFY(!button->isDefault());
-        QVERIFY(!button->autoDefault());
+    // Before any Load the boxes hold no made-up values, only the form of one in grey.
+    for (QLineEdit* edit : {p.edtFirst(), p.edtLast()}) {
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(edit->placeholderText(), QStringLiteral("hh:mm:ss,mmm or frame"));
     }
-    QVERIFY(p.Memo1().View()->isReadOnly());
-    QVERIFY(!p.Memo2().View()->isReadOnly());
-    for (TPane* pane : {&p.Memo1(), &p.Memo2()}) {
-        QCOMPARE(pane->View()->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(pane->View()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(pane->View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(Bytes(pane->Text()), QString());
-    }
-    QVERIFY(p.lblHelp()->wordWrap());
-    QVERIFY(p.lblHelp()->alignment() & Qt::AlignHCenter);
-    QVERIFY(p.lblHelp()->text().contains(QStringLiteral("Kalvero")));
-    QVERIFY(!p.lblHelp()->text().contains('@'));
-    QVERIFY(p.Image1()->pixmap().isNull());
-    QCOMPARE(p.FFileExt(), std::string());
-    QCOMPARE(p.FSubs().Count(), 0);
+    for (TButton* button : {p.btnConvert(), p.btnSave(), p.btnSaveAs()})
+        QVERIFY(!button->isEnabled());
+    QVERIFY(!p.cmbEncoding()->isEnabled());
+    QVERIFY(!p.Loaded());
+    QVERIFY(p.barStray()->isHidden());
+    QCOMPARE(p.lblAnchors()->text(), QString());
+    QCOMPARE(p.Memo1().MarkedLines(), std::vector<int>());
+    QCOMPARE(p.mnuRecent()->actions().size(), 1);
+    QVERIFY(!p.mnuRecent()->actions().first()->isEnabled());
+    // The Open dialog lists both formats together first, and every file last.
+    QCOMPARE(QtNameFilters(TFileDialog::Filter),
+             QStringList({"Subtitles (*.sub *.srt)", "Sub files (*.sub)", "Srt files (*.srt)", "All files (*)"}));
     QCOMPARE(p.OpenDialog1().FilterIndex(), 1);
-    QCOMPARE(p.OpenDialog1().FileName(), std::string());
-    QCOMPARE(QtNameFilters(TFileDialog::Filter), QStringList({"Sub files (*.sub)", "Srt files (*.srt)"}));
 
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowActive(&rig.Form));
     QCOMPARE(QApplication::focusWidget(), p.btnLoad());
-    QCOMPARE(rig.Form.pos(), QPoint(192, 114));
+    QCOMPARE(rig.Form.windowHandle()->title(), QStringLiteral("Kalvero"));
 }
 
-void WindowTest::placesEveryControlAtDesignScale()
+void WindowTest::opensAtDesignSizeWithinTheScreen()
+{
+    TWindowRig rig;
+    const double scale = QFontMetrics(rig.Form.font()).height() / 13.0;
+    const QSize design(qRound(657 * scale), qRound(446 * scale));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    // The design's size where the screen holds it, else as much as it holds: frame and all within the screen.
+    if (screen.width() >= design.width() + 100 && screen.height() >= design.height() + 100) {
+        QCOMPARE(rig.Form.size(), design);
+    } else {
+        QVERIFY(rig.Form.width() <= design.width() && rig.Form.height() <= design.height());
+        QVERIFY2(rig.Form.frameGeometry().height() <= screen.height(), qPrintable(QString::number(screen.height())));
+        QVERIFY(rig.Form.frameGeometry().width() <= screen.width());
+    }
+    // It can be made smaller and larger.
+    QVERIFY(rig.Form.minimumWidth() < rig.Form.width());
+    QVERIFY(rig.Form.maximumWidth() > screen.width());
+    QVERIFY(rig.Form.maximumHeight() > screen.height());
+}
+
+void WindowTest::panesTakeTheExtraRoom()
 {
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    QCOMPARE(rig.Form.font().pixelSize(), 11);
-    QCOMPARE(p.Scale(), QFontMetrics(rig.Form.font()).height() / 13.0);
-    const auto design = [&](int left, int top, int width, int height) {
-        return QRect(qRound(left * p.Scale()), qRound(top * p.Scale()), qRound(width * p.Scale()),
-                     qRound(height * p.Scale()));
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    const int column = p.GroupBox1()->width();
+    const QSize original = p.Memo1().View()->size();
+    const QSize converted = p.Memo2().View()->size();
+    rig.Form.resize(rig.Form.size() + QSize(400, 200));
+    QTRY_COMPARE(p.Memo1().View()->height(), original.height() + 200);
+    // The right-hand column keeps its width; the panes share the rest half and half.
+    QCOMPARE(p.GroupBox1()->width(), column);
+    QVERIFY(qAbs(p.Memo1().View()->width() - (original.width() + 200)) <= 2);
+    QVERIFY(qAbs(p.Memo2().View()->width() - (converted.width() + 200)) <= 2);
+    QCOMPARE(p.Memo2().View()->height(), converted.height() + 200);
+    QCOMPARE(p.GroupBox1()->geometry().right(), rig.Form.width() - 1);
+}
+
+void WindowTest::nothingIsCutOff_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::newRow("design") << "design";
+    QTest::newRow("smallest") << "smallest";
+    QTest::newRow("maximized") << "maximized";
+}
+
+void WindowTest::nothingIsCutOff()
+{
+    QFETCH(QString, size);
+
+    TTempFolder folder;
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    // A file with a stray cue, converted, so that every readout and the bar above the panes hold text.
+    rig.Load(folder.Write("film.srt", "1\n00:00:18,000 --> 00:00:20,000\na\n\n2\n00:50:00,000 --> 00:50:02,000\nb\n\n"
+                                      "3\n00:00:00,500 --> 00:00:02,000\nad\n"));
+    rig.Convert("00:00:01,000", "00:50:00,000");
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    if (size == "smallest")
+        rig.Form.resize(rig.Form.minimumSizeHint());
+    else if (size == "maximized")
+        rig.Form.showMaximized();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+
+    QVERIFY(p.barStray()->isVisible());
+    QList<QWidget*> controls = ColumnControls(p);
+    controls << p.lblStray() << p.btnStrayFirst() << p.Label3() << p.Label4() << p.Memo1().View()
+             << p.Memo2().View();
+    for (QWidget* control : controls)
+        QVERIFY2(CutOff(control).isEmpty(), qPrintable(size + ": " + CutOff(control)));
+    // Only a screen too small for the column makes it scroll.
+    if (QGuiApplication::primaryScreen()->availableGeometry().height() >= 560) {
+        auto* column = p.GroupBox1()->findChild<QScrollArea*>();
+        QVERIFY(!column->verticalScrollBar()->isVisible());
+    }
+}
+
+void WindowTest::remembersSizeFolderAndRecentFiles()
+{
+    TTempFolder folder;
+    QSettings settings(QString::fromStdString(folder / "kalvero.conf"), QSettings::IniFormat);
+    std::filesystem::create_directory(folder / "films");
+    std::vector<std::string> files;
+    for (int i = 0; i <= TfrmMain::RecentCount; ++i)
+        files.push_back(folder.Write("films/part" + std::to_string(i) + ".sub", "{1}{2}a\n{3}{4}b\n"));
+    // A name that is no UTF-8 comes back as the bytes it is.
+    files[5] = folder.Write("films/\xE9t\xE9.sub", "{1}{2}a\n{3}{4}b\n");
+    const std::string older = folder.Write("older.sub", "{1}{2}a\n{3}{4}b\n");
+    const std::string newer = files.back();
+    QSize remembered;
+    {
+        TWindowRig rig(&settings);
+        rig.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+        rig.Form.resize(rig.Form.size() + QSize(120, 80));
+        remembered = rig.Form.size();
+        rig.Probe.splPanes()->setSizes({100, 300});
+        rig.Load(older);
+        // A file that fails to load is no recent file.
+        rig.Load(folder / "missing.srt");
+        for (const std::string& file : files)
+            rig.Load(file);
+        QVERIFY(rig.Form.close());
+    }
+    TWindowRig rig(&settings);
+    TfrmMainProbe& p = rig.Probe;
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    QCOMPARE(rig.Form.size(), remembered);
+    const QList<int> panes = p.splPanes()->sizes();
+    QVERIFY2(panes[0] < panes[1], qPrintable(QString::number(panes[0]) + " " + QString::number(panes[1])));
+    // The Open dialog starts in the folder of the last file loaded.
+    rig.Dialogs.Files.push_back(std::nullopt);
+    p.btnLoad()->click();
+    QCOMPARE(rig.Dialogs.Started, QStringList{Bytes(folder / "films") + "|1"});
+    // The last eight files loaded, newest first: the oldest two went.
+    QStringList recent;
+    for (QAction* entry : p.mnuRecent()->actions()) {
+        if (entry->isSeparator())
+            break;
+        recent << entry->toolTip();
+    }
+    QCOMPARE(recent.size(), TfrmMain::RecentCount);
+    QCOMPARE(recent.first(), QString::fromStdString(newer));
+    QCOMPARE(recent.last(), QString::fromStdString(files[1]));
+    QCOMPARE(p.mnuRecent()->actions().last()->text(), QStringLiteral("Clear recent files"));
+    // A recent file is loaded in one click, and comes first; this one's name is no UTF-8.
+    QCOMPARE(files[files.size() - 4], files[5]);
+    p.mnuRecent()->actions()[3]->trigger();
+    QCOMPARE(p.Loaded()->FileName, files[files.size() - 4]);
+    QCOMPARE(p.mnuRecent()->actions()[0]->toolTip(), QString::fromStdString(files[files.size() - 4]));
+    QCOMPARE(p.mnuRecent()->actions()[1]->toolTip(), QString::fromStdString(newer));
+    QCOMPARE(rig.Dialogs.Shown, QStringList());
+}
+
+void WindowTest::everyBoxIsCaptionedKalvero()
+{
+    TQtUserDialogs dialogs;
+    TfrmMain window(dialogs);
+    dialogs.SetOwner(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList captions;
+    // Each box, once open, tells its caption and is closed as Esc would close it.
+    const auto closeNextBox = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            captions << (box ? box->windowTitle() : QStringLiteral("no box"));
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
     };
-    QCOMPARE(rig.Form.size(), design(0, 0, 657, 446).size());
-    QCOMPARE(rig.Form.minimumSize(), rig.Form.maximumSize());
-    QCOMPARE(p.GroupBox1()->geometry(), design(467, 0, 190, 446));
-    QCOMPARE(p.GroupBox2()->geometry(), design(0, 0, 467, 446));
-    QCOMPARE(p.btnLoad()->geometry(), design(24, 24, 145, 25));
-    QCOMPARE(p.edtFirst()->geometry(), design(24, 72, 145, 21));
-    QCOMPARE(p.edtLast()->geometry(), design(24, 112, 145, 21));
-    QCOMPARE(p.btnConvert()->geometry(), design(24, 144, 145, 25));
-    QCOMPARE(p.btnSave()->geometry(), design(24, 176, 145, 25));
-    QCOMPARE(p.Image1()->geometry(), design(16, 264, 161, 169));
-    QCOMPARE(p.Memo1().View()->geometry(), design(2, 24, 232, 420));
-    QCOMPARE(p.Memo2().View()->geometry(), design(234, 24, 232, 420));
-    QCOMPARE(p.Label1()->pos(), design(24, 56, 0, 0).topLeft());
-    QCOMPARE(p.Label2()->pos(), design(24, 96, 0, 0).topLeft());
-    QCOMPARE(p.Label3()->pos(), design(2, 8, 0, 0).topLeft());
-    QCOMPARE(p.Label4()->pos(), design(234, 8, 0, 0).topLeft());
-    QCOMPARE(p.lblHelp()->pos(), design(16, 216, 0, 0).topLeft());
-    QCOMPARE(p.lblHelp()->width(), design(0, 0, 156, 0).width());
-    // The "Text encoding" drop-down and its label lie in the room that the empty picture area leaves.
-    QCOMPARE(p.lblEncoding()->text(), QStringLiteral("Text encoding"));
-    QCOMPARE(p.cmbEncoding()->geometry(), design(24, 288, 145, 21));
-    QVERIFY(p.Image1()->geometry().contains(p.lblEncoding()->geometry()));
-    QVERIFY(p.Image1()->geometry().contains(p.cmbEncoding()->geometry()));
-    QVERIFY(p.lblEncoding()->geometry().top() >= p.lblHelp()->geometry().bottom());
-    // The picture area, which draws nothing, lies below the drop-down and takes none of its clicks.
-    QCOMPARE(p.GroupBox1()->childAt(p.cmbEncoding()->geometry().center()), p.cmbEncoding());
-    // Nothing is loaded, so the drop-down has nothing to tell and takes no input.
-    QCOMPARE(p.cmbEncoding()->count(), 0);
-    QVERIFY(!p.cmbEncoding()->isEnabled());
-    const Qt::WindowFlags flags = rig.Form.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    for (const auto& show : std::initializer_list<std::function<void()>>{
+             [&] { dialogs.ShowMessage("message"); }, [&] { dialogs.Confirm("question?"); },
+             [&] { dialogs.ShowError("error."); }, [&] { dialogs.ShowWarning("Warning."); },
+             [&] { dialogs.AskToSave("typed?", true); }}) {
+        closeNextBox();
+        show();
+    }
+    dialogs.ShowProgress("Reading film.srt", 10);
+    captions << window.findChild<QProgressDialog*>()->windowTitle();
+    dialogs.CloseProgress();
+    QCOMPARE(captions, QStringList(6, QStringLiteral("Kalvero")));
 }
 
 void WindowTest::tabVisitsControlsInDesignOrder()
 {
+    TTempFolder folder;
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
     rig.Form.show();
@@ -136,20 +301,22 @@ void WindowTest::tabVisitsControlsInDesignOrder()
         return visited;
     };
     // Disabled controls are passed over; the drop-down comes after the panes.
-    QCOMPARE(visit(5), QList<QWidget*>({p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(), p.btnLoad()}));
+    QCOMPARE(visit(6), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.Memo2().View(), p.Memo1().View(),
+                                        p.btnLoad()}));
 
-    p.btnConvert()->setEnabled(true);
-    p.btnSave()->setEnabled(true);
-    p.cmbEncoding()->setEnabled(true);
-    const QList<QWidget*> all = visit(8);
-    QCOMPARE(all, QList<QWidget*>({p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(), p.Memo2().View(),
-                                   p.Memo1().View(), p.cmbEncoding(), p.btnLoad()}));
+    // A file in a code page, converted, enables everything but the bar of a stray cue, which is hidden.
+    rig.Load(folder.Write("film.sub", "{10}{20}caf\xE9\n{30}{40}b\n"));
+    rig.Convert("10", "30");
+    p.btnLoad()->setFocus();
+    QCOMPARE(visit(10), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(),
+                                         p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(), p.cmbEncoding(),
+                                         p.btnLoad()}));
 
     // Entered by keyboard, an edit box selects its whole text.
+    visit(2);
+    QCOMPARE(p.edtFirst()->selectedText(), QStringLiteral("10"));
     visit(1);
-    QCOMPARE(p.edtFirst()->selectedText(), QStringLiteral("00:00:18,000"));
-    visit(1);
-    QCOMPARE(p.edtLast()->selectedText(), QStringLiteral("02:03:04,000"));
+    QCOMPARE(p.edtLast()->selectedText(), QStringLiteral("30"));
 }
 
 void WindowTest::enterPressesOnlyTheFocusedButton()

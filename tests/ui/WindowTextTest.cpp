@@ -1,10 +1,9 @@
-// The window's own text rules, free of Qt: the error box's period and the application title.
+// The window's own text rules, free of Qt: the error box's period and what the boxes add to a message.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "ui/AppTitle.h"
 #include "ui/ErrorText.h"
 
 namespace {
@@ -50,24 +49,27 @@ INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
     }),
     RowName);
 
-class ApplicationTitleTest : public testing::TestWithParam<TTextRow> {};
-
-TEST_P(ApplicationTitleTest, NameBeforeFirstPeriodWithTailLowered)
+TEST(ErrorText, AdditionGoesOnALineOfItsOwnAfterThePeriod)
 {
-    EXPECT_EQ(ApplicationTitle(GetParam().Input), GetParam().Expected);
+    EXPECT_EQ(ErrorBoxText("File not found", "/subs/film.srt"), "File not found.\n/subs/film.srt");
+    EXPECT_EQ(ErrorBoxText("List index out of bounds (0)", ""), "List index out of bounds (0)");
 }
 
-INSTANTIATE_TEST_SUITE_P(AppTitle, ApplicationTitleTest,
-    testing::ValuesIn(std::vector<TTextRow>{
-        {"UpperCaseExe", "C:\\TOOLS\\SUBTOOL.EXE", "Subtool"},
-        {"SeveralPeriods", "C:\\tools\\subtool.beta.exe", "subtool"},
-        {"ForwardSlash", "/usr/local/bin/kalvero", "kalvero"},
-        {"FirstLetterKeepsCase", "/opt/kALVERO", "kalvero"},
-        {"MixedSeparators", "/opt\\Tools/KalVero.bin", "Kalvero"},
-        {"PeriodInFolderOnly", "/opt/x.y/Retimer", "Retimer"},
-        {"BareName", "Kalvero", "Kalvero"},
-        {"HighBytesUnchanged", "/opt/\xC9T\xC9", "\xC9t\xC9"},
-    }),
-    RowName);
+TEST(ErrorText, LoadFailureNamesTheLineOrTheFile)
+{
+    TError rejected("'4x' is not a valid integer value");
+    rejected.SetLine(3008);
+    EXPECT_EQ(LoadFailureAddition(rejected, "/subs/film.srt"), "Line 3008 of film.srt.");
+    EXPECT_EQ(LoadFailureAddition(TError("File not found"), "/subs/film.srt"), "/subs/film.srt");
+    // A message that names the file already gets nothing more.
+    EXPECT_EQ(LoadFailureAddition(TError("Cannot open file /subs/film.sub"), "/subs/film.sub"), "");
+}
+
+TEST(ErrorText, WarningBeginsWithACapital)
+{
+    EXPECT_EQ(Capitalized("the first value lies after the last"), "The first value lies after the last");
+    EXPECT_EQ(Capitalized("2 new values are below zero"), "2 new values are below zero");
+    EXPECT_EQ(Capitalized(""), "");
+}
 
 } // namespace

@@ -19,6 +19,16 @@ function(kalvero_add_window_test name)
 endfunction()
 
 kalvero_add_window_test(kalvero_window_test ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp)
+# The window's layout again on the screens where a fixed window was cut off: 1366 x 768 at 150 % and 1600 x 1000 at
+# 200 %, both smaller than the design in the window's own pixels.
+foreach(screen IN ITEMS "1366x768;1.5" "1600x1000;2")
+  list(GET screen 0 size)
+  list(GET screen 1 scale)
+  add_test(NAME kalvero_window_layout_${size}_test
+    COMMAND kalvero_window_test opensAtDesignSizeWithinTheScreen panesTakeTheExtraRoom nothingIsCutOff)
+  set_tests_properties(kalvero_window_layout_${size}_test PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screen-${size}.json;QT_SCALE_FACTOR=${scale};LC_ALL=C.UTF-8;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+endforeach()
 kalvero_add_window_test(kalvero_load_command_test ${CMAKE_CURRENT_LIST_DIR}/LoadCommandTest.cpp)
 kalvero_add_window_test(kalvero_convert_command_test ${CMAKE_CURRENT_LIST_DIR}/ConvertCommandTest.cpp)
 kalvero_add_window_test(kalvero_save_command_test ${CMAKE_CURRENT_LIST_DIR}/SaveCommandTest.cpp)
