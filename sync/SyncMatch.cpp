@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/FrameRate.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "sync/Correlate.h"
 
 // The search runs from coarse to fine. Each candidate rate scales the cues' track, and one FFT correlation against
