@@ -308,9 +308,9 @@ void WindowTest::tabVisitsControlsInDesignOrder()
     rig.Load(folder.Write("film.sub", "{10}{20}caf\xE9\n{30}{40}b\n"));
     rig.Convert("10", "30");
     p.btnLoad()->setFocus();
-    QCOMPARE(visit(10), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(),
-                                         p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(), p.cmbEncoding(),
-                                         p.btnLoad()}));
+    QCOMPARE(visit(11), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnModes(),
+                                         p.btnSave(), p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(),
+                                         p.cmbEncoding(), p.btnLoad()}));
 
     // Entered by keyboard, an edit box selects its whole text.
     visit(2);
