@@ -41,7 +41,9 @@ std::size_t InsertPoint(TPointList& points, TPointEntry entry)
 {
     const auto at = std::upper_bound(points.begin(), points.end(), entry.Old,
                                      [](std::int32_t old, const TPointEntry& row) { return old < row.Old; });
-    return static_cast<std::size_t>(points.insert(at, std::move(entry)) - points.begin());
+    // The place is taken once the row is in: the insert may move the rows.
+    const auto inserted = points.insert(at, std::move(entry));
+    return static_cast<std::size_t>(inserted - points.begin());
 }
 
 int RowOfRecord(const TPointList& points, int record)

@@ -1,6 +1,7 @@
 #include "ui/PointTable.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,9 +35,7 @@ TPointTable::TPointTable(QWidget* parent) : FView(new QTableWidget(0, ColumnCoun
     FView->verticalHeader()->hide();
     FView->horizontalHeader()->setHighlightSections(false);
     FView->horizontalHeader()->setSectionsClickable(false);
-    for (const int column : {NumberColumn, LineColumn, OldColumn})
-        FView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    FView->horizontalHeader()->setSectionResizeMode(NewColumn, QHeaderView::Stretch);
+    FitColumns(QStringLiteral("00:00:00,000"));
     FView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     FView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -46,6 +45,8 @@ TPointTable::TPointTable(QWidget* parent) : FView(new QTableWidget(0, ColumnCoun
     FView->setWordWrap(false);
     FView->setTabKeyNavigation(false);
     FView->setAccessibleName(QStringLiteral("Sync points"));
+    // Its width is the column's, which NeededWidth tells; its height is set by the rows it shows.
+    FView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void TPointTable::Show(const std::vector<TRow>& rows)
@@ -95,9 +96,18 @@ QLineEdit* TPointTable::NewBox(int row) const
     return qobject_cast<QLineEdit*>(FView->cellWidget(row, NewColumn));
 }
 
+void TPointTable::EditAgain()
+{
+    if (FEditing && FEditing->isVisible()) {
+        FEditing->setFocus(Qt::OtherFocusReason);
+        FEditing->selectAll();
+    }
+}
+
 void TPointTable::EditNew(int row)
 {
     QLineEdit* box = NewBox(row);
+    FEditing = box;
     if (!box)
         return;
     FView->setCurrentCell(row, NewColumn);
@@ -119,16 +129,36 @@ int TPointTable::RowAt(const QPoint& at) const
     return FView->rowAt(at.y());
 }
 
-int TPointTable::NeededWidth(const QString& widest) const
+void TPointTable::FitColumns(const QString& widest)
 {
     const QFontMetrics metrics(FView->font());
     const QFontMetrics header(FView->horizontalHeader()->font());
-    // Each cell's text with the margins a section and a cell draw around it.
-    const int margin = 2 * (FView->style()->pixelMetric(QStyle::PM_HeaderMargin) + 3);
-    const auto column = [&](const QString& title, const QString& sample) {
+    // Each text with the margins that a cell draws around it, and a little air.
+    const int margin = 2 * (FView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+    const auto width = [&](const QString& title, const QString& sample) {
         return std::max(header.horizontalAdvance(title), metrics.horizontalAdvance(sample)) + margin;
     };
-    return column(QStringLiteral("#"), QStringLiteral("9999")) + column(QStringLiteral("Line"), QStringLiteral("99999")) +
-           2 * column(QStringLiteral("New"), widest) + FView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-           2 * FView->frameWidth();
+    const int widths[ColumnCount] = {width(QStringLiteral("#"), QStringLiteral("#9999")),
+                                     width(QStringLiteral("Line"), QStringLiteral("99999")),
+                                     width(QStringLiteral("Old"), widest), width(QStringLiteral("New"), widest)};
+    for (int column = 0; column < ColumnCount; ++column) {
+        FView->horizontalHeader()->setSectionResizeMode(column, column == NewColumn ? QHeaderView::Stretch
+                                                                                    : QHeaderView::Fixed);
+        FView->horizontalHeader()->resizeSection(column, widths[column]);
+    }
+    FView->horizontalHeader()->setMinimumSectionSize(std::min({widths[0], widths[1], widths[2]}));
+    FNeeded = widths[0] + widths[1] + widths[2] + widths[3];
+}
+
+int TPointTable::NeededWidth(int rows) const
+{
+    // The scroll bar takes its room only when the rows need it.
+    const int scrollBar = rows > ShownRows ? FView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    return FNeeded + scrollBar + 2 * FView->frameWidth();
+}
+
+int TPointTable::ShownHeight(int rows) const
+{
+    return FView->horizontalHeader()->sizeHint().height() +
+           std::clamp(rows, 1, ShownRows) * FView->verticalHeader()->defaultSectionSize() + 2 * FView->frameWidth();
 }

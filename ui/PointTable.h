@@ -1,11 +1,12 @@
 // The list of sync points beside the value boxes: a row a point, its new value in a box of its own.
 #pragma once
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
 
-class QLineEdit;
 class QPoint;
 class QTableWidget;
 class QWidget;
@@ -34,6 +35,9 @@ public:
     QLineEdit* NewBox(int row) const;
     /// Gives the box of a row the focus with its text selected, scrolled into view.
     void EditNew(int row);
+    /// The box that EditNew gave the focus last takes it again, while it is shown: after a menu that took the focus
+    /// away when it closed.
+    void EditAgain();
     /// The row whose box has the focus, else the view's current row, else -1.
     int ActiveRow() const;
     /// The row at a point of the view's viewport, or -1.
@@ -42,11 +46,19 @@ public:
     void OnEdited(std::function<void(int row, const QString& text)> edited) { FEdited = std::move(edited); }
     /// Called when Enter is pressed in the last row's box.
     void OnEnterAtEnd(std::function<void()> atEnd) { FAtEnd = std::move(atEnd); }
-    /// The width that shows every column whole with a vertical scroll bar beside them, for values as wide as widest.
-    int NeededWidth(const QString& widest) const;
+    /// Makes the columns as wide as their texts need, the old and the new value as wide as widest.
+    void FitColumns(const QString& widest);
+    /// How many rows show at once; more scroll.
+    static constexpr int ShownRows = 8;
+    /// The width that shows every column whole, with the scroll bar beside them that so many rows need.
+    int NeededWidth(int rows) const;
+    /// The height that shows so many rows, ShownRows at the most, below the column captions.
+    int ShownHeight(int rows) const;
 
 private:
     QTableWidget* FView;
+    QPointer<QLineEdit> FEditing;
+    int FNeeded = 0;
     std::function<void(int, const QString&)> FEdited;
     std::function<void()> FAtEnd;
 };

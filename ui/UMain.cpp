@@ -9,7 +9,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,7 +307,11 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     Memo1.View()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1.View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const std::unique_ptr<QMenu> menu = OriginalMenu(Memo1.View()->cursorForPosition(at).blockNumber());
-        menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
+        // A point added is typed in at once: its box takes back the focus that the closing menu gives the pane, once
+        // the menu is gone.
+        if (const QAction* chosen = menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
+            chosen && chosen->text() == QStringLiteral("Add sync point here"))
+            QTimer::singleShot(0, this, [this] { lstPoints.EditAgain(); });
     });
     // The list of sync points: what the user types is the model's at once, Enter in the last row moves on to Convert,
     // and its own menu and Delete remove rows.
@@ -521,14 +524,22 @@ void TfrmMain::FitColumnWidth()
     // for a scroll bar.
     const int frames = style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                        2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // While the list shows, the column's sides are narrower so that it takes less from the panes.
+    const bool list = !lstPoints.View()->isHidden();
+    const int side = list ? Scaled(8) : Scaled(20);
+    scrMenu->widget()->layout()->setContentsMargins(side, Scaled(8), side, Scaled(8));
     int width = std::max(Scaled(190), scrMenu->widget()->minimumSizeHint().width() + frames);
-    if (!lstPoints.View()->isHidden()) {
-        const bool subRip = !FLoaded || FLoaded->Format == TFormat::SubRip;
-        width = std::max(width, lstPoints.NeededWidth(subRip ? QStringLiteral("-00:00:00,000") : QStringLiteral("99999999")) +
-                                    2 * Scaled(20) + frames);
-    }
-    if (width != GroupBox1->width() || GroupBox1->minimumWidth() != width)
-        GroupBox1->setFixedWidth(width);
+    if (list)
+        width = std::max(width, lstPoints.NeededWidth(lstPoints.RowCount()) + 2 * side + frames);
+    const int before = GroupBox1->minimumWidth();
+    if (width == before)
+        return;
+    GroupBox1->setFixedWidth(width);
+    // The panes keep their room: a shown window grows with the column as far as the screen allows, and gives the
+    // room back once the column narrows again.
+    if (isVisible() && !isMaximized() && !isFullScreen() && before > 0)
+        resize(std::max(minimumSizeHint().width(), std::min(this->width() + width - before, ScreenRoom().width())),
+               height());
 }
 
 void TfrmMain::FitColumn()
@@ -1075,14 +1086,13 @@ void TfrmMain::ShowPoints()
         }
     }
     lstPoints.Show(rows);
+    // Values of either format show whole.
+    lstPoints.FitColumns(FLoaded && FLoaded->Format == TFormat::MicroDvd ? QStringLiteral("99999999")
+                                                                          : QStringLiteral("00:00:00,000"));
     const bool shown = !rows.empty();
     lblPoints->setVisible(shown);
     lstPoints.View()->setVisible(shown);
-    // Up to eight rows show at once; more scroll.
-    QTableWidget* view = lstPoints.View();
-    const int visibleRows = std::clamp(static_cast<int>(rows.size()), 1, 8);
-    view->setFixedHeight(view->horizontalHeader()->sizeHint().height() +
-                         visibleRows * view->verticalHeader()->defaultSectionSize() + 2 * view->frameWidth());
+    lstPoints.View()->setFixedHeight(lstPoints.ShownHeight(static_cast<int>(rows.size())));
     FitColumnWidth();
 }
 
@@ -1286,8 +1296,10 @@ void TfrmMain::Convert(bool typedWorkAsked)
         const std::vector<int> numbers = SubtitleNumbers(*FSubs, format, chosen.Points);
         const auto pointName = [&](TSyncPoint point) {
             for (std::size_t row = 0; row < chosen.Points.size(); ++row)
-                if (chosen.Points[row].Old == point.Old && numbers[row] > 0)
-                    return "#" + std::to_string(numbers[row]);
+                if (chosen.Points[row].Old == point.Old && numbers[row] > 0) {
+                    std::string name = "#";
+                    return name += std::to_string(numbers[row]);
+                }
             return ValueText(format, point.Old);
         };
         std::string readout;
