@@ -1,6 +1,8 @@
 // A fresh window over scripted dialogs, with read access to its members, for the window tests.
 #pragma once
 
+#include <QAction>
+#include <memory>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -208,6 +210,19 @@ struct TWindowRig {
         Dialogs.Files.push_back(fileName);
         Dialogs.Answers = std::move(answers);
         Probe.btnSave()->click();
+    }
+    /// Triggers the entry of the Original pane's context menu for that line when it is enabled; false when it is not.
+    bool Choose(int line, const QString& entry)
+    {
+        const std::unique_ptr<QMenu> menu = Probe.OriginalMenu(line);
+        for (QAction* action : menu->actions())
+            if (action->text() == entry) {
+                if (!action->isEnabled())
+                    return false;
+                action->trigger();
+                return true;
+            }
+        qFatal("no such entry");
     }
     /// The Original and Converted panes' bytes.
     QString Original() { return Bytes(Probe.Memo1().Text()); }
