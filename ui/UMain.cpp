@@ -46,6 +46,8 @@
 #include "files/FileIdentity.h"
 #include "files/FormatHint.h"
 #include "files/Loading.h"
+#include "files/PieceConversion.h"
+#include "process/Workers.h"
 #include "textmodel/CodePage.h"
 #include "textmodel/CodePageDetection.h"
 #include "textmodel/PaneEncoding.h"
@@ -1272,14 +1274,19 @@ void TfrmMain::Convert(bool typedWorkAsked)
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
-                        // largest start.
-                        ConvertSubs(*FSubs, format, values, FDecimalSeparator,
-                                    [&](std::string_view line) {
-                                        converted.AddLine(line);
-                                        done.fetch_add(1, std::memory_order_relaxed);
-                                    },
-                                    &warnings);
+                        // The one conversion over pieces of both programs, on every processor, into the pane's text.
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or largest
+                        // start.
+                        converted.Make([&](std::string& text) {
+                            TTextSink pane(text, [&done](std::int64_t lines) {
+                                done.fetch_add(lines, std::memory_order_relaxed);
+                            });
+                            TConversionSetup setup;
+                            setup.Format = format;
+                            setup.DecimalSeparator = FDecimalSeparator;
+                            TWorkers workers(WorkerLimit(UsableCpuCount()));
+                            warnings = ConvertList(*FSubs, setup, values, workers, pane).Warnings;
+                        });
                     });
                 });
             },

@@ -1,0 +1,126 @@
+#include "media/AutoSync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "core/Error.h"
+#include "files/FileExt.h"
+#include "process/Workers.h"
+#include "media/AudioDecode.h"
+#include "media/SpeechTrack.h"
+
+namespace {
+
+std::string Clock(double ms)
+{
+    const auto seconds = static_cast<long long>(std::max(0.0, ms) / 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+std::string BaseName(const std::string& fileName)
+{
+    const std::size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+} // namespace
+
+TTrack FilmSpeechTrack(const std::string& fileName, int audioStream, unsigned threads, const TSyncProgress& progress,
+                       std::optional<double>* videoFrameRate)
+{
+    const TAudioInfo info = ProbeAudio(fileName, audioStream);
+    if (videoFrameRate)
+        *videoFrameRate = info.VideoFrameRate;
+    const std::string stage = "Reading " + BaseName(fileName);
+    if (progress)
+        progress(stage, 0);
+    std::mutex lock;
+    std::vector<float> features;
+    float peak = 0;
+    DecodeInSpans(
+        fileName, info, threads ? threads : UsableCpuCount(), FilmSpanMs, FilmContextMs,
+        [&](double from, double to, double samplesFrom, std::span<const float> samples) {
+            const std::vector<float> found = SpeechFeatures(samples);
+            float loudest = 0;
+            for (const float s : samples)
+                loudest = std::max(loudest, std::abs(s));
+            // The frames of the span itself, from 10 ms bin from / 10 on.
+            const auto first = static_cast<std::size_t>(std::llround(from / TrackBinMs));
+            const auto last = static_cast<std::size_t>(std::llround(to / TrackBinMs));
+            const auto skip = static_cast<std::size_t>(std::llround((from - samplesFrom) / TrackBinMs));
+            const std::lock_guard<std::mutex> held(lock);
+            peak = std::max(peak, loudest);
+            if (features.size() < last)
+                features.resize(last, 0.0f);
+            for (std::size_t i = first; i < last && skip + (i - first) < found.size(); ++i)
+                features[i] = found[skip + (i - first)];
+        },
+        [&](double share) {
+            if (progress)
+                progress(stage, share);
+        });
+    // Nothing above -80 dB of full scale is silence, whatever a detector would make of it.
+    if (features.empty() || peak < 1e-4f)
+        throw TError(fileName + " is silent");
+    return SpeechTrack(std::move(features));
+}
+
+TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
+                   const TAutoSyncOptions& options)
+{
+    TAutoSync sync;
+    sync.Input = ReadSubtitleCues(input, inputFormat);
+    TTrack track;
+    std::optional<double> refRate;
+    if (const std::optional<TFormat> refFormat = FormatOfExt(ExtractFileExt(ref))) {
+        const TSubtitleCues cues = ReadSubtitleCues(ref, *refFormat);
+        double fps = 1000;
+        if (*refFormat == TFormat::MicroDvd) {
+            refRate = options.RefFps ? options.RefFps : cues.HeaderRate;
+            if (!refRate)
+                throw TError("the frame rate of " + ref + " is not known: it has no frame-rate header");
+            fps = *refRate;
+        }
+        track = TrackOfCues(CuesInMs(cues, fps));
+    } else {
+        sync.RefIsFilm = true;
+        std::optional<double> videoRate;
+        track = FilmSpeechTrack(ref, options.AudioStream, options.Threads, options.Match.Progress, &videoRate);
+        refRate = videoRate;
+    }
+    sync.RefLengthMs = double(track.LengthMs());
+    if (inputFormat == TFormat::MicroDvd) {
+        const std::optional<double> rate = options.InputFps ? options.InputFps
+                                           : sync.Input.HeaderRate ? sync.Input.HeaderRate
+                                                                   : refRate;
+        if (!rate)
+            throw TError("the frame rate of " + input + " is not known: it has no frame-rate header");
+        sync.InputFps = *rate;
+    }
+    const std::vector<TCue> cues = CuesInMs(sync.Input, sync.InputFps);
+    double lastStart = 0;
+    for (const TCue& cue : cues)
+        lastStart = std::max(lastStart, double(cue.Start));
+    // Far shorter: less than half the time the subtitles span, when they span more than a minute.
+    if (sync.RefIsFilm && lastStart > 60000 && sync.RefLengthMs < lastStart / 2)
+        throw TError(ref + " lasts only " + Clock(sync.RefLengthMs) + ", far shorter than the subtitles of " + input +
+                     " (up to " + Clock(lastStart) + ")");
+    TSyncOptions match = options.Match;
+    if (!match.Threads)
+        match.Threads = options.Threads;
+    match.EndsAlign = !sync.RefIsFilm;
+    sync.Result = MatchCues(cues, track, match);
+    sync.Points = PointsInUnits(sync.Result, inputFormat, sync.InputFps);
+    return sync;
+}
+
+std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)
+{
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.2f", confidence);
+    return "no reliable match between " + input + " and " + ref + " (confidence " + figure + ")";
+}

@@ -1,0 +1,61 @@
+// The automatic sync of a subtitle file to a reference: a correctly timed subtitle, or a film's own sound.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Format.h"
+#include "sync/SubtitleCues.h"
+#include "sync/SyncMatch.h"
+
+/// What the search needs besides the two files.
+struct TAutoSyncOptions {
+    /// MicroDVD INPUT: the rate its frames are played at. Without it, its frame-rate header's, else the film's video
+    /// rate, else a MicroDVD REF's rate.
+    std::optional<double> InputFps;
+    /// MicroDVD REF: the rate of its frames. Without it, its frame-rate header's.
+    std::optional<double> RefFps;
+    /// A film's audio stream, counted from 0 among its audio streams; -1 takes the first.
+    int AudioStream = -1;
+    /// The threads that decode a film; 0 takes one per usable processor.
+    unsigned Threads = 0;
+    TSyncOptions Match;
+};
+
+/// What the search found, ready to be applied as sync points.
+struct TAutoSync {
+    /// INPUT's re-timed records with their lines; the indices of Result are indices into Input.Cues.
+    TSubtitleCues Input;
+    /// MicroDVD INPUT: the rate its frames were placed in time at, and the points come back at.
+    double InputFps = 0;
+    TSyncResult Result;
+    /// The points in INPUT's units (milliseconds or frames), as --point OLD=NEW would give them.
+    std::vector<TFoundPoint> Points;
+    /// Whether REF was a film (else a subtitle), and how long its track lasts.
+    bool RefIsFilm = false;
+    double RefLengthMs = 0;
+};
+
+/// Reads INPUT (its format given) and REF (a subtitle by the extension rule, any other file a film) and finds the sync
+/// points. REF's failures name REF as Load's do, a failing line with TError::Line; a MicroDVD INPUT or REF whose rate
+/// is not known fails with "the frame rate of NAME is not known: it has no frame-rate header"; a film fails as
+/// ProbeAudio and DecodeSpan do, or with "NAME is silent", or "NAME lasts only H:MM:SS, far shorter than the
+/// subtitles of INPUT (up to H:MM:SS)". Progress goes to options.Match.Progress: "Reading NAME" while a film's
+/// sound is read, then "Matching".
+TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
+                   const TAutoSyncOptions& options = {});
+
+/// "no reliable match between INPUT and REF (confidence X)", X with two decimals: the refusal of a match below
+/// MinReliableConfidence.
+std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence);
+
+/// The span of a film's sound that one thread decodes at a time, and the sound before and after it that the speech
+/// features of the span look at.
+inline constexpr double FilmSpanMs = 60 * 1000;
+inline constexpr double FilmContextMs = 1000;
+
+/// The track of a film's speech: its sound decoded in spans on threads, each span's speech features found on its own
+/// thread with a second of sound either side, then normalised for the whole film. Fails as AutoSync does for a film.
+TTrack FilmSpeechTrack(const std::string& fileName, int audioStream = -1, unsigned threads = 0,
+                       const TSyncProgress& progress = {}, std::optional<double>* videoFrameRate = nullptr);
