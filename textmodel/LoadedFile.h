@@ -28,7 +28,7 @@ struct TRetimeChoice {
     TPointList Points;
     /// The change of frame rate that filled the points ("Change frame rate..."), while they are as it left them: a
     /// MicroDVD frame-rate header then names the new rate, as the batch tool's --fps writes it.
-    std::optional<TRateChoice> RateChange;
+    std::optional<TRateChange> RateChange;
 
     bool operator==(const TRetimeChoice&) const = default;
     /// Whether the points re-time the file, not the two boxes.

@@ -54,9 +54,9 @@ TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift)
     return PointOfValue(subs, format, {0, static_cast<std::int32_t>(shift)});
 }
 
-TRateChoice ReadRateChoice(std::string_view from, std::string_view to)
+TRateChange ReadRateChange(std::string_view from, std::string_view to)
 {
-    TRateChoice choice;
+    TRateChange choice;
     for (const auto& [text, rate] : {std::pair{Trimmed(from), &choice.From}, std::pair{Trimmed(to), &choice.To}}) {
         const std::optional<TRateFraction> read = ReadFrameRate(text);
         if (!read)
@@ -77,7 +77,7 @@ std::string RateChangeSentence(std::string_view from, std::string_view to)
            std::string(Trimmed(to)) + " fps";
 }
 
-TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChoice& rates, const std::string& note)
+TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChange& rates, const std::string& note)
 {
     // The points of the batch tool's --fps: its first and last value with their anchors, which any range gives alike.
     const TRetimeValues values = RateChangeValues(rates.Factor, format);

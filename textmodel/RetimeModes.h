@@ -21,25 +21,11 @@ std::int64_t ReadShift(TFormat format, std::string_view text);
 /// where the start shifted leaves 32 bits, the value 0 stands in for it. A shift beyond 32 bits fails.
 TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift);
 
-/// A change of frame rate: the rate the file was timed for, the rate of the video, and the factor From / To in lowest
-/// terms, which multiplies SubRip times.
-struct TRateChoice {
-    TRateFraction From;
-    TRateFraction To;
-    TFraction Factor;
-
-    bool operator==(const TRateChoice& other) const
-    {
-        return From == other.From && To == other.To && Factor.Num == other.Factor.Num &&
-               Factor.Den == other.Factor.Den;
-    }
-};
-
 /// The two rates as typed or picked (ReadFrameRate, blanks around them ignored): ("25", "23.976") -> 25/1, 24000/1001,
 /// factor 1001/960. A rate that cannot be read fails with "'25 fps' is not a frame rate such as 23.976, 25 or
 /// 24000/1001", FROM first; a factor whose terms do not fit in 32 bits with "The change from 2147483647 to 2/3 fps
 /// gives a factor whose terms do not fit in 32 bits".
-TRateChoice ReadRateChoice(std::string_view from, std::string_view to);
+TRateChange ReadRateChange(std::string_view from, std::string_view to);
 
 /// The direction in words, from the rates as typed: ("25", "23.976") -> "The file was timed for 25 fps; the video
 /// runs at 23.976 fps".
@@ -48,4 +34,4 @@ std::string RateChangeSentence(std::string_view from, std::string_view to);
 /// The two points that the change of rate means, as the batch tool's --fps: 0=0 and D=N of the factor N / D for the
 /// format (SubRip 25 -> 23.976: 0=0, 00:00:00,960=00:00:01,001), each a subtitle's row where one starts there, and each
 /// with the note.
-TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChoice& rates, const std::string& note);
+TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChange& rates, const std::string& note);

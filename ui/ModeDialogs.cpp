@@ -88,7 +88,7 @@ std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& titl
         const std::string toText = to->currentText().toUtf8().toStdString();
         bool ok = true;
         try {
-            ReadRateChoice(fromText, toText);
+            ReadRateChange(fromText, toText);
             said->setText(QString::fromStdString(RateChangeSentence(fromText, toText) + "."));
         } catch (const TError& wrong) {
             said->setText(QString::fromUtf8(wrong.what()));

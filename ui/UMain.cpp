@@ -1056,7 +1056,7 @@ void TfrmMain::ClearSyncPoints()
     ShowLoadedFile();
 }
 
-void TfrmMain::ReplaceSyncPoints(TPointList points, std::optional<TRateChoice> rateChange)
+void TfrmMain::ReplaceSyncPoints(TPointList points, std::optional<TRateChange> rateChange)
 {
     if (!FLoaded)
         return;
@@ -1284,6 +1284,9 @@ void TfrmMain::Convert(bool typedWorkAsked)
                             TConversionSetup setup;
                             setup.Format = format;
                             setup.DecimalSeparator = FDecimalSeparator;
+                            // Points of a change of frame rate write its new rate into a MicroDVD header that names
+                            // the old one, as the batch tool's --fps does.
+                            setup.FrameRates = chosen.RateChange;
                             TWorkers workers(WorkerLimit(UsableCpuCount()));
                             warnings = ConvertList(*FSubs, setup, values, workers, pane).Warnings;
                         });
@@ -1364,9 +1367,9 @@ void TfrmMain::ChangeFrameRateClick()
     if (!rates)
         return;
     FRateTexts = *rates;
-    TRateChoice change;
+    TRateChange change;
     try {
-        change = ReadRateChoice(rates->From, rates->To);
+        change = ReadRateChange(rates->From, rates->To);
     } catch (const TError& rejected) {
         FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
         return;
@@ -1375,7 +1378,7 @@ void TfrmMain::ChangeFrameRateClick()
                          change);
 }
 
-void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChoice> rateChange)
+void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange)
 {
     const TPointList& now = FLoaded->Choice.Points;
     if (!now.empty() && now != points &&

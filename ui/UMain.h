@@ -85,7 +85,7 @@ public:
     void ClearSyncPoints();
     /// The list holds points in place of its rows, sorted by their old values (a finder's points, each with its
     /// note); rateChange names the change of frame rate they are, whose new rate a MicroDVD header then states.
-    void ReplaceSyncPoints(TPointList points, std::optional<TRateChoice> rateChange = std::nullopt);
+    void ReplaceSyncPoints(TPointList points, std::optional<TRateChange> rateChange = std::nullopt);
     /// Back to the smallest and the largest start as the anchors, shown in the boxes.
     void UseSmallestAndLargest();
     /// "Use the next subtitle as first" ("Use the previous subtitle as last"): the subtitle whose start comes next
@@ -120,7 +120,7 @@ private:
     void Convert(bool typedWorkAsked);
     /// Fills the list with points and runs Convert: a list of other points is replaced only when the user agrees,
     /// and typed work in the Converted pane is asked about first, so that nothing changes when either is refused.
-    void FillPointsAndConvert(TPointList points, std::optional<TRateChoice> rateChange);
+    void FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange);
     /// The list of sync points as the model holds it, shown again row by row; hidden while it is empty.
     void ShowPoints();
     /// The two boxes: while the list holds points, greyed and showing its first and last new value.

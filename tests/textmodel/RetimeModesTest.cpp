@@ -72,17 +72,17 @@ TEST(RetimeModes, ShiftIsOnePointAtTheSmallestStart)
 
 TEST(RetimeModes, RatesReadAsTheBatchToolReadsThem)
 {
-    const TRateChoice pal = ReadRateChoice(" 25 ", "23.976");
+    const TRateChange pal = ReadRateChange(" 25 ", "23.976");
     EXPECT_EQ(pal.From, (TRateFraction{25, 1}));
     EXPECT_EQ(pal.To, (TRateFraction{24000, 1001}));
     EXPECT_EQ(pal.Factor.Num, 1001);
     EXPECT_EQ(pal.Factor.Den, 960);
     EXPECT_EQ(RateChangeSentence(" 25 ", "23.976"), "The file was timed for 25 fps; the video runs at 23.976 fps");
-    EXPECT_THAT([] { ReadRateChoice("25", "25 fps"); },
+    EXPECT_THAT([] { ReadRateChange("25", "25 fps"); },
                 ThrowsMessage<TError>(StrEq("'25 fps' is not a frame rate such as 23.976, 25 or 24000/1001")));
-    EXPECT_THAT([] { ReadRateChoice("", "x"); },
+    EXPECT_THAT([] { ReadRateChange("", "x"); },
                 ThrowsMessage<TError>(StrEq("'' is not a frame rate such as 23.976, 25 or 24000/1001")));
-    EXPECT_THAT([] { ReadRateChoice("2147483647", "2/3"); },
+    EXPECT_THAT([] { ReadRateChange("2147483647", "2/3"); },
                 ThrowsMessage<TError>(StrEq("The change from 2147483647 to 2/3 fps gives a factor whose terms do not "
                                             "fit in 32 bits")));
 }
@@ -92,7 +92,7 @@ TEST(RetimeModes, RateChangeIsTheBatchToolsTwoPoints)
     TSubList subs;
     subs.Add(0, 0, "1");
     subs.Add(960, 2000, "");
-    const TRateChoice rates = ReadRateChoice("25", "23.976");
+    const TRateChange rates = ReadRateChange("25", "23.976");
     // Times are multiplied by 1001 / 960; the point at 960 is the subtitle that starts there.
     EXPECT_EQ(RatePoints(subs, TFormat::SubRip, rates, "n"),
               (TPointList{{0, std::nullopt, "00:00:00,000", "n"}, {960, 1, "00:00:01,001", "n"}}));

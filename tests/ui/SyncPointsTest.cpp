@@ -148,7 +148,10 @@ void SyncPointsTest::threePointsFromTheMenuAreConverted()
     QCOMPARE(lines[21], QStringLiteral("00:58:30,000 --> 00:58:33,000"));
     QCOMPARE(p.lblRetime()->text(),
              QString::fromUtf8("#2–#4: ×0.885714, +8.857 s\n#4–#6: ×1.000000, -30.000 s"));
-    QVERIFY(p.btnSave()->isEnabled());
+    // What the window saves is what the batch tool writes with the same points.
+    QCOMPARE(Saved(rig, folder / "window.srt"),
+             BatchOutput(folder / "film.srt", {"--point", "00:01:00,000=00:01:02,000", "--point",
+                                               "00:05:40,000=00:05:10,000", "--point", "00:59:00,000=00:58:30,000"}));
 }
 
 void SyncPointsTest::listEditsAddRemoveAndClear()
@@ -347,6 +350,7 @@ void SyncPointsTest::shiftIsOnePoint_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QByteArray>("converted");
     QTest::addColumn<QString>("readout");
+    QTest::addColumn<QString>("warning");
 
     QTest::newRow("srtLater") << "film.srt"
                               << QByteArray("1\n00:00:18,000 --> 00:00:20,000\nHello\n\n"
@@ -356,13 +360,22 @@ void SyncPointsTest::shiftIsOnePoint_data()
                               << "#1 2 00:00:18,000 00:00:20,500"
                               << QByteArray("1\r\n00:00:20,500 --> 00:00:22,500\r\nHello\r\n\r\n"
                                             "2\r\n02:03:06,500 --> 02:03:09,000\r\nBye\r\n")
-                              << QString::fromUtf8("×1.000000, +2.500 s");
+                              << QString::fromUtf8("×1.000000, +2.500 s") << QString();
+    // Earlier than the first subtitle's start: the point's new value is below zero, and so are the first values.
+    QTest::newRow("srtBelowZero") << "film.srt"
+                                  << QByteArray("1\n00:00:18,000 --> 00:00:20,000\nHello\n\n"
+                                                "2\n02:03:04,000 --> 02:03:06,500\nBye\n")
+                                  << "-00:00:19,000"
+                                  << "+hh:mm:ss,mmm or -hh:mm:ss,mmm"
+                                  << "#1 2 00:00:18,000 -00:00:01,000" << QByteArray()
+                                  << QString::fromUtf8("×1.000000, -19.000 s")
+                                  << "warning: 1 new value is below zero, on line 2.";
     // Frame numbers 25 earlier; the frame-rate header and the blank line are kept as they are.
     QTest::newRow("subEarlier") << "film.sub" << QByteArray("{1}{1}25\n{30}{40}a\n\n{1000}{1010}b\n") << "-25"
                                 << "+frames or -frames"
                                 << "#1 2 30 5"
                                 << QByteArray("{1}{1}25\r\n{5}{15}a\r\n\r\n{975}{985}b\r\n")
-                                << QString::fromUtf8("×1.000000, -25.000 frames");
+                                << QString::fromUtf8("×1.000000, -25.000 frames") << QString();
 }
 
 void SyncPointsTest::shiftIsOnePoint()
@@ -374,21 +387,30 @@ void SyncPointsTest::shiftIsOnePoint()
     QFETCH(QString, row);
     QFETCH(QByteArray, converted);
     QFETCH(QString, readout);
+    QFETCH(QString, warning);
 
     TTempFolder folder;
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    rig.Load(folder.Write(name.toStdString(), file.toStdString()));
+    const std::string input = folder.Write(name.toStdString(), file.toStdString());
+    rig.Load(input);
     rig.Dialogs.Shifts = {shift.toStdString()};
     RunMode(rig, QStringLiteral("Shift by…"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"shift: " + form + " from ''"});
+    QStringList shown{"shift: " + form + " from ''"};
+    if (!warning.isEmpty())
+        shown << warning;
+    QCOMPARE(rig.Dialogs.Shown, shown);
     QCOMPARE(Rows(rig), QStringList{row});
     QCOMPARE(p.lstPoints().View()->item(0, 0)->toolTip(), "Shift by " + shift);
-    QCOMPARE(rig.Converted(), Bytes(converted.toStdString()));
+    if (!converted.isEmpty())
+        QCOMPARE(rig.Converted(), Bytes(converted.toStdString()));
     QCOMPARE(p.lblRetime()->text(), readout);
-    // Converted as Convert does, with its busy feedback, and ready to be saved.
+    // The one point is the batch tool's --point OLD=NEW.
+    const QStringList cells = row.split(' ');
+    QCOMPARE(Saved(rig, folder / ("window-" + name.toStdString())),
+             BatchOutput(input, {"--point", cells[2] + "=" + cells[3]}));
+    // Converted as Convert does, with its busy feedback.
     QVERIFY(rig.Dialogs.Progress.join('\n').contains("Converting"));
-    QVERIFY(p.btnSave()->isEnabled());
     // The dialog starts from the shift given last time.
     rig.Dialogs.Shown.clear();
     RunMode(rig, QStringLiteral("Shift by…"));
@@ -460,6 +482,7 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("readout");
+    QTest::addColumn<QString>("begins");
 
     QTest::newRow("srtFilmToPal") << "film.srt"
                                   << QByteArray("1\n00:00:00,960 --> 00:00:02,000\nHello\n\n"
@@ -467,15 +490,18 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool_data()
                                   << "23.976"
                                   << "25"
                                   << QStringList({"  00:00:00,000 00:00:00,000", "  00:00:01,001 00:00:00,960"})
-                                  << QString::fromUtf8("×0.959041, +0.000 s\n23.976 → 25 fps");
+                                  << QString::fromUtf8("×0.959041, +0.000 s\n23.976 → 25 fps")
+                                  << "1\r\n00:00:00,921 --> 00:00:01,918\r\n";
     QTest::newRow("subPalToFilm") << "film.sub" << QByteArray("{0}{50}a\n{1000}{1025}b\n{24000}{24100}c\n")
                                   << " 25"
                                   << "24000/1001" << QStringList({"#1 1 0 0", "  1001 960"})
-                                  << QString::fromUtf8("×0.959041, +0.000 frames\n25 → 23.976 fps");
-    // The header names the rate the file was timed for, which the batch tool writes as the new one.
-    QTest::newRow("subWithHeader") << "film.sub" << QByteArray("{1}{1}25\n{100}{150}a\n{25025}{25100}b\n") << "25"
+                                  << QString::fromUtf8("×0.959041, +0.000 frames\n25 → 23.976 fps")
+                                  << "{0}{48}a\r\n{959}{983}b\r\n";
+    // The header names the rate the file was timed for, and then the new one, in its own form.
+    QTest::newRow("subWithHeader") << "film.sub" << QByteArray("{1}{1}25.0\n{100}{150}a\n{25025}{25100}b\n") << "25"
                                    << "23.976" << QStringList({"  0 0", "  1001 960"})
-                                   << QString::fromUtf8("×0.959041, +0.000 frames\n25 → 23.976 fps");
+                                   << QString::fromUtf8("×0.959041, +0.000 frames\n25 → 23.976 fps")
+                                   << "{1}{1}23.976\r\n{96}{144}a\r\n{24000}{24072}b\r\n";
 }
 
 void SyncPointsTest::rateChangeEqualsTheBatchTool()
@@ -486,6 +512,7 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool()
     QFETCH(QString, to);
     QFETCH(QStringList, rows);
     QFETCH(QString, readout);
+    QFETCH(QString, begins);
 
     TTempFolder folder;
     TWindowRig rig;
@@ -499,6 +526,7 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool()
     QCOMPARE(p.lstPoints().View()->item(1, 2)->toolTip(),
              "The file was timed for " + from.trimmed() + " fps; the video runs at " + to + " fps");
     QCOMPARE(p.lblRetime()->text(), readout);
+    QVERIFY2(rig.Converted().startsWith(begins), qPrintable(rig.Converted()));
     QCOMPARE(Saved(rig, folder / ("window-" + name.toStdString())), BatchOutput(input, {"--fps", from.trimmed() + ":" + to}));
     // The dialog starts from the rates given last time.
     rig.Dialogs.Shown.clear();
