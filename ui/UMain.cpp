@@ -1095,6 +1095,13 @@ void TfrmMain::ShowPoints()
     lblPoints->setVisible(shown);
     lstPoints.View()->setVisible(shown);
     lstPoints.View()->setFixedHeight(lstPoints.ShownHeight(static_cast<int>(rows.size())));
+    // Tab goes from the list into its boxes, row by row, and on to Convert.
+    QWidget* before = lstPoints.View();
+    for (int row = 0; row < lstPoints.RowCount(); ++row) {
+        setTabOrder(before, lstPoints.NewBox(row));
+        before = lstPoints.NewBox(row);
+    }
+    setTabOrder(before, btnConvert);
     FitColumnWidth();
 }
 

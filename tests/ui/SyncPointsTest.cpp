@@ -314,6 +314,15 @@ void SyncPointsTest::enterMovesOnToTheNextRow()
     QCOMPARE(QApplication::focusWidget(), p.btnConvert());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(rig.Converted(), QStringLiteral("{1000}{1250}a\r\n{1500}{1750}b\r\n{2000}{2250}c\r\n"));
+    // Tab passes the greyed boxes and visits the list, its boxes in turn, and Convert.
+    p.btnRecent()->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited, QList<QWidget*>({p.lstPoints().View(), p.lstPoints().NewBox(0), p.lstPoints().NewBox(1),
+                                       p.btnConvert()}));
 }
 
 void SyncPointsTest::changedPointsMakeTheResultStale()
