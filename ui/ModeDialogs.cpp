@@ -34,7 +34,8 @@ struct TSmallDialog {
     bool Run()
     {
         Layout->addWidget(Buttons);
-        Dialog.setMinimumWidth(Dialog.fontMetrics().averageCharWidth() * 48);
+        // Wide enough for the caption in the title bar and the sentence below the boxes.
+        Dialog.setMinimumWidth(Dialog.fontMetrics().averageCharWidth() * 60);
         return Dialog.exec() == QDialog::Accepted;
     }
 };
@@ -61,6 +62,7 @@ std::optional<std::string> RunShiftDialog(QWidget* owner, const QString& title, 
     auto* value = new QLineEdit(QString::fromStdString(text), &shift.Dialog);
     value->setPlaceholderText(QString::fromStdString(form));
     value->selectAll();
+    value->setFocus(Qt::OtherFocusReason);
     caption->setBuddy(value);
     shift.Layout->addWidget(caption);
     shift.Layout->addWidget(value);
@@ -99,6 +101,9 @@ std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& titl
     QObject::connect(from, &QComboBox::currentTextChanged, &change.Dialog, tell);
     QObject::connect(to, &QComboBox::currentTextChanged, &change.Dialog, tell);
     tell();
+    // The rate the file was timed for is typed over first.
+    from->setFocus(Qt::OtherFocusReason);
+    from->lineEdit()->selectAll();
     if (!change.Run())
         return std::nullopt;
     return TRateTexts{from->currentText().toUtf8().toStdString(), to->currentText().toUtf8().toStdString()};

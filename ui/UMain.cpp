@@ -41,6 +41,7 @@
 #include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
+#include "core/FrameRate.h"
 #include "files/AtomicSave.h"
 #include "files/FileExt.h"
 #include "files/FileIdentity.h"
@@ -1168,6 +1169,9 @@ void TfrmMain::ShowAnchors()
                 marked.push_back(*point.Record);
         text = points.size() == 1 ? QStringLiteral("Re-timed by the sync point above: a shift")
                                   : QStringLiteral("Re-timed by the %1 sync points above").arg(points.size());
+        if (const std::optional<TRateChange>& rates = FLoaded->Choice.RateChange)
+            text += QString::fromStdString(": a change from " + FrameRateText(rates->From) + " to " +
+                                           FrameRateText(rates->To) + " fps");
     } else if (found.Count > 0) {
         const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, std::int64_t smallestOrLargest) {
             const int record = chosen.value_or(static_cast<int>(smallestOrLargest));

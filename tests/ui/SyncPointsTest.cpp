@@ -535,12 +535,17 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool()
     QCOMPARE(p.lstPoints().View()->item(1, 2)->toolTip(),
              "The file was timed for " + from.trimmed() + " fps; the video runs at " + to + " fps");
     QCOMPARE(p.lblRetime()->text(), readout);
+    QCOMPARE(p.lblAnchors()->text(), "Re-timed by the 2 sync points above: a change from " + from.trimmed() + " to " +
+                                         (to == "24000/1001" ? QStringLiteral("23.976") : to) + " fps");
     QVERIFY2(rig.Converted().startsWith(begins), qPrintable(rig.Converted()));
     QCOMPARE(Saved(rig, folder / ("window-" + name.toStdString())), BatchOutput(input, {"--fps", from.trimmed() + ":" + to}));
     // The dialog starts from the rates given last time.
     rig.Dialogs.Shown.clear();
     RunMode(rig, QStringLiteral("Change frame rate…"));
     QCOMPARE(rig.Dialogs.Shown, QStringList{"rates: from " + from + " to " + to});
+    // Typed over, the points are a change of rate no more.
+    TypeNew(rig, 1, p.lstPoints().NewBox(1)->text());
+    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("Re-timed by the 2 sync points above"));
     // A rate that cannot be read is named, and nothing changes.
     rig.Dialogs.Shown.clear();
     rig.Dialogs.Rates = {TRateTexts{"25 fps", "23.976"}};
