@@ -1158,10 +1158,12 @@ void TfrmMain::ShowTitle()
 
 void TfrmMain::ShowAnchors()
 {
-    const TRangeFound found = FLoaded ? FindReferenceRange(*FSubs, FLoaded->Format) : TRangeFound{};
     QString text;
     std::vector<int> marked;
-    if (FLoaded && FLoaded->Choice.ByPoints()) {
+    // The range is looked for only where the anchors need it, not at each key typed in the list.
+    const bool byPoints = FLoaded && FLoaded->Choice.ByPoints();
+    const TRangeFound found = FLoaded && !byPoints ? FindReferenceRange(*FSubs, FLoaded->Format) : TRangeFound{};
+    if (byPoints) {
         // The points' subtitles stand out as the anchors' do.
         const TPointList& points = FLoaded->Choice.Points;
         for (const TPointEntry& point : points)
@@ -1170,8 +1172,9 @@ void TfrmMain::ShowAnchors()
         text = points.size() == 1 ? QStringLiteral("Re-timed by the sync point above: a shift")
                                   : QStringLiteral("Re-timed by the %1 sync points above").arg(points.size());
         if (const std::optional<TRateChange>& rates = FLoaded->Choice.RateChange)
-            text += QString::fromStdString(": a change from " + FrameRateText(rates->From) + " to " +
-                                           FrameRateText(rates->To) + " fps");
+            text += QStringLiteral(": a change from %1 to %2 fps")
+                        .arg(QString::fromStdString(FrameRateText(rates->From)),
+                             QString::fromStdString(FrameRateText(rates->To)));
     } else if (found.Count > 0) {
         const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, std::int64_t smallestOrLargest) {
             const int record = chosen.value_or(static_cast<int>(smallestOrLargest));
@@ -1394,7 +1397,9 @@ void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChange
     const TPointList& now = FLoaded->Choice.Points;
     if (!now.empty() && now != points &&
         !FDialogs.Confirm(now.size() == 1 ? std::string("Replace the sync point in the list?")
-                                          : "Replace the " + std::to_string(now.size()) + " sync points in the list?"))
+                                          : QStringLiteral("Replace the %1 sync points in the list?")
+                                                .arg(now.size())
+                                                .toStdString()))
         return;
     if (!MayDropTypedWork())
         return;

@@ -323,6 +323,14 @@ void SyncPointsTest::enterMovesOnToTheNextRow()
     }
     QCOMPARE(visited, QList<QWidget*>({p.lstPoints().View(), p.lstPoints().NewBox(0), p.lstPoints().NewBox(1),
                                        p.btnConvert()}));
+    // Delete in the list removes its current row; in a box it deletes a character, as ever.
+    QTest::keyClick(p.lstPoints().NewBox(0), Qt::Key_Home);
+    QTest::keyClick(p.lstPoints().NewBox(0), Qt::Key_Delete);
+    QCOMPARE(Rows(rig), QStringList({"#1 1 100 000", "#3 3 300 2000"}));
+    p.lstPoints().View()->setFocus();
+    p.lstPoints().View()->setCurrentCell(1, 0);
+    QTest::keyClick(p.lstPoints().View(), Qt::Key_Delete);
+    QCOMPARE(Rows(rig), QStringList{"#1 1 100 000"});
 }
 
 void SyncPointsTest::changedPointsMakeTheResultStale()
