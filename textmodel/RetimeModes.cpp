@@ -24,6 +24,28 @@ bool Fits32(std::int64_t value)
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
+/// Whether a value fits in 32 bits and its typed form reads back as it: a SubRip time of 100 hours or more has none.
+bool Typable(TFormat format, std::int64_t value)
+{
+    if (!Fits32(value))
+        return false;
+    try {
+        return ValueFromText(format, ValueText(format, static_cast<std::int32_t>(value))) == value;
+    } catch (const TError&) {
+        return false;
+    }
+}
+
+/// The row of a point that the list can hold, its values typed as they read back; else the failure that names it.
+TPointEntry TypedPoint(const TSubList& subs, TFormat format, TSyncPoint point, const std::string& note)
+{
+    for (const std::int32_t value : {point.Old, point.New})
+        if (!Typable(format, value))
+            throw TError("The sync point " + SyncPointText(format, point) +
+                         " has a time of 100 hours or more, which a time code cannot be typed with");
+    return PointOfValue(subs, format, point, note);
+}
+
 } // namespace
 
 std::int64_t ReadShift(TFormat format, std::string_view text)
@@ -46,12 +68,12 @@ TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift)
         throw TError("A shift of " + std::to_string(shift) + (format == TFormat::SubRip ? " ms" : " frames") +
                      " goes beyond the values a file can hold");
     const TRangeFound found = FindReferenceRange(subs, format);
-    if (found.Count > 0 && Fits32(std::int64_t(found.Range.Min) + shift)) {
+    if (found.Count > 0 && Typable(format, std::int64_t(found.Range.Min) + shift)) {
         TPointEntry point = PointOfRecord(subs, format, static_cast<int>(found.MinIndex));
         point.New = ValueText(format, static_cast<std::int32_t>(found.Range.Min + shift));
         return point;
     }
-    return PointOfValue(subs, format, {0, static_cast<std::int32_t>(shift)});
+    return TypedPoint(subs, format, {0, static_cast<std::int32_t>(shift)}, {});
 }
 
 TRateChange ReadRateChange(std::string_view from, std::string_view to)
@@ -83,6 +105,6 @@ TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChange& r
     const TRetimeValues values = RateChangeValues(rates.Factor, format);
     TPointList points;
     for (const TSyncPoint point : SyncPointsOf(values, {}))
-        points.push_back(PointOfValue(subs, format, point, note));
+        points.push_back(TypedPoint(subs, format, point, note));
     return points;
 }

@@ -18,7 +18,8 @@ std::int64_t ReadShift(TFormat format, std::string_view text);
 
 /// The one point that shifts every value by shift: the subtitle with the smallest start going to that start plus
 /// shift (10 s earlier: 00:00:18,000=00:00:08,000), which the batch tool's --point says alike. With no subtitle, or
-/// where the start shifted leaves 32 bits, the value 0 stands in for it. A shift beyond 32 bits fails.
+/// where the start shifted leaves 32 bits or what a time code can type, the value 0 stands in for it. A shift beyond
+/// 32 bits fails, and so does one that no point can be typed for.
 TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift);
 
 /// The two rates as typed or picked (ReadFrameRate, blanks around them ignored): ("25", "23.976") -> 25/1, 24000/1001,
@@ -32,6 +33,7 @@ TRateChange ReadRateChange(std::string_view from, std::string_view to);
 std::string RateChangeSentence(std::string_view from, std::string_view to);
 
 /// The two points that the change of rate means, as the batch tool's --fps: 0=0 and D=N of the factor N / D for the
-/// format (SubRip 25 -> 23.976: 0=0, 00:00:00,960=00:00:01,001), each a subtitle's row where one starts there, and each
-/// with the note.
+/// format (SubRip 23.976 -> 25: 0=0, 00:00:01,001=00:00:00,960), each a subtitle's row where one starts there, and each
+/// with the note. A factor whose terms reach 100 hours as SubRip times fails ("The sync point
+/// 00:00:00,000=... has a time of 100 hours or more, ..."), for the list types its values.
 TPointList RatePoints(const TSubList& subs, TFormat format, const TRateChange& rates, const std::string& note);

@@ -1381,15 +1381,17 @@ void TfrmMain::ChangeFrameRateClick()
     if (!rates)
         return;
     FRateTexts = *rates;
+    // Rates that cannot be read, or whose points no box can hold, are named as a typed value is, and nothing changes.
     TRateChange change;
+    TPointList points;
     try {
         change = ReadRateChange(rates->From, rates->To);
+        points = RatePoints(*FSubs, FLoaded->Format, change, RateChangeSentence(rates->From, rates->To));
     } catch (const TError& rejected) {
         FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
         return;
     }
-    FillPointsAndConvert(RatePoints(*FSubs, FLoaded->Format, change, RateChangeSentence(rates->From, rates->To)),
-                         change);
+    FillPointsAndConvert(std::move(points), change);
 }
 
 void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange)

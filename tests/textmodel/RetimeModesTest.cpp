@@ -66,8 +66,13 @@ TEST(RetimeModes, ShiftIsOnePointAtTheSmallestStart)
     frames.Add(18000, 18100, "a");
     EXPECT_EQ(ShiftPoint(frames, TFormat::MicroDvd, 2147483647 - 17999), (TPointEntry{0, std::nullopt, "2147465648", {}}));
     EXPECT_EQ(ShiftPoint(TSubList(), TFormat::MicroDvd, 25), (TPointEntry{0, std::nullopt, "25", {}}));
+    // A time code has two digits of hours: a start shifted to 100 hours is typed as 0 shifted instead.
+    EXPECT_EQ(ShiftPoint(subs, TFormat::SubRip, 359982000), (TPointEntry{0, std::nullopt, "99:59:42,000", {}}));
     EXPECT_THAT([&] { ShiftPoint(subs, TFormat::MicroDvd, 2147483648); },
                 ThrowsMessage<TError>(StrEq("A shift of 2147483648 frames goes beyond the values a file can hold")));
+    EXPECT_THAT([&] { ShiftPoint(subs, TFormat::SubRip, 360000000); },
+                ThrowsMessage<TError>(StrEq("The sync point 00:00:00,000=100:00:00,000 has a time of 100 hours or "
+                                            "more, which a time code cannot be typed with")));
 }
 
 TEST(RetimeModes, RatesReadAsTheBatchToolReadsThem)
@@ -99,6 +104,13 @@ TEST(RetimeModes, RateChangeIsTheBatchToolsTwoPoints)
     // Frame numbers the other way: by 960 / 1001.
     EXPECT_EQ(RatePoints(TSubList(), TFormat::MicroDvd, rates, ""),
               (TPointList{{0, std::nullopt, "0", ""}, {1001, std::nullopt, "960", ""}}));
+    // Terms that large are frame numbers still, but no time code.
+    const TRateChange odd = ReadRateChange("2000000000", "1999999999");
+    EXPECT_EQ(RatePoints(TSubList(), TFormat::MicroDvd, odd, "").back(),
+              (TPointEntry{2000000000, std::nullopt, "1999999999", ""}));
+    EXPECT_THAT([&] { RatePoints(TSubList(), TFormat::SubRip, odd, ""); },
+                ThrowsMessage<TError>(StrEq("The sync point 555:33:19,999=555:33:20,000 has a time of 100 hours or "
+                                            "more, which a time code cannot be typed with")));
 }
 
 } // namespace
