@@ -1097,8 +1097,10 @@ void TfrmMain::ShowPoints()
     lstPoints.View()->setVisible(shown);
     lstPoints.View()->setFixedHeight(lstPoints.ShownHeight(static_cast<int>(rows.size())));
     // Tab goes from the list into its boxes, row by row, and on to Convert.
+    // A file dropped on a box is loaded, as on any other control.
     QWidget* before = lstPoints.View();
     for (int row = 0; row < lstPoints.RowCount(); ++row) {
+        lstPoints.NewBox(row)->installEventFilter(this);
         setTabOrder(before, lstPoints.NewBox(row));
         before = lstPoints.NewBox(row);
     }

@@ -2,9 +2,11 @@
 // "Change frame rate...", which fill it.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTest>
+#include <QUrl>
 #include <filesystem>
 
 #include "core/Conversion.h"
@@ -197,6 +199,22 @@ void SyncPointsTest::listEditsAddRemoveAndClear()
     rig.Load(folder / "film.srt");
     QVERIFY(p.lstPoints().View()->isHidden());
     QVERIFY(p.Loaded()->Choice.Points.empty());
+
+    // So does a file dropped on a box of the list, whose name is not typed into the box.
+    QVERIFY(rig.Choose(9, Add));
+    QMimeData data;
+    const std::string other = folder.Write("other.sub", "{1}{2}a\n{3}{4}b\n");
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    data.setText(QString::fromStdString(other));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.lstPoints().NewBox(0), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.lstPoints().NewBox(0), &drop);
+    QCOMPARE(Rows(rig), QStringList{"#3 10 00:05:00,000 00:05:00,000"});
+    QCoreApplication::processEvents();
+    QCOMPARE(p.Loaded()->FileName, other);
+    QVERIFY(p.lstPoints().View()->isHidden());
 }
 
 void SyncPointsTest::anchorsAreTheListsTwoPointCase()
