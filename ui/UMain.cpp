@@ -1003,7 +1003,9 @@ void TfrmMain::SetBoxText(int end, const QString& text)
 
 void TfrmMain::AddSyncPoint(int record)
 {
-    if (!FLoaded || record < 0 || record >= FSubs->Count())
+    // Only a subtitle's start is a point the list can name.
+    if (!FLoaded || record < 0 || record >= FSubs->Count() ||
+        !IsRetimed(FSubs->Items(record), FSubs->IsKept(record), FLoaded->Format))
         return;
     const TFormat format = FLoaded->Format;
     TRetimeChoice& choice = FLoaded->Choice;
