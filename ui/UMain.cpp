@@ -1068,7 +1068,9 @@ void TfrmMain::ReplaceSyncPoints(TPointList points, std::optional<TRateChange> r
     TRetimeChoice& choice = FLoaded->Choice;
     const bool wasByPoints = choice.ByPoints();
     choice.Points = std::move(points);
-    choice.Anchors = {};
+    // Points take the anchors' place; no points leave the anchors as they are.
+    if (choice.ByPoints())
+        choice.Anchors = {};
     choice.RateChange = choice.ByPoints() ? rateChange : std::nullopt;
     if (wasByPoints && !choice.ByPoints())
         ShowSmallestAndLargest();
