@@ -31,6 +31,7 @@
 #include "files/TextForm.h"
 #include "files/Utf16.h"
 #include "tests/cli/ToolRun.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -1671,11 +1672,11 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 }
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KALVERO_RETIME_SANITIZED
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KALVERO_RETIME_EMULATED)
 #define KALVERO_RETIME_SANITIZED
 #endif
 
@@ -1683,7 +1684,8 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 // and the one where one processor needed up to 3.5 times the address space of all (a heap grown in 64 MiB steps):
 // at 1.2 times the address space that either needs, found here by bisection, the other gives the same bytes.
 // The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
-// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers, as the test command gives it).
+// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers) or skips; the test command runs the test
+// in its release build.
 TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
 {
     const char* tool = std::getenv("KALVERO_PLAIN_RETIME");
