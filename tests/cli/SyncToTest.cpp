@@ -474,9 +474,12 @@ TEST_F(SyncTo, InterruptWhileTheFilmIsReadLeavesNothingBehind)
     const std::string input = Folder.Write("film.srt", DamagedText(DamagedFiles[0], Film->Truth).first);
     const std::string before = ReadBytes(input);
     const TTerminalRun run = RunOnTerminal({"--sync-to", Film->Path, "--in-place", input}, "Reading film.mkv 0%");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
+    // A build without the sanitizers may read this short film before the signal comes.
+    if (WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 0)
+        GTEST_SKIP() << "the film was read and the file written before the signal came";
     EXPECT_TRUE(WIFSIGNALED(run.Status) && WTERMSIG(run.Status) == SIGINT) << run.Shown;
     EXPECT_EQ(ReadBytes(input), before);
-    EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
 }
 
 } // namespace
