@@ -37,6 +37,7 @@ std::optional<TRateFraction> ReadFrameRate(std::string_view text);
 struct TFraction {
     std::int32_t Num = 1;
     std::int32_t Den = 1;
+    bool operator==(const TFraction&) const = default;
 };
 
 /// The factor of a change of rate, from / to in lowest terms, when its terms fit in 32 bits: 25, 24000/1001 ->
@@ -49,6 +50,7 @@ struct TRateChange {
     TRateFraction From;
     TRateFraction To;
     TFraction Factor;
+    bool operator==(const TRateChange&) const = default;
 };
 
 /// A rate as users write it, which ReadFrameRate reads back as that rate where a decimal can say it: a standard rate

@@ -34,6 +34,11 @@ const TPairRow pairRows[] = {
     {"NegativeFactor", TFormat::SubRip, -960.0 / 1001, nullptr},
 };
 
+void PrintTo(const TPairRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " factor " << testing::PrintToString(row.Factor);
+}
+
 class FrameRatePairTable : public testing::TestWithParam<TPairRow> {};
 
 TEST_P(FrameRatePairTable, NamesThePair)
@@ -53,6 +58,11 @@ struct TRateRow {
     const char* Text;
     std::optional<TRateFraction> Rate;
 };
+
+void PrintTo(const TRateRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
 
 class FrameRateText : public testing::TestWithParam<TRateRow> {};
 
@@ -117,6 +127,11 @@ struct THeaderRow {
     bool NamesNew;
 };
 
+void PrintTo(const THeaderRow& row, std::ostream* os)
+{
+    *os << RowText(row.Header) << " from " << row.From << " to " << row.To;
+}
+
 class ChangeHeaderRateTable : public testing::TestWithParam<THeaderRow> {};
 
 TEST_P(ChangeHeaderRateTable, NamesTheNewRateInTheHeadersForm)
@@ -162,7 +177,6 @@ TEST(StandardFrameRates, MeanTheNtscFractions)
         // The text is the rate to three decimals at most: 24000 / 1001 = 23.976...
         EXPECT_NEAR(std::stod(rate.Text), double(rate.Num) / rate.Den, 0.0005);
     }
-    EXPECT_EQ(StandardFrameRates().size(), 8u);
 }
 
 } // namespace

@@ -510,8 +510,9 @@ TEST_P(AtomicSaveExpected, ReplacesOnlyTheFileAsItWasRead)
         };
         EXPECT_THAT(save, ThrowsMessage<TError>(StrEq(changed)));
         EXPECT_FALSE(StillTheFile(name, read));
-        if (c.Holds)
+        if (c.Holds) {
             EXPECT_EQ(ReadFileBytes(name), c.Holds);
+        }
         EXPECT_EQ(Names(folder), c.Holds ? std::set<std::string>{"film.srt"} : std::set<std::string>{});
     }
     // Unchanged, it is replaced.

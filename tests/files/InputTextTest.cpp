@@ -26,6 +26,7 @@
 #include "process/Workers.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -121,6 +122,11 @@ struct TLinesRow {
     std::string Bytes;
     std::vector<std::string> Lines;
 };
+
+void PrintTo(const TLinesRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
 
 class SrtLinesTest : public testing::TestWithParam<TLinesRow> {};
 
@@ -253,6 +259,11 @@ struct TFormRow {
     TTextEncoding Encoding;
     bool Mark;
 };
+
+void PrintTo(const TFormRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
 
 class SubFileTest : public testing::TestWithParam<TFormRow> {};
 
