@@ -288,9 +288,7 @@ void ReferenceBench(std::uint32_t seed)
             input.push_back(sub.first);
         const TTrack reference = TrackOfCues(OtherLanguage(random, truth));
         const auto start = std::chrono::steady_clock::now();
-        TSyncOptions options;
-        options.EndsAlign = true;
-        const TSyncResult result = MatchCues(input, reference, options);
+        const TSyncResult result = MatchCues(input, reference);
         const double took = Seconds(start) * 1000;
         times.Add(took);
         TErrors errors = Errors(subs, result);

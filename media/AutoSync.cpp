@@ -112,7 +112,6 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
     TSyncOptions match = options.Match;
     if (!match.Threads)
         match.Threads = options.Threads;
-    match.EndsAlign = !sync.RefIsFilm;
     sync.Result = MatchCues(cues, track, match);
     sync.Points = PointsInUnits(sync.Result, inputFormat, sync.InputFps);
     return sync;

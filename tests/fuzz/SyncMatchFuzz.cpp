@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.SplitPenalty = bytes.Byte() / 16.0;
     options.MaxSplitShiftMs = 1000 + bytes.Byte() * 1000;
     options.Threads = 1;
-    options.EndsAlign = bytes.Byte() % 2 == 1;
     const TSyncResult result = MatchCues(input, TrackOfCues(reference), options);
 
     FUZZ_CHECK(result.Confidence >= 0 && result.Confidence <= 99.99);
