@@ -117,6 +117,11 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
     return sync;
 }
 
+std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)
+{
+    return "uncertain: line " + std::to_string(sync.Input.Cues.at(cue.Cue).Line) + " could belong to either side";
+}
+
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)
 {
     char figure[32];

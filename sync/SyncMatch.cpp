@@ -707,9 +707,17 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
                 segment.CutCues.push_back(index[i]);
         result.Segments.push_back(std::move(segment));
     }
+    // A cue near two splits is named once, at the one that doubts it most.
+    std::vector<std::pair<std::size_t, TUncertainCue>> doubts;
     for (std::size_t k = 1; k < runs.size(); ++k)
         for (const TSplitDoubt& doubt : runs[k].Doubts)
-            result.Uncertain.push_back({index[doubt.Cue], k, doubt.Probability});
+            doubts.push_back({doubt.Cue, {index[doubt.Cue], k, doubt.Probability}});
+    std::sort(doubts.begin(), doubts.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.Probability < b.second.Probability;
+    });
+    for (std::size_t d = 0; d < doubts.size(); ++d)
+        if (d == 0 || doubts[d].first != doubts[d - 1].first)
+            result.Uncertain.push_back(doubts[d].second);
     for (std::size_t i = 0; i < cues.size(); ++i)
         if (stray[i])
             result.Strays.push_back(index[i]);
