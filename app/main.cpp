@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
-#include "files/LastCatch.h"
-#include "files/SignalPolicy.h"
+#include "process/LastCatch.h"
+#include "process/SignalPolicy.h"
 #include "ui/AppIcon.h"
 #include "ui/QtUserDialogs.h"
 #include "ui/UMain.h"

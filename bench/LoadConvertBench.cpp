@@ -1,9 +1,12 @@
 // Load and Convert through the window, headless, each against a bare QPlainTextEdit::setPlainText of the same text.
 //   kalvero-load-convert-bench [--subtitles N] [--runs N] [FILE...]
-// Without FILE it loads generated SubRip and MicroDVD files of N subtitles (100,000) and converts the SubRip one;
-// with FILE it loads each file given. Every step is the best of --runs runs (3).
+// Without FILE it loads generated SubRip and MicroDVD files of N subtitles (100,000) and converts the SubRip one, by
+// its two values and then by three sync points; with FILE it loads each file given. Every step is the best of --runs
+// runs (3).
 #include <QApplication>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -41,6 +45,8 @@ public:
     void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
     void ShowWarning(const std::string& text) override { std::fprintf(stderr, "warning: %s\n", text.c_str()); }
     TSaveAnswer AskToSave(const std::string&, bool) override { return TSaveAnswer::Discard; }
+    std::optional<std::string> AskShift(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<TRateTexts> AskFrameRates(const TRateTexts&) override { return std::nullopt; }
     // The progress dialog is timed: the first moment it shows, counted from the start of the step.
     void ShowProgress(const std::string&, int) override
     {
@@ -197,6 +203,18 @@ int main(int argc, char* argv[])
     const double convert = WindowStep(dialogs, [&] { Button(form, "2. Convert")->click(); });
     const QString converted = Pane(form, false)->toPlainText();
     Row("Convert SubRip", convert, BareSetPlainText(bare, converted));
+    ProgressRow(dialogs);
+
+    // The same file by three sync points chosen in the Original pane, at its start, middle and end.
+    const int lines = Pane(form, true)->document()->blockCount();
+    for (const int line : {1, lines / 2, lines - 2}) {
+        const std::unique_ptr<QMenu> menu = form.OriginalMenu(line);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Add sync point here"))
+                action->trigger();
+    }
+    const double byPoints = WindowStep(dialogs, [&] { Button(form, "2. Convert")->click(); });
+    Row("Convert 3 points", byPoints, BareSetPlainText(bare, Pane(form, false)->toPlainText()));
     ProgressRow(dialogs);
 
     std::filesystem::remove_all(folder);

@@ -17,7 +17,7 @@
 
 #include "bench/FilmMaker.h"
 #include "core/Format.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "media/AudioDecode.h"
 #include "media/AutoSync.h"
 #include "sync/SubtitleCues.h"

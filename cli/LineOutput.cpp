@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/Error.h"
-#include "files/FileDescriptor.h"
+#include "process/FileDescriptor.h"
 
 namespace {
 
@@ -24,8 +24,9 @@ TLineOutput::TLineOutput(std::string fileName, const TTextForm& form, std::size_
 {
 }
 
-void TLineOutput::Add(std::string_view bytes, bool atLineStart)
+void TLineOutput::Add(TResultPiece& piece)
 {
+    const std::string_view bytes = piece.Bytes;
     if (bytes.empty())
         return;
     // All that may run out of memory comes before the piece is taken, since a piece that fails to be added is
@@ -37,7 +38,6 @@ void TLineOutput::Add(std::string_view bytes, bool atLineStart)
         Open();
     FBuffer.reserve(FBuffer.size() + mark.size() + (large ? 0 : bytes.size()));
     FEmpty = false;
-    FAtLineStart = atLineStart;
     FBuffer.append(mark);
     // Large pieces go out at once; small ones are gathered first.
     if (large) {
@@ -75,7 +75,7 @@ void TLineOutput::Flush()
     FBuffer.clear();
 }
 
-void TLineOutput::Commit()
+void TLineOutput::Finish()
 {
     Flush();
     if (FFile)

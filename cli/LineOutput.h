@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "files/AtomicSave.h"
+#include "files/PieceConversion.h"
 #include "files/TextForm.h"
 
-/// Bytes sent to standard output, or to a file that TAtomicFile replaces only at Commit. The file is created at the
-/// first write, so a failure before it leaves no trace. The mark of the input's form goes in front of the first byte.
-class TLineOutput {
+/// The result's pieces in order, sent to standard output, or to a file that TAtomicFile replaces only at Finish. The
+/// file is created at the first write, so a failure before it leaves no trace. The mark of the input's form goes in
+/// front of the first byte.
+class TLineOutput final : public TResultSink {
 public:
     /// Empty or "-": standard output. Up to bufferBytes are gathered before they are written. A file replaces only
     /// the expected target, when one is given (TAtomicFile).
@@ -21,14 +23,13 @@ public:
     TLineOutput(const TLineOutput&) = delete;
     TLineOutput& operator=(const TLineOutput&) = delete;
 
-    /// True while the text written so far is where a new line starts (AtOutputTextLineStart): the one thing the
-    /// output text rule looks at.
-    bool AtLineStart() const noexcept { return FAtLineStart; }
-    /// Appends a piece of the result: its bytes in the input's encoding, and whether the text then is at a line start.
-    /// A failed allocation leaves the output as it was, so that the piece may be added again.
-    void Add(std::string_view bytes, bool atLineStart);
+    /// The input's encoding: the result is written as the file was.
+    std::optional<TTextEncoding> Encoding() const override { return FForm.Encoding; }
+    /// Appends the next piece of the result, in the input's encoding. A failed allocation leaves the output as it
+    /// was, so that the piece may be added again.
+    void Add(TResultPiece& piece) override;
     /// Writes what is still buffered; a file then replaces its target.
-    void Commit();
+    void Finish() override;
 
 private:
     /// Makes the file, or takes standard output, unless that is done.
@@ -44,7 +45,6 @@ private:
     // Standard output once written to; -1 before.
     int FStream = -1;
     std::string FBuffer;
-    bool FAtLineStart = true;
     bool FEmpty = true;
 };
 

@@ -11,8 +11,9 @@
 #include "files/FileExt.h"
 
 const char* const UsageLine =
-    "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO}\n"
-    "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] [--verbose] INPUT...";
+    "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO |\n"
+    "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run]\n"
+    "         [--verbose] INPUT...";
 
 std::string HelpText()
 {
@@ -21,8 +22,8 @@ std::string HelpText()
            "Re-times MicroDVD (.sub) and SubRip (.srt) subtitle files: every start and end value is mapped along\n"
            "one straight line that takes the smallest start of the file (or the --first-at VALUE) to the first VALUE\n"
            "and the largest start (or the --last-at VALUE) to the last VALUE; every other value, also one outside\n"
-           "the two, is placed in proportion. The result is exactly the file that the Kalvero window saves after\n"
-           "Convert.\n"
+           "the two, is placed in proportion; or each value goes along the line of the two sync points around it\n"
+           "(--point). The result is exactly the file that the Kalvero window saves after Convert.\n"
            "\n"
            "  -f, --first VALUE      the new value of the first subtitle: a frame number (.sub) or hh:mm:ss,mmm (.srt)\n"
            "  -l, --last VALUE       the new value of the last subtitle, in the same form\n"
@@ -34,13 +35,21 @@ std::string HelpText()
            "                         00:16:41,000 into 00:16:00,000 and frame 24000 into 25025. A rate is a decimal\n"
            "                         (23.976, 29.97 and 59.94 mean 24000/1001, 30000/1001 and 60000/1001; any other\n"
            "                         is taken exactly) or a fraction (24000/1001). Not with the four values above.\n"
+           "                         A MicroDVD frame-rate header ({1}{1}25) that names FROM is made to name TO.\n"
+           "      --point OLD=NEW    a sync point: the value OLD of the file, in the same form, goes to NEW. Given once,\n"
+           "                         every value moves by NEW - OLD; given more times, each value is re-timed by the\n"
+           "                         straight line of the two points around it (below the first and above the last,\n"
+           "                         by the nearest two), so a cut version is synced in one step. Two points with one\n"
+           "                         NEW make a cut: what lies between them goes to NEW. Not with the four values\n"
+           "                         above or with --fps.\n"
            "      --format sub|srt   the format of every INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
            "  -o, --output FILE      write the result to FILE, replacing it only once the whole result is written;\n"
            "                         standard output when absent or \"-\"; one INPUT only\n"
            "      --in-place         replace each INPUT by its result, as the window's Save replaces a file\n"
            "      --output-dir DIR   write each result to DIR under its INPUT's name\n"
            "      --dry-run          read, check and convert, write nothing; show the range found (first and last\n"
-           "                         anchor with their lines, number of subtitles), the factor and offset, the warnings\n"
+           "                         anchor with their lines, number of subtitles), the factor and offset, the points\n"
+           "                         the job means as --point arguments to paste, and the warnings\n"
            "      --verbose          say on standard error when each file's result is in place:\n"
            "                         \"kalvero-retime: INPUT: written to FILE\"\n"
            "  -h, --help             show this text\n"
@@ -61,7 +70,17 @@ std::string HelpText()
 namespace {
 
 /// The codes of the options without a short form.
-enum : int { FormatCode = 256, FirstAtCode, LastAtCode, FpsCode, InPlaceCode, OutputDirCode, DryRunCode, VerboseCode };
+enum : int {
+    FormatCode = 256,
+    FirstAtCode,
+    LastAtCode,
+    FpsCode,
+    PointCode,
+    InPlaceCode,
+    OutputDirCode,
+    DryRunCode,
+    VerboseCode
+};
 
 /// The long options.
 const option LongOptions[] = {
@@ -70,6 +89,7 @@ const option LongOptions[] = {
     {"first-at", required_argument, nullptr, FirstAtCode},
     {"last-at", required_argument, nullptr, LastAtCode},
     {"fps", required_argument, nullptr, FpsCode},
+    {"point", required_argument, nullptr, PointCode},
     {"format", required_argument, nullptr, FormatCode},
     {"output", required_argument, nullptr, 'o'},
     {"in-place", no_argument, nullptr, InPlaceCode},
@@ -135,8 +155,8 @@ std::string OutputPath(const std::string& dir, const std::string& input)
     return (std::filesystem::path(dir) / BaseName(input)).string();
 }
 
-/// --fps FROM:TO as FROM / TO in lowest terms.
-TFraction FpsFactor(const std::string& text)
+/// --fps FROM:TO as the two rates and FROM / TO in lowest terms.
+TRateChange RateChangeOf(const std::string& text)
 {
     const std::size_t colon = text.find(':');
     const std::optional<TRateFraction> from =
@@ -146,7 +166,7 @@ TFraction FpsFactor(const std::string& text)
     if (!from || !to)
         throw TError("--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '" + text + "'");
     if (const std::optional<TFraction> factor = RateChangeFactor(*from, *to))
-        return *factor;
+        return {*from, *to, *factor};
     throw TError("--fps " + text + " gives a factor whose terms do not fit in 32 bits");
 }
 
@@ -164,6 +184,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     const int argc = static_cast<int>(copies.size());
 
     std::optional<std::string> first, last, firstAt, lastAt, fps, format, output, outputDir;
+    std::vector<std::string> points;
     bool inPlace = false, dryRun = false, verbose = false;
     opterr = 0;
     optind = 0; // a fresh scan, also when called again
@@ -193,6 +214,12 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         case FpsCode:
             SetOnce(fps, code, optarg);
             break;
+        case PointCode:
+            if (std::string_view(optarg).find('=') == std::string_view::npos)
+                throw TError("--point must be OLD=NEW, two values such as 00:05:00,000=00:04:30,000 or 7200=6900, "
+                             "not '" + std::string(optarg) + "'");
+            points.emplace_back(optarg);
+            break;
         case FormatCode:
             SetOnce(format, code, optarg);
             break;
@@ -218,11 +245,14 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
             throw TError(RefusedOption(argv[optind - 1], optopt));
         }
     }
+    if (!points.empty() && (first || last || firstAt || lastAt || fps))
+        throw TError("option --point cannot be combined with --first, --last, --first-at, --last-at or --fps");
     if (fps && (first || last || firstAt || lastAt))
         throw TError("option --fps cannot be combined with --first, --last, --first-at or --last-at");
-    if (!fps && !first)
+    const bool values = !fps && points.empty();
+    if (values && !first)
         throw TError("option --first is missing");
-    if (!fps && !last)
+    if (values && !last)
         throw TError("option --last is missing");
     if (optind == argc)
         throw TError("INPUT is missing");
@@ -240,11 +270,12 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
 
     TOptions options;
     if (fps) {
-        options.Fps = FpsFactor(*fps);
-    } else {
+        options.Fps = RateChangeOf(*fps);
+    } else if (values) {
         options.First = std::move(*first);
         options.Last = std::move(*last);
     }
+    options.Points = std::move(points);
     options.FirstAt = std::move(firstAt);
     options.LastAt = std::move(lastAt);
     options.Output = output.value_or("");
@@ -299,8 +330,18 @@ TOptions ForInput(const TOptions& options, const TInputFile& input)
 TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format)
 {
     if (options.Fps)
-        return RateChangeValues(*options.Fps, format);
+        return RateChangeValues(options.Fps->Factor, format);
     TRetimeValues values;
+    if (!options.Points.empty()) {
+        std::vector<TSyncPoint> points;
+        for (const std::string& point : options.Points) {
+            const std::size_t equals = point.find('=');
+            const std::int32_t old = ValueFromText(format, std::string_view(point).substr(0, equals));
+            points.push_back({old, ValueFromText(format, std::string_view(point).substr(equals + 1))});
+        }
+        values.Points = SortSyncPoints(std::move(points), format);
+        return values;
+    }
     values.First = ValueFromText(format, options.First);
     values.Last = ValueFromText(format, options.Last);
     if (options.FirstAt)

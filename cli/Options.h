@@ -24,14 +24,16 @@ struct TInputFile {
 /// work (ForInput), the first one as parsed.
 struct TOptions {
     TAction Action = TAction::Retime;
-    /// --first and --last as typed; empty with --fps.
+    /// --first and --last as typed; empty with --fps or --point.
     std::string First;
     std::string Last;
     /// --first-at and --last-at as typed.
     std::optional<std::string> FirstAt;
     std::optional<std::string> LastAt;
-    /// --fps FROM:TO as FROM / TO, the factor of SubRip times.
-    std::optional<TFraction> Fps;
+    /// --fps FROM:TO: the two rates, and FROM / TO, the factor of SubRip times.
+    std::optional<TRateChange> Fps;
+    /// Each --point OLD=NEW, as typed, in the order given.
+    std::vector<std::string> Points;
     TFormat Format = TFormat::MicroDvd;
     /// Empty or "-" for standard output.
     std::string Output;
@@ -63,5 +65,6 @@ TOptions ParseOptions(const std::vector<std::string_view>& args);
 TOptions ForInput(const TOptions& options, const TInputFile& input);
 
 /// --first, --last, --first-at and --last-at read as a typed value of the format (failing as it does), in that order;
-/// or the values of --fps (RateChangeValues): (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960.
+/// or the values of --fps (RateChangeValues): (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960; or the points of --point,
+/// OLD before NEW and in the order given, sorted by SortSyncPoints, which refuses two of one OLD.
 TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format);

@@ -74,17 +74,20 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
             const TOptions one = ForInput(options, options.Inputs[i]);
             try {
                 if (one.DryRun) {
-                    WriteToStandardOutput(DryRunReport(one));
+                    WriteToStandardOutput(DryRunReport(one, shape));
                     continue;
                 }
+                // Made before the job, for nothing may run out of memory once the result is in place.
+                const std::string written =
+                    one.Verbose ? "kalvero-retime: " + EscapeControls(one.Input) + ": written to " +
+                                      (one.Output.empty() || one.Output == "-" ? "standard output" : EscapeControls(one.Output)) +
+                                      "\n"
+                                : std::string();
                 // The result is written all the same; what the window's box would say goes to standard error.
-                for (const std::string& warning : RetimeFile(one, shape).Texts())
+                for (const std::string& warning : RetimeFile(one, shape))
                     std::cerr << "kalvero-retime: " << about << "warning: " << warning << '\n';
                 // Said once the result is in place, so that after an interrupt the lines name the files done.
-                if (one.Verbose)
-                    std::cerr << "kalvero-retime: " << EscapeControls(one.Input) << ": written to "
-                              << (one.Output.empty() || one.Output == "-" ? "standard output" : EscapeControls(one.Output))
-                              << '\n';
+                std::cerr << written;
             } catch (const TError& e) {
                 // A failure without a line of the file names the file when there are several.
                 std::cerr << (several && !e.Line() ? "kalvero-retime: " + about + OneLineMessage(e.what())

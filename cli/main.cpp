@@ -6,8 +6,8 @@
 #endif
 
 #include "cli/RetimeTool.h"
-#include "files/LastCatch.h"
-#include "files/SignalPolicy.h"
+#include "process/LastCatch.h"
+#include "process/SignalPolicy.h"
 
 int main(int argc, char** argv)
 {

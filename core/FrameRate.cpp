@@ -1,6 +1,7 @@
 #include "core/FrameRate.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -106,6 +107,71 @@ TRetimeValues RateChangeValues(TFraction factor, TFormat format)
     values.Last = times ? factor.Num : factor.Den;
     values.Anchors = {0, times ? factor.Den : factor.Num};
     return values;
+}
+
+std::string FrameRateText(TRateFraction rate)
+{
+    for (const TFrameRate& standard : Rates) {
+        if (rate == TRateFraction{std::uint64_t(standard.Num), std::uint64_t(standard.Den)})
+            return standard.Text;
+    }
+    // Whole, then as many decimals as a denominator of twos and fives needs; any other to three, rounded.
+    std::uint64_t scale = 1;
+    int decimals = 0;
+    while ((scale % rate.Den != 0) && decimals < 18) {
+        scale *= 10;
+        ++decimals;
+    }
+    std::uint64_t whole = rate.Num / rate.Den;
+    const std::uint64_t remainder = rate.Num % rate.Den;
+    std::uint64_t fraction = 0;
+    if (scale % rate.Den == 0) {
+        // Below the scale, at most 10^18.
+        fraction = remainder * (scale / rate.Den);
+    } else {
+        decimals = 3;
+        // remainder < Den < 2^63, so a thousand times it is held in 128 bits.
+        const unsigned __int128 thousandths = (static_cast<unsigned __int128>(remainder) * 1000 + rate.Den / 2) / rate.Den;
+        fraction = static_cast<std::uint64_t>(thousandths);
+        if (fraction == 1000) {
+            ++whole;
+            fraction = 0;
+        }
+    }
+    std::string text = std::to_string(whole);
+    if (decimals > 0) {
+        const std::string digits = std::to_string(fraction);
+        text += '.';
+        text.append(static_cast<std::size_t>(decimals) - digits.size(), '0');
+        text += digits;
+    }
+    return text;
+}
+
+THeaderRate ChangeHeaderRate(std::string_view header, const TRateChange& change)
+{
+    constexpr std::string_view lead = "{1}{1}";
+    THeaderRate result{std::string(header)};
+    if (!header.starts_with(lead))
+        return result;
+    std::string number(header.substr(lead.size()));
+    const std::size_t separator = number.find_first_of(".,");
+    if (separator != std::string::npos)
+        number[separator] = '.';
+    const std::optional<TRateFraction> rate = ReadFrameRate(number);
+    if (!rate)
+        return result;
+    if (*rate != change.From) {
+        result.NamesNew = *rate == change.To;
+        return result;
+    }
+    // The header's own form: its separator.
+    std::string to = FrameRateText(change.To);
+    if (const std::size_t point = to.find('.'); point != std::string::npos && separator != std::string::npos)
+        to[point] = header[lead.size() + separator];
+    result.Line = std::string(lead) + to;
+    result.Changed = true;
+    return result;
 }
 
 std::optional<std::string> FrameRatePair(double factor, TFormat format)

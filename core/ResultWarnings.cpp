@@ -154,6 +154,16 @@ void TResultWarnings::NoteConversion(const TRangeFound& found, std::int64_t line
         NoteConversion(found, lines, std::span<const TSyncPoint>(values.Points));
 }
 
+void TResultWarnings::NoteKeptFrameRateHeader(std::int64_t index, std::string_view header, const TRateChange& change,
+                                              bool namesNew)
+{
+    FKeptHeader = "the frame-rate header " + std::string(header) + " on line " + std::to_string(FFirstLine + index) +
+                  (namesNew ? " names the new rate already"
+                            : " names neither " + FrameRateText(change.From) + " nor " + FrameRateText(change.To) +
+                                  " fps") +
+                  ", so it is kept as it is";
+}
+
 void TResultWarnings::Merge(const TResultWarnings& later)
 {
     FNothingRetimed = FNothingRetimed || later.FNothingRetimed;
@@ -164,6 +174,8 @@ void TResultWarnings::Merge(const TResultWarnings& later)
         FSmallestLate = later.FSmallestLate;
     if (FLargestEarly == 0)
         FLargestEarly = later.FLargestEarly;
+    if (!FKeptHeader)
+        FKeptHeader = later.FKeptHeader;
     if (FBackwards.empty())
         FBackwards = later.FBackwards;
     for (const TCut& cut : later.FCuts) {
@@ -218,6 +230,8 @@ std::vector<std::string> TResultWarnings::Texts() const
         texts.push_back("the largest start, on line " + std::to_string(FLargestEarly) +
                         ", lies in the first half of the file: the last value went to it, which may be a stray "
                         "cue such as an advertisement");
+    if (FKeptHeader)
+        texts.push_back(*FKeptHeader);
     for (const TCut& cut : FCuts) {
         const std::string points = "the cut of the sync points " + ValueText(FFormat, cut.From.Old) + " and " +
                                    ValueText(FFormat, cut.To.Old) + ", which both go to " +

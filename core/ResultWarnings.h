@@ -7,9 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/FrameRate.h"
 #include "core/Retime.h"
 #include "core/SubList.h"
 #include "core/SyncPoints.h"
@@ -28,7 +30,7 @@ TStrayCues FindStrayCues(const TRangeFound& found, std::int64_t lines);
 /// The warnings of one result, or of one piece of it. Kinds of the whole conversion: nothing was re-timed, the first
 /// value after the last or the first anchor after the last (when the other pair runs the usual way), the first value
 /// equal to the last, pairs of sync points that run backwards, the smallest start in the second half of the file or
-/// the largest in its first.
+/// the largest in its first, a frame-rate header that a change of rate kept as it was.
 /// Kinds of lines, each with its count and first line: subtitles squeezed by a cut, cut by cut; new values below zero,
 /// values that Load cannot read back (SubRip time codes of 100 hours or more, MicroDVD frame numbers outside 32 bits,
 /// exponent form included), SubRip timing lines with a start of 0 or less, which are kept unchanged, subtitles that now
@@ -62,6 +64,9 @@ public:
     /// NoteConversion of a job's values: of its sync points when it gives them, else of its first and last value
     /// and their anchors.
     void NoteConversion(const TRangeFound& found, std::int64_t lines, const TRetimeValues& values);
+    /// Notes that a change of frame rate kept the frame-rate header at index as it is, for it names the new rate
+    /// already (namesNew) or neither rate (ChangeHeaderRate).
+    void NoteKeptFrameRateHeader(std::int64_t index, std::string_view header, const TRateChange& change, bool namesNew);
     /// Adds the warnings of a piece of the result that comes after this one.
     void Merge(const TResultWarnings& later);
     /// Whether the result holds nothing to warn about.
@@ -94,6 +99,8 @@ private:
     // The line of the smallest start when it lies in the second half, of the largest when in the first; else 0.
     std::int64_t FSmallestLate = 0;
     std::int64_t FLargestEarly = 0;
+    // What is said of a frame-rate header kept as it was.
+    std::optional<std::string> FKeptHeader;
     // Pairs of sync points that run backwards, in order.
     std::vector<std::pair<TSyncPoint, TSyncPoint>> FBackwards;
     // The cuts that squeeze a subtitle, by pair.

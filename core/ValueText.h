@@ -12,5 +12,6 @@
 std::int32_t ValueFromText(TFormat format, std::string_view text);
 
 /// A value as the user types it, which ValueFromText reads back: (MicroDvd, 250) -> "250",
-/// (SubRip, 18000) -> "00:00:18,000".
+/// (SubRip, 18000) -> "00:00:18,000", (SubRip, -1500) -> "-00:00:01,500". SubRip values of 100 hours or more in
+/// magnitude have no such form: they are written with three-digit hours, which no time code may have.
 std::string ValueText(TFormat format, std::int32_t value);

@@ -1,8 +1,12 @@
 #include "files/AtomicSave.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -252,4 +256,26 @@ void SaveFileAtomically(const std::string& fileName, std::string_view bytes, std
     TAtomicFile file(fileName, std::move(expected));
     file.Write(bytes);
     file.Commit();
+}
+
+std::string TemporaryName()
+{
+    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Without the random source (a system too old for it) the name is made unique in this process and unlikely
+        // elsewhere; an O_EXCL open decides in any case.
+        static std::atomic<std::uint64_t> counter{0};
+        std::uint64_t mixed = (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15u ^
+                              static_cast<std::uint64_t>(::getpid()) << 32 ^
+                              static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (unsigned char& byte : random) {
+            byte = static_cast<unsigned char>(mixed);
+            mixed = mixed >> 8 | mixed << 56;
+        }
+    }
+    std::string name = ".kalvero-";
+    for (const unsigned char byte : random)
+        name += Digits[byte % (sizeof Digits - 1)];
+    return name + ".tmp";
 }

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "core/Error.h"
-#include "files/FileDescriptor.h"
 #include "files/FileIdentity.h"
-#include "files/SignalCleanup.h"
+#include "process/FileDescriptor.h"
+#include "process/SignalPolicy.h"
 
 /// The one file that a save may replace, such as the file it was made from, and the message it fails with when the
 /// name leads to another file, or to none, or the file is no longer in that state.
@@ -77,6 +77,10 @@ private:
 /// made either: descriptors (EMFILE, ENFILE), the disk or a quota (ENOSPC, EDQUOT) run out ->
 /// "Cannot create file out.srt: Too many open files".
 TError CannotCreate(const std::string& fileName, int error);
+
+/// A fresh name for a temporary file, ".kalvero-" and 8 random letters or digits and ".tmp", drawn from the
+/// system's random source, which any number of threads may share.
+std::string TemporaryName();
 
 /// Writes bytes to a temporary file beside fileName, flushes it and renames it over fileName, keeping the old permission bits.
 /// Fails with "Cannot create file %s" or "Stream write error", or as TAtomicFile with expected; on failure fileName

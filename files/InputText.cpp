@@ -1,70 +1,14 @@
 #include "files/InputText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "files/LineBreaks.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 namespace {
-
-bool FolderOfExists(const std::string& fileName)
-{
-    const std::size_t slash = fileName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-/// Reads fd to its end onto bytes, but never more than maxBytes + 1 bytes; gives the errno of a failed read, or 0.
-/// What does not fit the first block goes into further ones, joined at the end, so that bytes are never held twice
-/// over while a buffer grows. The size of a regular file is only a hint: it may grow meanwhile.
-int ReadAll(int fd, std::size_t sizeHint, std::size_t maxBytes, std::string& bytes)
-{
-    const std::size_t most = std::max(maxBytes, maxBytes + 1);
-    std::size_t blockSize = std::min(most, sizeHint > 0 ? sizeHint + 1 : std::size_t(65536));
-    std::vector<std::string> blocks;
-    std::size_t total = 0;
-    int error = 0;
-    for (bool end = false; !end && error == 0 && total <= maxBytes;) {
-        std::string block(blockSize, '\0');
-        std::size_t used = 0;
-        while (used < block.size()) {
-            const ssize_t n = ::read(fd, block.data() + used, block.size() - used);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = errno;
-                break;
-            }
-            if (n == 0) {
-                end = true;
-                break;
-            }
-            used += static_cast<std::size_t>(n);
-        }
-        total += used;
-        block.resize(used);
-        blocks.push_back(std::move(block));
-        blockSize = std::min({most - total, blockSize * 2, std::size_t(64) << 20});
-    }
-    if (blocks.size() == 1) {
-        bytes = std::move(blocks.front());
-        return error;
-    }
-    bytes.reserve(total);
-    for (std::string& block : blocks) {
-        bytes += block;
-        std::string().swap(block);
-    }
-    return error;
-}
 
 /// Where the pieces of bytes begin and end: a piece ends after the first LF that begins at least pieceBytes after
 /// its start, a UTF-16 LF unit in UTF-16 text, or at the end.
@@ -172,30 +116,6 @@ std::string_view BeforeLastLf(std::string_view piece)
 
 } // namespace
 
-std::string SrtErrorMessage(int error, const std::string& fileName)
-{
-    switch (error) {
-    case ENOENT:
-        return FolderOfExists(fileName) ? "File not found" : "Invalid filename";
-    case ENOTDIR:
-        return "Invalid filename";
-    case EMFILE:
-    case ENFILE:
-        return "Too many open files";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return "File access denied";
-    default:
-        return "I/O error " + std::to_string(error);
-    }
-}
-
-TError ChangedWhileRead(const std::string& fileName)
-{
-    return TError("File " + fileName + " changed while it was read");
-}
-
 std::string NormalizeSubText(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));
@@ -203,55 +123,16 @@ std::string NormalizeSubText(std::string_view bytes)
 }
 
 TInputText::TInputText(const std::string& fileName, TFormat format, const TReading& reading)
-    : FFileName(fileName)
+    : FBytes(fileName, format, reading.Map, reading.MaxText)
 {
-    const bool sub = format == TFormat::MicroDvd;
-    const auto openFailure = [&](int error) {
-        return TError(sub ? "Cannot open file " + fileName : SrtErrorMessage(error, fileName));
-    };
-    const auto readFailure = [&](int error) {
-        return TError(sub ? "Cannot read file " + fileName : SrtErrorMessage(error, fileName));
-    };
-    FFd = TFileDescriptor::Open(fileName, O_RDONLY | O_CLOEXEC);
-    if (!FFd)
-        throw openFailure(errno);
-    struct stat st {};
-    if (::fstat(FFd.Get(), &st) != 0)
-        throw readFailure(errno);
-    // A folder opens for reading, but it is no file to load.
-    if (S_ISDIR(st.st_mode))
-        throw openFailure(EISDIR);
-    const bool regular = S_ISREG(st.st_mode);
-    if (regular)
-        FOpened = TFileIdentity::Of(st);
-    if (sub && regular && static_cast<std::uintmax_t>(st.st_size) > reading.MaxText)
-        throw TError("Text exceeds memo capacity");
-
-    std::string_view bytes;
-    std::optional<TError> readFault;
-    if (reading.Map && regular && st.st_size > 0)
-        FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
-    if (FMapped) {
-        bytes = FMapped->Bytes();
-    } else {
-        const int error = ReadAll(FFd.Get(), regular ? static_cast<std::size_t>(st.st_size) : 0,
-                                  sub ? reading.MaxText : SIZE_MAX, FRead);
-        if (sub && FRead.size() > reading.MaxText)
-            throw TError("Text exceeds memo capacity");
-        if (error != 0 && sub)
-            throw readFailure(error);
-        if (error != 0)
-            readFault = TError(SrtErrorMessage(error, fileName));
-        bytes = FRead;
-    }
-
+    const std::string_view bytes = FBytes.Bytes();
     FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
     // The mark is set aside before the first line is read, and the result gets it back.
     const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
                                      ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
                                      : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
     FForm.Mark = markSize > 0;
-    FFault = std::move(readFault);
+    FFault = FBytes.ReadFault();
     Prepare(format, bytes.substr(markSize), markSize, reading);
 }
 
@@ -324,24 +205,12 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     bool allMade = true;
     for (std::size_t i = 0; i < kept; ++i)
         allMade = allMade && !FMade[i].empty() && FPieces[i].data() == FMade[i].data();
-    if (allMade) {
-        FLostBytes = FMapped && FMapped->LostBytes();
-        FMapped.reset();
-        std::string().swap(FRead);
-    }
+    if (allMade)
+        FBytes.Release();
 }
 
 void TInputText::ThrowFault() const
 {
     if (FFault)
         throw *FFault;
-}
-
-void TInputText::CheckUnchanged() const
-{
-    if (!FOpened)
-        return;
-    const std::optional<TFileIdentity> now = TFileIdentity::OfDescriptor(FFd.Get());
-    if (!now || !now->SameVersion(*FOpened) || FLostBytes || (FMapped && FMapped->LostBytes()))
-        throw ChangedWhileRead(FFileName);
 }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "files/SignalPolicy.h"
+#include "process/SignalPolicy.h"
 
 namespace {
 
@@ -19,22 +19,12 @@ std::atomic<bool> Lost[SlotCount];
 std::uintptr_t Starts[SlotCount];
 std::uintptr_t Ends[SlotCount];
 
-int ClaimSlot() noexcept
-{
-    for (int i = 0; i < SlotCount; ++i) {
-        bool free = false;
-        if (Claimed[i].compare_exchange_strong(free, true))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size)
 {
-    TakeOverLostBytes();
-    const int slot = ClaimSlot();
+    TakeOverLostBytes(CoverLostBytes);
+    const int slot = ClaimSlot(Claimed);
     if (slot < 0)
         return std::nullopt;
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "core/Error.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/Error.h"
 #include "files/FileExt.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "media/AudioDecode.h"
 #include "media/SpeechTrack.h"
 

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "core/FrameRate.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "sync/Correlate.h"
 #include "sync/CueFit.h"
 #include "sync/GoldenSection.h"

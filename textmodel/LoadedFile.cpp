@@ -13,5 +13,5 @@ std::string TLoadedFile::Name() const
 
 bool TLoadedFile::ResultIsStale() const
 {
-    return ResultAnchors && *ResultAnchors != Anchors;
+    return ResultChoice && *ResultChoice != Choice;
 }

@@ -1,5 +1,5 @@
-// The file the window has loaded, as one model that the window shows: what it is, how it stores its text, the
-// anchors chosen in it, and which of them the result in the Converted pane was made with.
+// The file the window has loaded, as one model that the window shows: what it is, how it stores its text, what the
+// user chose to re-time it by, and what the result in the Converted pane was made with.
 #pragma once
 
 #include <optional>
@@ -8,6 +8,8 @@
 #include "core/Format.h"
 #include "files/FileIdentity.h"
 #include "files/TextForm.h"
+#include "textmodel/RetimeModes.h"
+#include "textmodel/SyncPointList.h"
 
 /// The records chosen as the first and the last anchor, counted from 0; none: the smallest and the largest start.
 struct TAnchorChoice {
@@ -15,6 +17,22 @@ struct TAnchorChoice {
     std::optional<int> Last;
 
     bool operator==(const TAnchorChoice&) const = default;
+};
+
+/// What the user chose to re-time by: the two boxes with their anchors while the list of sync points is empty, else
+/// the points alone. The anchors are the list's two-point case: a point added to an empty list takes along each end
+/// of the two boxes that the user chose or typed (the window decides which), and the anchors then go back to the
+/// smallest and the largest start.
+struct TRetimeChoice {
+    TAnchorChoice Anchors;
+    TPointList Points;
+    /// The change of frame rate that filled the points ("Change frame rate..."), while they are as it left them: a
+    /// MicroDVD frame-rate header then names the new rate, as the batch tool's --fps writes it.
+    std::optional<TRateChange> RateChange;
+
+    bool operator==(const TRetimeChoice&) const = default;
+    /// Whether the points re-time the file, not the two boxes.
+    bool ByPoints() const noexcept { return !Points.empty(); }
 };
 
 /// A file that Load has read to its end. The records themselves are the window's list.
@@ -26,14 +44,14 @@ struct TLoadedFile {
     TTextForm Form;
     /// The file as it was when Load began to read it; none when the system could not tell.
     std::optional<TFileIdentity> Identity;
-    TAnchorChoice Anchors;
-    /// The anchors that the result in the Converted pane was made with; none while the pane holds no result.
-    std::optional<TAnchorChoice> ResultAnchors;
+    TRetimeChoice Choice;
+    /// What the result in the Converted pane was made with; none while the pane holds no result.
+    std::optional<TRetimeChoice> ResultChoice;
 
     /// The extension of the format, which Save gives a name that lacks it: ".sub" or ".srt".
     std::string FileExt() const;
     /// The name without its folder: "/subs/film.srt" -> "film.srt".
     std::string Name() const;
-    /// Whether the Converted pane holds a result made with other anchors than those chosen now.
+    /// Whether the Converted pane holds a result made with another choice than the one made now.
     bool ResultIsStale() const;
 };

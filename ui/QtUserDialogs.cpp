@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "ui/DisplayText.h"
+#include "ui/ModeDialogs.h"
 
 namespace {
 
@@ -93,6 +94,16 @@ TSaveAnswer TQtUserDialogs::AskToSave(const std::string& question, bool canSave)
     if (save && box.clickedButton() == save)
         return TSaveAnswer::Save;
     return box.clickedButton() == discard ? TSaveAnswer::Discard : TSaveAnswer::Cancel;
+}
+
+std::optional<std::string> TQtUserDialogs::AskShift(const std::string& form, const std::string& text)
+{
+    return RunShiftDialog(FOwner, QString::fromLatin1(Title), form, text);
+}
+
+std::optional<TRateTexts> TQtUserDialogs::AskFrameRates(const TRateTexts& rates)
+{
+    return RunFrameRateDialog(FOwner, QString::fromLatin1(Title), rates);
 }
 
 void TQtUserDialogs::ShowProgress(const std::string& stage, int percent)

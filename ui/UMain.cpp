@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -40,14 +41,19 @@
 #include "core/AnchorLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
+#include "core/FrameRate.h"
 #include "files/AtomicSave.h"
 #include "files/FileExt.h"
 #include "files/FileIdentity.h"
 #include "files/FormatHint.h"
 #include "files/Loading.h"
+#include "files/PieceConversion.h"
+#include "process/Workers.h"
 #include "textmodel/CodePage.h"
 #include "textmodel/CodePageDetection.h"
 #include "textmodel/PaneEncoding.h"
+#include "textmodel/RetimeModes.h"
+#include "textmodel/SyncPointList.h"
 #include "ui/Busy.h"
 #include "ui/Button.h"
 #include "ui/DisplayText.h"
@@ -163,6 +169,18 @@ QLabel* WrappingLabel(QWidget* parent, const QString& text = {})
     return label;
 }
 
+/// A button beside another that drops its menu down; the arrow alone says that a list drops down.
+void ArrowMenu(QToolButton* button, QMenu* menu, const QString& tip, const QString& name)
+{
+    button->setArrowType(Qt::DownArrow);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(menu);
+    button->setToolTip(tip);
+    button->setAccessibleName(name);
+    button->setFocusPolicy(Qt::StrongFocus);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
@@ -178,7 +196,11 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
       edtFirst(new QLineEdit(this)),
       Label2(WrappingLabel(this, QStringLiteral("Last subtitle frame/time"))),
       edtLast(new QLineEdit(this)),
+      lblPoints(WrappingLabel(this, QStringLiteral("Sync points: type each new value"))),
+      lstPoints(this),
       btnConvert(new TButton(QStringLiteral("2. Convert"), this)),
+      btnModes(new QToolButton(this)),
+      mnuModes(new QMenu(btnModes)),
       btnSave(new TButton(QStringLiteral("3. Save"), this)),
       btnSaveAs(new TButton(QStringLiteral("Save as…"), this)),
       GroupBox2(new QGroupBox(this)),
@@ -205,7 +227,8 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     // The controls go by their names, for tools that drive the window as a user would.
     const std::pair<QObject*, const char*> names[] = {
         {GroupBox1, "GroupBox1"}, {btnLoad, "btnLoad"}, {btnRecent, "btnRecent"}, {Label1, "Label1"},
-        {edtFirst, "edtFirst"}, {Label2, "Label2"}, {edtLast, "edtLast"}, {btnConvert, "btnConvert"},
+        {edtFirst, "edtFirst"}, {Label2, "Label2"}, {edtLast, "edtLast"}, {lblPoints, "lblPoints"},
+        {lstPoints.View(), "lstPoints"}, {btnConvert, "btnConvert"}, {btnModes, "btnModes"},
         {btnSave, "btnSave"}, {btnSaveAs, "btnSaveAs"}, {GroupBox2, "GroupBox2"}, {barStray, "barStray"},
         {lblStray, "lblStray"}, {btnStrayFirst, "btnStrayFirst"}, {btnStrayLast, "btnStrayLast"},
         {Memo2.View(), "Memo2"}, {Label4, "Label4"}, {Memo1.View(), "Memo1"}, {Label3, "Label3"},
@@ -214,6 +237,9 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     for (const auto& [control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
     ShowTitle();
+    // The list of sync points shows once it holds one.
+    lblPoints->hide();
+    lstPoints.View()->hide();
     LayOutControls();
 
     btnConvert->setEnabled(false);
@@ -234,20 +260,23 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     cmbEncoding->setAccessibleName(QStringLiteral("Text encoding"));
     lblEncoding->setBuddy(cmbEncoding);
 
-    // The arrow alone says that a list drops down.
-    btnRecent->setArrowType(Qt::DownArrow);
-    btnRecent->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    btnRecent->setPopupMode(QToolButton::InstantPopup);
-    btnRecent->setMenu(mnuRecent);
-    btnRecent->setToolTip(QStringLiteral("Recent files"));
-    btnRecent->setAccessibleName(QStringLiteral("Recent files"));
-    btnRecent->setFocusPolicy(Qt::StrongFocus);
+    // The recent files drop down beside Load, and the two other modes beside Convert.
+    ArrowMenu(btnRecent, mnuRecent, QStringLiteral("Recent files"), QStringLiteral("Recent files"));
+    ArrowMenu(btnModes, mnuModes, QStringLiteral("Shift by… or Change frame rate…"),
+              QStringLiteral("Other ways to convert"));
+    btnModes->setEnabled(false);
+    connect(mnuModes->addAction(QStringLiteral("Shift by…")), &QAction::triggered, this,
+            [this] { RunHandler(&TfrmMain::ShiftByClick); });
+    connect(mnuModes->addAction(QStringLiteral("Change frame rate…")), &QAction::triggered, this,
+            [this] { RunHandler(&TfrmMain::ChangeFrameRateClick); });
 
     setTabOrder(btnLoad, btnRecent);
     setTabOrder(btnRecent, edtFirst);
     setTabOrder(edtFirst, edtLast);
-    setTabOrder(edtLast, btnConvert);
-    setTabOrder(btnConvert, btnSave);
+    setTabOrder(edtLast, lstPoints.View());
+    setTabOrder(lstPoints.View(), btnConvert);
+    setTabOrder(btnConvert, btnModes);
+    setTabOrder(btnModes, btnSave);
     setTabOrder(btnSave, btnSaveAs);
     setTabOrder(btnSaveAs, btnStrayFirst);
     setTabOrder(btnStrayFirst, btnStrayLast);
@@ -281,7 +310,44 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     Memo1.View()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1.View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const std::unique_ptr<QMenu> menu = OriginalMenu(Memo1.View()->cursorForPosition(at).blockNumber());
-        menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
+        // A point added is typed in at once: its box takes back the focus that the closing menu gives the pane, once
+        // the menu is gone.
+        if (const QAction* chosen = menu->exec(Memo1.View()->viewport()->mapToGlobal(at));
+            chosen && chosen->text() == QStringLiteral("Add sync point here"))
+            QTimer::singleShot(0, this, [this] { lstPoints.EditAgain(); });
+    });
+    // The list of sync points: what the user types is the model's at once, Enter in the last row moves on to Convert,
+    // and its own menu and Delete remove rows.
+    lstPoints.OnEdited([this](int row, const QString& text) {
+        if (!FLoaded || row < 0 || row >= static_cast<int>(FLoaded->Choice.Points.size()))
+            return;
+        FLoaded->Choice.Points[static_cast<std::size_t>(row)].New = text.toUtf8().toStdString();
+        // A value typed over makes the points no longer a change of frame rate.
+        FLoaded->Choice.RateChange.reset();
+        ShowLoadedFile();
+    });
+    lstPoints.OnEnterAtEnd([this] { btnConvert->setFocus(Qt::TabFocusReason); });
+    lstPoints.View()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstPoints.View(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = lstPoints.RowAt(at);
+        QMenu menu;
+        QAction* remove = menu.addAction(QStringLiteral("Remove sync point"));
+        remove->setEnabled(row >= 0);
+        connect(remove, &QAction::triggered, this, [this, row] {
+            if (!TBusy::Working())
+                RemoveSyncPoint(row);
+        });
+        connect(menu.addAction(QStringLiteral("Clear points")), &QAction::triggered, this, [this] {
+            if (!TBusy::Working())
+                ClearSyncPoints();
+        });
+        menu.exec(lstPoints.View()->viewport()->mapToGlobal(at));
+    });
+    auto* removeKey = new QShortcut(QKeySequence(QKeySequence::Delete), lstPoints.View());
+    removeKey->setContext(Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, this, [this] {
+        if (!TBusy::Working())
+            RemoveSyncPoint(lstPoints.ActiveRow());
     });
     // Enter in a value box converts, as the button would; Ctrl+S saves only while Save is enabled.
     connect(edtFirst, &QLineEdit::returnPressed, btnConvert, &QPushButton::click);
@@ -354,8 +420,15 @@ void TfrmMain::LayOutControls()
     items->addSpacing(Scaled(4));
     for (QWidget* control : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(edtLast)})
         items->addWidget(control);
+    items->addSpacing(Scaled(6));
+    items->addWidget(lblPoints);
+    items->addWidget(lstPoints.View());
     items->addSpacing(Scaled(8));
-    items->addWidget(btnConvert);
+    auto* convertRow = new QHBoxLayout;
+    convertRow->setSpacing(Scaled(2));
+    convertRow->addWidget(btnConvert, 1);
+    convertRow->addWidget(btnModes);
+    items->addLayout(convertRow);
     items->addSpacing(Scaled(4));
     auto* saveRow = new QHBoxLayout;
     saveRow->setSpacing(Scaled(4));
@@ -374,7 +447,8 @@ void TfrmMain::LayOutControls()
     items->addStretch(1);
     for (QWidget* control : {static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnRecent),
                              static_cast<QWidget*>(edtFirst), static_cast<QWidget*>(edtLast),
-                             static_cast<QWidget*>(btnConvert), static_cast<QWidget*>(btnSave),
+                             static_cast<QWidget*>(btnConvert), static_cast<QWidget*>(btnModes),
+                             static_cast<QWidget*>(btnSave),
                              static_cast<QWidget*>(btnSaveAs), static_cast<QWidget*>(cmbEncoding)})
         control->setMinimumHeight(Scaled(control == edtFirst || control == edtLast || control == cmbEncoding ? 21 : 25));
     scrMenu->setWidget(menu);
@@ -387,10 +461,7 @@ void TfrmMain::LayOutControls()
     QVBoxLayout* groupBox1 = column(GroupBox1, 0);
     groupBox1->setContentsMargins(0, 0, 0, 0);
     groupBox1->addWidget(scrMenu);
-    // As wide as at design, wider where the controls need it, with room for a scroll bar.
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    GroupBox1->setFixedWidth(std::max(Scaled(190), menu->minimumSizeHint().width() + scrollBar +
-                                                       2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth)));
+    FitColumnWidth();
 
     // The panes share the rest and take every bit of extra room; the user can move the split between them.
     const auto paneColumn = [&](QLabel* caption, TPane& pane) {
@@ -448,6 +519,30 @@ QSize TfrmMain::ScreenRoom() const
     // What the screen leaves for the client area once the window manager's frame is drawn around it.
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     return screen->availableGeometry().size() - QSize(titleBar / 2, 2 * titleBar);
+}
+
+void TfrmMain::FitColumnWidth()
+{
+    // As wide as at design, wider where the controls need it (the list of sync points while it is shown), with room
+    // for a scroll bar.
+    const int frames = style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                       2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // While the list shows, the column's sides are narrower so that it takes less from the panes.
+    const bool list = !lstPoints.View()->isHidden();
+    const int side = list ? Scaled(8) : Scaled(20);
+    scrMenu->widget()->layout()->setContentsMargins(side, Scaled(8), side, Scaled(8));
+    int width = std::max(Scaled(190), scrMenu->widget()->minimumSizeHint().width() + frames);
+    if (list)
+        width = std::max(width, lstPoints.NeededWidth(lstPoints.RowCount()) + 2 * side + frames);
+    const int before = GroupBox1->minimumWidth();
+    if (width == before)
+        return;
+    GroupBox1->setFixedWidth(width);
+    // The panes keep their room: a shown window grows with the column as far as the screen allows, and gives the
+    // room back once the column narrows again.
+    if (isVisible() && !isMaximized() && !isFullScreen() && before > 0)
+        resize(std::max(minimumSizeHint().width(), std::min(this->width() + width - before, ScreenRoom().width())),
+               height());
 }
 
 void TfrmMain::FitColumn()
@@ -521,7 +616,7 @@ bool TfrmMain::MayDropTypedWork()
 {
     if (!Memo2.HasTypedWork())
         return true;
-    const bool canSave = FLoaded && FLoaded->ResultAnchors;
+    const bool canSave = FLoaded && FLoaded->ResultChoice;
     switch (FDialogs.AskToSave("The Converted pane holds typed changes that are not saved. Save them?", canSave)) {
     case TSaveAnswer::Save:
         return SaveConverted();
@@ -620,6 +715,7 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     Memo1.Clear();
     Memo2.Clear();
     FSubs->ClearSubs();
+    ShowPoints();
     ShowLoadedFile();
     // The next Save dialog opens beside the loaded file, listing files of its format.
     SaveDialog1.SetFileName({});
@@ -646,6 +742,7 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     // The file as Load opened it: Save over it asks when it is no longer so.
     FLoaded = TLoadedFile{fileName, *format, loaded.Form, loaded.File, {}, {}};
     RememberFile(fileName);
+    ShowPoints();
     ShowLoadedFile();
 }
 
@@ -678,8 +775,8 @@ void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoad
         last = FSubs->Items(lastSub).Start;
     }
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(ValueText(format, found.Range.Min)));
-        edtLast->setText(QString::fromStdString(ValueText(format, last)));
+        SetBoxText(0, QString::fromStdString(ValueText(format, found.Range.Min)));
+        SetBoxText(1, QString::fromStdString(ValueText(format, last)));
     }
 }
 
@@ -848,50 +945,189 @@ std::unique_ptr<QMenu> TfrmMain::OriginalMenu(int line)
 {
     std::unique_ptr<QMenu> menu(Memo1.View()->createStandardContextMenu());
     menu->addSeparator();
-    // Only a loaded file has subtitles to choose from.
+    // Only a loaded file has subtitles to choose from. While the list holds sync points they alone re-time the file,
+    // so the anchors wait until it is empty again.
     const int record = FLoaded ? SubtitleOfLine(*FSubs, FLoaded->Format, line) : -1;
-    for (const bool first : {true, false}) {
-        QAction* use = menu->addAction(first ? QStringLiteral("Use as first subtitle") : QStringLiteral("Use as last subtitle"));
-        use->setEnabled(record >= 0);
-        connect(use, &QAction::triggered, this, [this, first, record] {
+    const bool byPoints = FLoaded && FLoaded->Choice.ByPoints();
+    const int row = FLoaded && record >= 0 ? RowOfRecord(FLoaded->Choice.Points, record) : -1;
+    const auto entry = [&](const char* caption, bool enabled, auto command) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [command] {
             if (!TBusy::Working())
-                UseAsAnchor(first, record);
+                command();
         });
-    }
-    QAction* both = menu->addAction(QStringLiteral("Use smallest and largest start"));
-    both->setEnabled(FLoaded.has_value());
-    connect(both, &QAction::triggered, this, [this] {
-        if (!TBusy::Working())
-            UseSmallestAndLargest();
-    });
+    };
+    entry("Use as first subtitle", record >= 0 && !byPoints, [this, record] { UseAsAnchor(true, record); });
+    entry("Use as last subtitle", record >= 0 && !byPoints, [this, record] { UseAsAnchor(false, record); });
+    entry("Use smallest and largest start", FLoaded && !byPoints, [this] { UseSmallestAndLargest(); });
+    menu->addSeparator();
+    entry("Add sync point here", record >= 0 && row < 0, [this, record] { AddSyncPoint(record); });
+    entry("Remove sync point", row >= 0, [this, row] { RemoveSyncPoint(row); });
+    entry("Clear points", byPoints, [this] { ClearSyncPoints(); });
     return menu;
 }
 
 void TfrmMain::UseAsAnchor(bool first, int record)
 {
-    if (!FLoaded || record < 0 || record >= FSubs->Count())
+    if (!FLoaded || FLoaded->Choice.ByPoints() || record < 0 || record >= FSubs->Count())
         return;
-    (first ? FLoaded->Anchors.First : FLoaded->Anchors.Last) = record;
-    (first ? edtFirst : edtLast)->setText(QString::fromStdString(ValueText(FLoaded->Format, FSubs->Items(record).Start)));
+    (first ? FLoaded->Choice.Anchors.First : FLoaded->Choice.Anchors.Last) = record;
+    SetBoxText(first ? 0 : 1, QString::fromStdString(ValueText(FLoaded->Format, FSubs->Items(record).Start)));
     ShowLoadedFile();
 }
 
 void TfrmMain::UseSmallestAndLargest()
 {
-    if (!FLoaded)
+    if (!FLoaded || FLoaded->Choice.ByPoints())
         return;
-    FLoaded->Anchors = {};
+    FLoaded->Choice.Anchors = {};
+    ShowSmallestAndLargest();
+    ShowLoadedFile();
+}
+
+void TfrmMain::ShowSmallestAndLargest()
+{
     const TRangeFound found = FindReferenceRange(*FSubs, FLoaded->Format);
     if (found.Count > 0) {
-        edtFirst->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Min)));
-        edtLast->setText(QString::fromStdString(ValueText(FLoaded->Format, found.Range.Max)));
+        SetBoxText(0, QString::fromStdString(ValueText(FLoaded->Format, found.Range.Min)));
+        SetBoxText(1, QString::fromStdString(ValueText(FLoaded->Format, found.Range.Max)));
     }
+}
+
+void TfrmMain::SetBoxText(int end, const QString& text)
+{
+    FGiven[end] = text;
+    (end == 0 ? edtFirst : edtLast)->setText(text);
+}
+
+void TfrmMain::AddSyncPoint(int record)
+{
+    // Only a subtitle's start is a point the list can name.
+    if (!FLoaded || record < 0 || record >= FSubs->Count() ||
+        !IsRetimed(FSubs->Items(record), FSubs->IsKept(record), FLoaded->Format))
+        return;
+    const TFormat format = FLoaded->Format;
+    TRetimeChoice& choice = FLoaded->Choice;
+    if (!choice.ByPoints()) {
+        // The anchors are the list's two-point case: what the user said in the two boxes, an anchor chosen or a value
+        // typed, stays said as a point. An end left as the window gave it says nothing and does not come along.
+        std::vector<TBoxEnd> ends;
+        const TRangeFound found = FindReferenceRange(*FSubs, format);
+        if (found.Count > 0) {
+            for (const int end : {0, 1}) {
+                const std::optional<int>& anchor = end == 0 ? choice.Anchors.First : choice.Anchors.Last;
+                QLineEdit* box = end == 0 ? edtFirst : edtLast;
+                if (anchor || box->text() != FGiven[end])
+                    ends.push_back({anchor.value_or(static_cast<int>(end == 0 ? found.MinIndex : found.MaxIndex)),
+                                    EditText(box)});
+            }
+        }
+        choice.Points = PointsOfEnds(*FSubs, format, ends);
+        choice.Anchors = {};
+    }
+    int row = RowOfRecord(choice.Points, record);
+    if (row < 0)
+        row = static_cast<int>(InsertPoint(choice.Points, PointOfRecord(*FSubs, format, record)));
+    choice.RateChange.reset();
+    ShowPoints();
     ShowLoadedFile();
+    lstPoints.EditNew(row);
+}
+
+void TfrmMain::RemoveSyncPoint(int row)
+{
+    if (!FLoaded || row < 0 || row >= static_cast<int>(FLoaded->Choice.Points.size()))
+        return;
+    TRetimeChoice& choice = FLoaded->Choice;
+    choice.Points.erase(choice.Points.begin() + row);
+    choice.RateChange.reset();
+    if (!choice.ByPoints())
+        ShowSmallestAndLargest();
+    ShowPoints();
+    ShowLoadedFile();
+}
+
+void TfrmMain::ClearSyncPoints()
+{
+    if (!FLoaded || !FLoaded->Choice.ByPoints())
+        return;
+    FLoaded->Choice.Points.clear();
+    FLoaded->Choice.RateChange.reset();
+    ShowSmallestAndLargest();
+    ShowPoints();
+    ShowLoadedFile();
+}
+
+void TfrmMain::ReplaceSyncPoints(TPointList points, std::optional<TRateChange> rateChange)
+{
+    if (!FLoaded)
+        return;
+    std::stable_sort(points.begin(), points.end(),
+                     [](const TPointEntry& a, const TPointEntry& b) { return a.Old < b.Old; });
+    TRetimeChoice& choice = FLoaded->Choice;
+    const bool wasByPoints = choice.ByPoints();
+    choice.Points = std::move(points);
+    // Points take the anchors' place; no points leave the anchors as they are.
+    if (choice.ByPoints())
+        choice.Anchors = {};
+    choice.RateChange = choice.ByPoints() ? rateChange : std::nullopt;
+    if (wasByPoints && !choice.ByPoints())
+        ShowSmallestAndLargest();
+    ShowPoints();
+    ShowLoadedFile();
+}
+
+void TfrmMain::ShowPoints()
+{
+    std::vector<TPointTable::TRow> rows;
+    if (FLoaded) {
+        const TPointList& points = FLoaded->Choice.Points;
+        const std::vector<int> numbers = SubtitleNumbers(*FSubs, FLoaded->Format, points);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const TPointEntry& point = points[i];
+            rows.push_back({numbers[i] > 0 ? QStringLiteral("#%1").arg(numbers[i]) : QString(),
+                            point.Record ? QString::number(*point.Record + 1) : QString(),
+                            QString::fromStdString(ValueText(FLoaded->Format, point.Old)),
+                            QString::fromUtf8(point.New), QString::fromUtf8(point.Note)});
+        }
+    }
+    lstPoints.Show(rows);
+    // Values of either format show whole.
+    lstPoints.FitColumns(FLoaded && FLoaded->Format == TFormat::MicroDvd ? QStringLiteral("99999999")
+                                                                          : QStringLiteral("00:00:00,000"));
+    const bool shown = !rows.empty();
+    lblPoints->setVisible(shown);
+    lstPoints.View()->setVisible(shown);
+    lstPoints.View()->setFixedHeight(lstPoints.ShownHeight(static_cast<int>(rows.size())));
+    // Tab goes from the list into its boxes, row by row, and on to Convert.
+    // A file dropped on a box is loaded, as on any other control.
+    QWidget* before = lstPoints.View();
+    for (int row = 0; row < lstPoints.RowCount(); ++row) {
+        lstPoints.NewBox(row)->installEventFilter(this);
+        setTabOrder(before, lstPoints.NewBox(row));
+        before = lstPoints.NewBox(row);
+    }
+    setTabOrder(before, btnConvert);
+    FitColumnWidth();
+}
+
+void TfrmMain::ShowPointEnds()
+{
+    const bool byPoints = FLoaded && FLoaded->Choice.ByPoints();
+    for (const int end : {0, 1}) {
+        QLineEdit* box = end == 0 ? edtFirst : edtLast;
+        box->setEnabled(!byPoints);
+        if (byPoints) {
+            const TPointList& points = FLoaded->Choice.Points;
+            box->setText(QString::fromUtf8((end == 0 ? points.front() : points.back()).New));
+        }
+    }
 }
 
 void TfrmMain::SkipStrayCue(bool first)
 {
-    if (!FLoaded)
+    if (!FLoaded || FLoaded->Choice.ByPoints())
         return;
     const TRangeFound found = FindReferenceRange(*FSubs, FLoaded->Format);
     const TStrayCues stray = FindStrayCues(found, FSubs->Count());
@@ -907,10 +1143,12 @@ void TfrmMain::SkipStrayCue(bool first)
 void TfrmMain::ShowLoadedFile()
 {
     btnConvert->setEnabled(FLoaded.has_value());
-    const bool result = FLoaded && FLoaded->ResultAnchors;
+    btnModes->setEnabled(FLoaded.has_value());
+    const bool result = FLoaded && FLoaded->ResultChoice;
     btnSave->setEnabled(result);
     btnSaveAs->setEnabled(result);
     ShowTitle();
+    ShowPointEnds();
     ShowAnchors();
     ShowStrayCues();
     // The readouts may have grown by a line.
@@ -926,25 +1164,43 @@ void TfrmMain::ShowTitle()
 
 void TfrmMain::ShowAnchors()
 {
-    const TRangeFound found = FLoaded ? FindReferenceRange(*FSubs, FLoaded->Format) : TRangeFound{};
     QString text;
     std::vector<int> marked;
-    if (found.Count > 0) {
+    // The range is looked for only where the anchors need it, not at each key typed in the list.
+    const bool byPoints = FLoaded && FLoaded->Choice.ByPoints();
+    const TRangeFound found = FLoaded && !byPoints ? FindReferenceRange(*FSubs, FLoaded->Format) : TRangeFound{};
+    if (byPoints) {
+        // The points' subtitles stand out as the anchors' do.
+        const TPointList& points = FLoaded->Choice.Points;
+        for (const TPointEntry& point : points)
+            if (point.Record)
+                marked.push_back(*point.Record);
+        text = points.size() == 1 ? QStringLiteral("Re-timed by the sync point above: a shift")
+                                  : QStringLiteral("Re-timed by the %1 sync points above").arg(points.size());
+        if (const std::optional<TRateChange>& rates = FLoaded->Choice.RateChange)
+            text += QStringLiteral(": a change from %1 to %2 fps")
+                        .arg(QString::fromStdString(FrameRateText(rates->From)),
+                             QString::fromStdString(FrameRateText(rates->To)));
+    } else if (found.Count > 0) {
         const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, std::int64_t smallestOrLargest) {
             const int record = chosen.value_or(static_cast<int>(smallestOrLargest));
             marked.push_back(record);
             return QString::fromStdString(AnchorLineText(which, *FSubs, FLoaded->Format, record, chosen.has_value()));
         };
         // One after the other: the lines are marked in this order.
-        text = anchorLine("First", FLoaded->Anchors.First, found.MinIndex);
-        text += '\n' + anchorLine("Last", FLoaded->Anchors.Last, found.MaxIndex);
+        text = anchorLine("First", FLoaded->Choice.Anchors.First, found.MinIndex);
+        text += '\n' + anchorLine("Last", FLoaded->Choice.Anchors.Last, found.MaxIndex);
     }
     lblAnchors->setText(text);
     // The anchors' lines stand out in the Original pane.
     Memo1.MarkLines(std::move(marked));
-    // The readout of the last Convert holds only for the anchors it was made with.
-    lblRetime->setText(FLoaded && FLoaded->ResultIsStale() ? QStringLiteral("The anchors changed: Convert again")
-                                                           : FRetimeReadout);
+    // The readout of the last Convert holds only for the anchors or points it was made with.
+    QString readout = FRetimeReadout;
+    if (FLoaded && FLoaded->ResultIsStale())
+        readout = FLoaded->Choice.ByPoints() || FLoaded->ResultChoice->ByPoints()
+                      ? QStringLiteral("The sync points changed: Convert again")
+                      : QStringLiteral("The anchors changed: Convert again");
+    lblRetime->setText(readout);
 }
 
 void TfrmMain::ShowStrayCues()
@@ -952,7 +1208,8 @@ void TfrmMain::ShowStrayCues()
     QStringList said;
     bool skipFirst = false;
     bool skipLast = false;
-    if (FLoaded) {
+    // Sync points name both ends of what they re-time themselves.
+    if (FLoaded && !FLoaded->Choice.ByPoints()) {
         const TFormat format = FLoaded->Format;
         const TRangeFound found = FindReferenceRange(*FSubs, format);
         const TStrayCues stray = FindStrayCues(found, FSubs->Count());
@@ -964,11 +1221,11 @@ void TfrmMain::ShowStrayCues()
                                            ", but lies in the " + half +
                                            " half of the file: it may be a stray cue such as an advertisement.");
         };
-        if (stray.Smallest >= 0 && !FLoaded->Anchors.First) {
+        if (stray.Smallest >= 0 && !FLoaded->Choice.Anchors.First) {
             say(stray.Smallest, "smallest", "second");
             skipFirst = NextByStart(*FSubs, format, static_cast<int>(stray.Smallest)) >= 0;
         }
-        if (stray.Largest >= 0 && !FLoaded->Anchors.Last) {
+        if (stray.Largest >= 0 && !FLoaded->Choice.Anchors.Last) {
             say(stray.Largest, "largest", "first");
             skipLast = PreviousByStart(*FSubs, format, static_cast<int>(stray.Largest)) >= 0;
         }
@@ -981,32 +1238,49 @@ void TfrmMain::ShowStrayCues()
 
 void TfrmMain::btnConvertClick()
 {
+    Convert(false);
+}
+
+void TfrmMain::Convert(bool typedWorkAsked)
+{
     if (!FLoaded)
         return;
     const TFormat format = FLoaded->Format;
-    std::int32_t first = 0;
-    std::int32_t last = 0;
-    // A value that cannot be read is named in the box, and then its box takes the focus with its text selected.
-    for (auto [edit, value] : {std::pair{edtFirst, &first}, std::pair{edtLast, &last}}) {
+    const TRetimeChoice chosen = FLoaded->Choice;
+    TRetimeValues values;
+    if (chosen.ByPoints()) {
+        // A new value that cannot be read, or a second point of one old value, is named in the box, and then its
+        // row's box takes the focus with its text selected.
         try {
-            *value = ValueFromText(format, EditText(edit));
+            values.Points = ReadSyncPoints(chosen.Points, format);
         } catch (const TError& rejected) {
-            FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
-            edit->setFocus(Qt::OtherFocusReason);
-            edit->selectAll();
+            FDialogs.ShowMessage(Capitalized(ShortenQuoted(rejected.what())));
+            if (rejected.Line())
+                lstPoints.EditNew(static_cast<int>(*rejected.Line()) - 1);
             return;
         }
+    } else {
+        // A value that cannot be read is named in the box, and then its box takes the focus with its text selected.
+        for (auto [edit, value] : {std::pair{edtFirst, &values.First}, std::pair{edtLast, &values.Last}}) {
+            try {
+                *value = ValueFromText(format, EditText(edit));
+            } catch (const TError& rejected) {
+                FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+                return;
+            }
+        }
+        const TAnchorChoice& anchors = chosen.Anchors;
+        values.Anchors = {anchors.First ? std::optional(FSubs->Items(*anchors.First).Start) : std::nullopt,
+                          anchors.Last ? std::optional(FSubs->Items(*anchors.Last).Start) : std::nullopt};
     }
-    if (!MayDropTypedWork())
+    if (!typedWorkAsked && !MayDropTypedWork())
         return;
     TResultWarnings warnings(format);
     const TRangeFound found = FindReferenceRange(*FSubs, format);
-    const TAnchorChoice chosen = FLoaded->Anchors;
-    const TAnchors anchors{chosen.First ? std::optional(FSubs->Items(*chosen.First).Start) : std::nullopt,
-                           chosen.Last ? std::optional(FSubs->Items(*chosen.Last).Start) : std::nullopt};
-    const TRetimeValues values{first, last, anchors, {}};
     // The pane is emptied first: a Convert that fails leaves no result to save.
-    FLoaded->ResultAnchors.reset();
+    FLoaded->ResultChoice.reset();
     FRetimeReadout.clear();
     try {
         TBusy busy(*this, FDialogs);
@@ -1020,14 +1294,22 @@ void TfrmMain::btnConvertClick()
             [&] {
                 Memo2.Fill([&](TPaneText& converted) {
                     busy.Aside("Converting", records, [&](std::atomic<std::int64_t>& done) {
-                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or
-                        // largest start.
-                        ConvertSubs(*FSubs, format, values, FDecimalSeparator,
-                                    [&](std::string_view line) {
-                                        converted.AddLine(line);
-                                        done.fetch_add(1, std::memory_order_relaxed);
-                                    },
-                                    &warnings);
+                        // The one conversion over pieces of both programs, on every processor, into the pane's text.
+                        // A subtitle the user chose as an anchor is not warned about as a stray smallest or largest
+                        // start.
+                        converted.Make([&](std::string& text) {
+                            TTextSink pane(text, [&done](std::int64_t lines) {
+                                done.fetch_add(lines, std::memory_order_relaxed);
+                            });
+                            TConversionSetup setup;
+                            setup.Format = format;
+                            setup.DecimalSeparator = FDecimalSeparator;
+                            // Points of a change of frame rate write its new rate into a MicroDVD header that names
+                            // the old one, as the batch tool's --fps does.
+                            setup.FrameRates = chosen.RateChange;
+                            TWorkers workers(WorkerLimit(UsableCpuCount()));
+                            warnings = ConvertList(*FSubs, setup, values, workers, pane).Warnings;
+                        });
                     });
                 });
             },
@@ -1036,13 +1318,30 @@ void TfrmMain::btnConvertClick()
         ShowLoadedFile();
         throw;
     }
-    FLoaded->ResultAnchors = chosen;
-    // The line that the anchors and the two values draw, and the change of frame rate it stands for.
-    if (found.Count > 0) {
-        const TPairLine pair = TSyncRetimer(values, found.Range).Lines(format).front();
-        std::string readout = RetimeLineText(pair.Line, format);
-        if (pair.FrameRates)
-            readout += "\n" + *pair.FrameRates;
+    FLoaded->ResultChoice = chosen;
+    // The line that the anchors and the two values draw, or each pair of points, and the change of frame rate each
+    // stands for. Pairs are named by their points' subtitles, or by the old value of a point that is none.
+    if (found.Count > 0 || chosen.ByPoints()) {
+        const std::vector<TPairLine> pairs = TSyncRetimer(values, found.Range).Lines(format);
+        const std::vector<int> numbers = SubtitleNumbers(*FSubs, format, chosen.Points);
+        const auto pointName = [&](TSyncPoint point) {
+            for (std::size_t row = 0; row < chosen.Points.size(); ++row)
+                if (chosen.Points[row].Old == point.Old && numbers[row] > 0) {
+                    std::string name = "#";
+                    return name += std::to_string(numbers[row]);
+                }
+            return ValueText(format, point.Old);
+        };
+        std::string readout;
+        for (const TPairLine& pair : pairs) {
+            if (!readout.empty())
+                readout += '\n';
+            if (pairs.size() > 1)
+                readout += pointName(pair.From) + "–" + pointName(pair.To) + ": ";
+            readout += RetimeLineText(pair.Line, format);
+            if (pair.FrameRates)
+                readout += "\n" + *pair.FrameRates;
+        }
         FRetimeReadout = QString::fromStdString(readout);
     }
     ShowLoadedFile();
@@ -1056,6 +1355,64 @@ void TfrmMain::btnConvertClick()
         }
         FDialogs.ShowWarning(text);
     }
+}
+
+void TfrmMain::ShiftByClick()
+{
+    if (!FLoaded)
+        return;
+    const TFormat format = FLoaded->Format;
+    const std::optional<std::string> typed = FDialogs.AskShift(
+        format == TFormat::SubRip ? "+hh:mm:ss,mmm or -hh:mm:ss,mmm" : "+frames or -frames", FShiftText);
+    if (!typed)
+        return;
+    FShiftText = *typed;
+    // A shift that cannot be read is named in the box as a typed value is, and nothing changes.
+    TPointEntry point;
+    try {
+        point = ShiftPoint(*FSubs, format, ReadShift(format, *typed));
+    } catch (const TError& rejected) {
+        FDialogs.ShowMessage(Capitalized(ShortenQuoted(rejected.what())));
+        return;
+    }
+    point.Note = "Shift by " + *typed;
+    FillPointsAndConvert({point}, std::nullopt);
+}
+
+void TfrmMain::ChangeFrameRateClick()
+{
+    if (!FLoaded)
+        return;
+    const std::optional<TRateTexts> rates = FDialogs.AskFrameRates(FRateTexts);
+    if (!rates)
+        return;
+    FRateTexts = *rates;
+    // Rates that cannot be read, or whose points no box can hold, are named as a typed value is, and nothing changes.
+    TRateChange change;
+    TPointList points;
+    try {
+        change = ReadRateChange(rates->From, rates->To);
+        points = RatePoints(*FSubs, FLoaded->Format, change, RateChangeSentence(rates->From, rates->To));
+    } catch (const TError& rejected) {
+        FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
+        return;
+    }
+    FillPointsAndConvert(std::move(points), change);
+}
+
+void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange)
+{
+    const TPointList& now = FLoaded->Choice.Points;
+    if (!now.empty() && now != points &&
+        !FDialogs.Confirm(now.size() == 1 ? std::string("Replace the sync point in the list?")
+                                          : QStringLiteral("Replace the %1 sync points in the list?")
+                                                .arg(now.size())
+                                                .toStdString()))
+        return;
+    if (!MayDropTypedWork())
+        return;
+    ReplaceSyncPoints(std::move(points), rateChange);
+    Convert(true);
 }
 
 void TfrmMain::btnSaveClick()
@@ -1084,7 +1441,9 @@ bool TfrmMain::SaveConverted(bool afresh)
     }
     reading.reset();
     if (FLoaded && FLoaded->ResultIsStale() &&
-        !FDialogs.Confirm("The result was made with the anchors before. Save it anyway?"))
+        !FDialogs.Confirm(FLoaded->ResultChoice->ByPoints()
+                              ? "The result was made with the sync points before. Save it anyway?"
+                              : "The result was made with the anchors before. Save it anyway?"))
         return false;
     if (afresh) {
         SaveDialog1.SetInitialDir(SaveDialog1.StartFolder());

@@ -13,6 +13,8 @@
 #include "textmodel/PaneEncoding.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
+#include "ui/PointTable.h"
+#include "ui/UserDialogs.h"
 
 class QComboBox;
 class QFrame;
@@ -49,8 +51,15 @@ public:
     void FormCloseQuery(bool& canClose);
     /// "1. Load (sub or srt)": reads a chosen file into the Original pane and the list.
     void btnLoadClick();
-    /// "2. Convert": re-times the list with the two edit boxes into the Converted pane.
+    /// "2. Convert": re-times the list with the two edit boxes into the Converted pane, or by the sync points when the
+    /// list of them holds any.
     void btnConvertClick();
+    /// "Shift by...": every start and end moves by one typed value, as the one sync point of the list, and Convert
+    /// runs.
+    void ShiftByClick();
+    /// "Change frame rate...": the two sync points of a change from the rate the file was timed for to the video's
+    /// fill the list, and Convert runs.
+    void ChangeFrameRateClick();
     /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
     void btnSaveClick();
     /// "Save as...": Save with a dialog that starts from no name, beside the last file saved or loaded.
@@ -59,11 +68,24 @@ public:
     /// are read again from their bytes; one that cannot be is asked about first.
     void cmbEncodingChange();
     /// The Original pane's context menu for a line, counted from 0: the pane's own entries, then "Use as first
-    /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start". The
-    /// pane's handler shows it at the click.
+    /// subtitle" and "Use as last subtitle" (for a line of a subtitle) and "Use smallest and largest start" while the
+    /// list of sync points is empty, then "Add sync point here", "Remove sync point" (for a line of a subtitle that
+    /// is in the list, or not) and "Clear points". The pane's handler shows it at the click.
     std::unique_ptr<QMenu> OriginalMenu(int line);
     /// Takes the start of the record as the first or the last anchor; its box shows that start.
     void UseAsAnchor(bool first, int record);
+    /// "Add sync point here": the record's subtitle joins the list of sync points, its new value its own start, and
+    /// its box takes the focus. Added to an empty list, the point comes with each end of the two boxes that the user
+    /// chose as an anchor or typed a value for, as points too; the boxes then show the list's first and last new value.
+    void AddSyncPoint(int record);
+    /// "Remove sync point": the row leaves the list; once the list is empty, the boxes take the smallest and the
+    /// largest start again.
+    void RemoveSyncPoint(int row);
+    /// "Clear points": the list is emptied, as by removing every row.
+    void ClearSyncPoints();
+    /// The list holds points in place of its rows, sorted by their old values (a finder's points, each with its
+    /// note); rateChange names the change of frame rate they are, whose new rate a MicroDVD header then states.
+    void ReplaceSyncPoints(TPointList points, std::optional<TRateChange> rateChange = std::nullopt);
     /// Back to the smallest and the largest start as the anchors, shown in the boxes.
     void UseSmallestAndLargest();
     /// "Use the next subtitle as first" ("Use the previous subtitle as last"): the subtitle whose start comes next
@@ -94,6 +116,21 @@ private:
     QSize ScreenRoom() const;
     /// Makes the window tall enough for the right-hand column with its texts, as far as the screen allows.
     void FitColumn();
+    /// Convert's work, the question about typed work asked already when typedWorkAsked.
+    void Convert(bool typedWorkAsked);
+    /// Fills the list with points and runs Convert: a list of other points is replaced only when the user agrees,
+    /// and typed work in the Converted pane is asked about first, so that nothing changes when either is refused.
+    void FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange);
+    /// The list of sync points as the model holds it, shown again row by row; hidden while it is empty.
+    void ShowPoints();
+    /// The two boxes: while the list holds points, greyed and showing its first and last new value.
+    void ShowPointEnds();
+    /// The boxes take the smallest and the largest start, as "Use smallest and largest start" gives them.
+    void ShowSmallestAndLargest();
+    /// Sets a value box's text, the first (0) or the last (1), remembering it as the window's, not the user's.
+    void SetBoxText(int end, const QString& text);
+    /// The right-hand column as wide as its controls need, the list of sync points among them while it is shown.
+    void FitColumnWidth();
     /// Runs a click handler; a failure that escapes it is shown in the error box, never passed to the event loop.
     void RunHandler(void (TfrmMain::*handler)());
     /// The error box for a failure, with the system's reason where the message lacks it.
@@ -158,7 +195,11 @@ private:
     QLineEdit* edtFirst;
     QLabel* Label2;
     QLineEdit* edtLast;
+    QLabel* lblPoints;
+    TPointTable lstPoints;
     TButton* btnConvert;
+    QToolButton* btnModes;
+    QMenu* mnuModes;
     TButton* btnSave;
     TButton* btnSaveAs;
     QGroupBox* GroupBox2;
@@ -181,6 +222,11 @@ private:
     std::optional<TLoadedFile> FLoaded;
     // The readout of the line the last Convert drew, while its result is in the Converted pane.
     QString FRetimeReadout;
+    // What the window itself put in the first and the last box: a box that holds other text the user typed.
+    QString FGiven[2];
+    // What "Shift by..." and "Change frame rate..." were given last, which they start from the next time.
+    std::string FShiftText;
+    TRateTexts FRateTexts{"23.976", "25"};
     // The recent files, the newest first, as bytes of the file system.
     std::vector<std::string> FRecent;
     std::unique_ptr<TSubList> FSubs;

@@ -2,12 +2,19 @@
 // progress dialog.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/FileDialog.h"
 
 /// The answers to the question about typed work.
 enum class TSaveAnswer { Save, Discard, Cancel };
+
+/// The two rates of "Change frame rate...", as typed or picked: the rate the file was timed for and the video's.
+struct TRateTexts {
+    std::string From;
+    std::string To;
+};
 
 /// Given to the window from outside: the real Qt dialogs in the program, a scripted fake in tests.
 class TUserDialogs {
@@ -27,6 +34,13 @@ public:
     /// The question about typed work with "&Save", "&Discard" and "Cancel"; without canSave "&Save" is not offered.
     /// Esc and the close box answer Cancel.
     virtual TSaveAnswer AskToSave(const std::string& question, bool canSave) = 0;
+    /// "Shift by...": asks for one value, starting from text, with form shown in grey while the box is empty
+    /// ("+hh:mm:ss,mmm or -hh:mm:ss,mmm"); the text confirmed, or none when cancelled.
+    virtual std::optional<std::string> AskShift(const std::string& form, const std::string& text) = 0;
+    /// "Change frame rate...": asks for the rate the file was timed for and the rate of the video, each picked from
+    /// the standard rates or typed, starting from rates, the direction said in words; the two confirmed, or none when
+    /// cancelled.
+    virtual std::optional<TRateTexts> AskFrameRates(const TRateTexts& rates) = 0;
     /// Shows the progress dialog, or brings it up to date: the stage, and the share done in percent (-1: not known).
     virtual void ShowProgress(const std::string& stage, int percent) = 0;
     /// Closes the progress dialog, if it is shown.

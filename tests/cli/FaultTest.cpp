@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "cli/RetimeTool.h"
-#include "files/LastCatch.h"
-#include "files/SignalPolicy.h"
+#include "process/LastCatch.h"
+#include "process/SignalPolicy.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
 #include "tests/cli/FaultHooks.h"
@@ -150,6 +150,8 @@ struct TJob {
     std::vector<std::string> Args;
     /// The files that the job writes, each either whole or untouched.
     std::vector<const char*> Targets;
+    /// What a run that writes its targets says on standard error.
+    std::string Warnings;
 };
 
 void PrintTo(const TJob& job, std::ostream* os)
@@ -164,12 +166,22 @@ const TJob Jobs[] = {
      {{"a.srt", EncodeUtf16(std::string(Utf8Mark) + Blocks(12), TTextEncoding::Utf16Le), "a.srt"},
       {"b.sub", SubLines(30), "b.sub"}},
      {"--fps", "25:23.976", "--in-place", "a.srt", "b.sub"},
-     {"a.srt", "b.sub"}},
+     {"a.srt", "b.sub"},
+     ""},
     // One input written to another file, which is kept until the whole result replaces it.
     {"OutputOverAnOldFile",
      {{"film.srt", Blocks(20), nullptr}, {"out.srt", "old", nullptr}},
      {"--first", "00:00:05,000", "--last", "00:20:00,000", "--output", "out.srt", "film.srt"},
-     {"out.srt"}},
+     {"out.srt"},
+     ""},
+    // Sync points with a cut, whose warnings grow as pieces are handed on.
+    {"PointsWithACut",
+     {{"film.srt", Blocks(20), nullptr}, {"out.srt", "old", nullptr}},
+     {"--point", "00:00:05,000=00:00:06,000", "--point", "00:00:20,000=00:00:21,000", "--point",
+      "00:00:25,000=00:00:21,000", "--point", "00:00:40,000=00:00:40,000", "--output", "out.srt", "film.srt"},
+     {"out.srt"},
+     "kalvero-retime: warning: 2 subtitles fall in the cut of the sync points 00:00:20,000 and 00:00:25,000, which "
+     "both go to 00:00:21,000: they all start at 00:00:21,000 now, the first on line 34\n"},
 };
 
 class AllocationSweep : public ::testing::TestWithParam<TJob> {
@@ -193,7 +205,7 @@ TEST_P(AllocationSweep, EveryFailureGivesTheRightBytesOrOutOfMemory)
         const std::vector<std::string> before = Names(dir.Path());
         const TToolRun clean = RunHere(dir.Path(), job.Args, oneProcessor, {});
         ASSERT_EQ(clean.ExitCode, 0) << clean.Err;
-        ASSERT_EQ(clean.Err, "");
+        ASSERT_EQ(clean.Err, job.Warnings);
         std::vector<std::string> results;
         for (const char* target : job.Targets)
             results.push_back(ReadFileBytes(dir / target));
@@ -220,8 +232,8 @@ TEST_P(AllocationSweep, EveryFailureGivesTheRightBytesOrOutOfMemory)
                 if (job.Targets.size() > 1)
                     expectedErr += "kalvero-retime: " + std::string(file.Input) + ": Out of memory\n";
             }
-            if (job.Targets.size() == 1 && untouched)
-                expectedErr = "kalvero-retime: Out of memory\n";
+            if (job.Targets.size() == 1)
+                expectedErr = untouched ? "kalvero-retime: Out of memory\n" : job.Warnings;
             // Memory that runs out before the job of any file fails them all with one line.
             if (run.Err == "kalvero-retime: Out of memory\n" && job.Targets.size() > 1) {
                 for (std::size_t i = 0; i < job.Targets.size(); ++i)

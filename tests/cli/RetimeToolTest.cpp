@@ -25,10 +25,12 @@
 
 #include "core/Conversion.h"
 #include "core/SubRip.h"
+#include "core/SyncPoints.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -352,7 +354,27 @@ const std::vector<TRuleCase> RuleCases = {
     // --fps 23.976:25 multiplies MicroDVD frame numbers by 25 / (24000 / 1001) = 1001 / 960.
     {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
     {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
-     "{1}{1}23.976\r\n{1001}{2002}a\r\n", ""},
+     "{1}{1}25\r\n{1001}{2002}a\r\n", ""},
+    // Pins the fault where --fps left the header naming the old rate, and a player that honours it showed the file
+    // at the old rate after all. A header of any other rate is kept and said to be so.
+    {"FpsHeaderOfTheOldRateNamesTheNew", "film.sub", "{1}{1}25,0\r\n{100}{200}a\r\n{300}{400}b\r\n",
+     {"--fps", "25:23.976"}, 0, "{1}{1}23,976\r\n{96}{192}a\r\n{288}{384}b\r\n", ""},
+    {"FpsHeaderOfNeitherRateIsKept", "film.sub", "{1}{1}30\r\n{100}{200}a\r\n", {"--fps", "25:24000/1001"}, 0,
+     "{1}{1}30\r\n{96}{192}a\r\n",
+     "kalvero-retime: warning: the frame-rate header {1}{1}30 on line 1 names neither 25 nor 23.976 fps, so it is kept "
+     "as it is\n"},
+    {"FpsHeaderOfTheNewRateIsKept", "film.sub", "{1}{1}23.976\r\n{100}{200}a\r\n", {"--fps", "25:23.976"}, 0,
+     "{1}{1}23.976\r\n{96}{192}a\r\n",
+     "kalvero-retime: warning: the frame-rate header {1}{1}23.976 on line 1 names the new rate already, so it is "
+     "kept as it is\n"},
+    // One point moves every value by NEW - OLD, below zero too; points given in any order sort by OLD.
+    {"OnePointShiftsEveryValue", "film.sub", TwoSubs, {"--point", "300=250"}, 0, "{50}{150}a\r\n{250}{350}b\r\n", ""},
+    {"OnePointShiftsBelowZero", "film.srt", TwoBlocks, {"--point", "00:00:03,000=00:00:01,500"}, 0,
+     "1\r\n00:00:00,-500 --> 00:00:00,500\r\na\r\n\r\n2\r\n00:00:01,500 --> 00:00:02,500\r\nb\r\n",
+     "kalvero-retime: warning: 1 new value is below zero, on line 2\n"},
+    {"PointsInAnyOrder", "film.sub", "{100}{200}a\r\n{300}{400}b\r\n{500}{600}c\r\n",
+     {"--point", "500=700", "--point", "100=100", "--point", "300=400"}, 0,
+     "{100}{250}a\r\n{400}{550}b\r\n{700}{850}c\r\n", ""},
     // Sloppy files. Regression: with no blank before the arrow the start lost its last digit, 1.234 s became 1.023 s.
     {"NoBlankBeforeArrowKeepsEveryDigit", "film.srt", "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
      {"--first", "00:00:01,234", "--last", "00:00:03,000"}, 0,
@@ -698,6 +720,14 @@ const TUsageCase UsageCases[] = {
      "--fps 1/2147483647:2147483646 gives a factor whose terms do not fit in 32 bits"},
     {"FpsRateBeyond32Bits", {"--fps", "12345678901:25", "film.sub"},
      "--fps 12345678901:25 gives a factor whose terms do not fit in 32 bits"},
+    {"PointWithFirst", {"--point", "1=2", "--first", "1", "film.sub"},
+     "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
+    {"PointWithLastAt", {"--last-at", "9", "--point", "1=2", "film.sub"},
+     "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
+    {"PointWithFps", {"--point", "1=2", "--fps", "25:24", "film.sub"},
+     "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
+    {"PointWithoutEquals", {"--point", "1=2", "--point", "00:05:00,000", "film.srt"},
+     "--point must be OLD=NEW, two values such as 00:05:00,000=00:04:30,000 or 7200=6900, not '00:05:00,000'"},
     {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
     {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
     {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
@@ -721,9 +751,10 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
                            "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
-                           "--fps FROM:TO}\n"
-                           "         [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run] "
-                           "[--verbose] INPUT...\n"
+                           "--fps FROM:TO |\n"
+                           "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] "
+                           "[--dry-run]\n"
+                           "         [--verbose] INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -788,8 +819,9 @@ TEST_F(RetimeTool, HelpAndVersion)
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
-    // Which way --fps goes, with an example.
+    // Which way --fps goes, with an example; what --point does.
     EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
+    EXPECT_NE(run.Out.find("      --point OLD=NEW    a sync point"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
     EXPECT_EQ(run.Err, "");
 
@@ -1298,7 +1330,8 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
     EXPECT_EQ(run.Out, srt.string() + ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
                                       "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
                                       "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
-                                      "  factor and offset ×1.039913, +1.282 s\n");
+                                      "  factor and offset ×1.039913, +1.282 s\n"
+                                      "  points: --point 00:00:18,000=00:00:20,000 --point 02:03:04,000=02:08:00,000\n");
     // Nothing is written, not even with --in-place.
     EXPECT_EQ(ReadBytes(srt), CreditedSrt);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
@@ -1312,13 +1345,25 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
                                       "  first anchor 100 (line 2, the smallest start) -> -10\n"
                                       "  last anchor 300 (line 4, the largest start) -> 10\n"
                                       "  factor and offset ×0.100000, -20.000 frames\n"
+                                      "  points: --point 100=-10 --point 300=10\n"
                                       "  warning: 2 new values are below zero, the first on line 2\n");
     run = Run({"--dry-run", "--first-at", "200", "-f", "0", "-l", "10", sub.string()});
     EXPECT_EQ(run.Out.substr(run.Out.find('\n') + 1),
               "  first anchor 200 (from --first-at; no subtitle starts there) -> 0\n"
               "  last anchor 300 (line 4, the largest start) -> 10\n"
               "  factor and offset ×0.100000, -20.000 frames\n"
+              "  points: --point 200=0 --point 300=10\n"
               "  warning: 2 new values are below zero, the first on line 2\n");
+
+    // Pins the fault where a file without a subtitle showed the ends of an empty range (596:31:23,647) as anchors.
+    WriteBytes(srt, "1\r\nno timing line\r\n");
+    run = Run({"--dry-run", "-f", "00:00:01,000", "-l", "00:00:02,000", srt.string()});
+    EXPECT_EQ(run.Out, srt.string() + ": 0 subtitles\n"
+                                      "  first anchor none, for no subtitle has a start -> 00:00:01,000\n"
+                                      "  last anchor none, for no subtitle has a start -> 00:00:02,000\n"
+                                      "  points: none, for nothing is re-timed\n"
+                                      "  warning: nothing was re-timed: the file holds no timing line with a start "
+                                      "above zero\n");
 }
 
 TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
@@ -1330,7 +1375,8 @@ TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
     EXPECT_EQ(run.Out, srt.string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
                                       "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
                                       "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
-                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n");
+                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n"
+                                      "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:01,001=00:00:00,960\n");
 }
 
 TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
@@ -1346,12 +1392,240 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(run.Out, (FDir / "one.sub").string() + ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
                        "  first anchor 0 (from --fps) -> 0\n"
                        "  last anchor 25 (from --fps) -> 24\n"
-                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n" +
+                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n"
+                       "  points: --point 0=0 --point 25=24\n" +
                        (FDir / "en.srt").string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
                        "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
                        "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
-                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n");
+                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n"
+                       "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:00,024=00:00:00,025\n");
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
+}
+
+/// A SubRip film of subtitles about 7 s apart, each its start and end in ms, as blocks of four lines.
+struct TFilm {
+    std::vector<std::int32_t> Starts;
+    std::vector<std::int32_t> Ends;
+
+    explicit TFilm(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Starts.push_back(10000 + i * 7300 + (i * 337) % 900);
+            Ends.push_back(Starts.back() + 1500 + (i * 131) % 2500);
+        }
+    }
+    /// The blocks from to to - 1, numbered as in the whole film.
+    std::string Blocks(std::size_t from, std::size_t to) const
+    {
+        std::string text;
+        for (std::size_t i = from; i < to; ++i)
+            text += std::to_string(i + 1) + "\r\n" + MsToTime(Starts[i]) + " --> " + MsToTime(Ends[i]) + "\r\nLine " +
+                    std::to_string(i + 1) + "\r\n\r\n";
+        return text;
+    }
+    /// A time between subtitle i and the next, which no subtitle spans.
+    std::int32_t GapAfter(std::size_t i) const { return (Ends[i] + Starts[i + 1]) / 2; }
+};
+
+/// "--point OLD=NEW" for a SubRip point.
+std::vector<std::string> PointArgs(std::int32_t old, std::int32_t now)
+{
+    return {"--point", MsToTime(old) + "=" + MsToTime(now)};
+}
+
+/// The arguments of the "points:" line of a dry run's report.
+std::vector<std::string> PrintedPoints(const std::string& report)
+{
+    const std::size_t at = report.find("\n  points: ");
+    if (at == std::string::npos)
+        return {};
+    std::istringstream words(report.substr(at + 11, report.find('\n', at + 1) - at - 11));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    return args;
+}
+
+// A film whose video lacks a scene, shifted and drifting too: four points (the second and third share NEW, a cut)
+// give the bytes of the three parts re-timed by hand with two anchors each and joined, and warn of the subtitles in
+// the cut.
+TEST_F(RetimeTool, CutFilmWithFourPointsIsTheSplitRetimedAndJoinedByHand)
+{
+    const TFilm film(60);
+    const fs::path whole = FDir / "film.srt";
+    WriteBytes(whole, film.Blocks(0, 60));
+    const std::int32_t cutFrom = film.GapAfter(20), cutTo = film.GapAfter(25);
+    const TSyncPoint points[] = {{film.Starts[2], film.Starts[2] + 2000},
+                                 {cutFrom, cutFrom + 2000},
+                                 {cutTo, cutFrom + 2000},
+                                 {film.Starts[55], film.Starts[55] - (cutTo - cutFrom) + 2300}};
+    std::vector<std::string> args;
+    for (const TSyncPoint point : points) {
+        const std::vector<std::string> one = PointArgs(point.Old, point.New);
+        args.insert(args.end(), one.begin(), one.end());
+    }
+    args.push_back(whole.string());
+    const TRun run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "kalvero-retime: warning: 5 subtitles fall in the cut of the sync points " + MsToTime(cutFrom) +
+                           " and " + MsToTime(cutTo) + ", which both go to " + MsToTime(cutFrom + 2000) +
+                           ": they all start at " + MsToTime(cutFrom + 2000) + " now, the first on line 86\n");
+
+    // By hand: before the cut, the cut itself, after it.
+    const struct {
+        std::size_t From, To;
+        TSyncPoint First, Last;
+    } parts[] = {{0, 21, points[0], points[1]}, {21, 26, points[1], points[2]}, {26, 60, points[2], points[3]}};
+    std::string joined;
+    for (const auto& part : parts) {
+        const fs::path piece = FDir / "part.srt";
+        WriteBytes(piece, film.Blocks(part.From, part.To));
+        const TRun byHand = Run({"--first-at", MsToTime(part.First.Old), "--first", MsToTime(part.First.New),
+                                 "--last-at", MsToTime(part.Last.Old), "--last", MsToTime(part.Last.New), piece.string()});
+        ASSERT_EQ(byHand.ExitCode, 0) << byHand.Err;
+        joined += byHand.Out;
+    }
+    EXPECT_EQ(run.Out, joined);
+}
+
+// One point is a shift: the same bytes as the recipe's two anchors a shift apart, in both formats.
+TEST_F(RetimeTool, OnePointIsAShift)
+{
+    const TFilm film(40);
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, film.Blocks(0, 40));
+    const TRun point = Run({"--point", "00:01:00,000=00:01:02,500", srt.string()});
+    const TRun anchors = Run({"--first-at", "00:00:00,000", "--first", "00:00:02,500", "--last-at", "00:01:00,000",
+                              "--last", "00:01:02,500", srt.string()});
+    EXPECT_EQ(point.ExitCode, 0);
+    EXPECT_EQ(point.Err, "");
+    EXPECT_EQ(point.Out, anchors.Out);
+    EXPECT_EQ(point.Out.substr(0, 38), "1\r\n00:00:12,500 --> 00:00:14,000\r\nLine");
+
+    const fs::path sub = FDir / "film.sub";
+    WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n\r\n{2000}{2100}b\r\n");
+    const TRun frames = Run({"--point", "7=-41", sub.string()});
+    EXPECT_EQ(frames.Out, "{1}{1}25\r\n{52}{102}a\r\n\r\n{1952}{2052}b\r\n");
+    EXPECT_EQ(frames.Out, Run({"--first-at", "0", "--first", "-48", "--last-at", "1000", "--last", "952", sub.string()}).Out);
+}
+
+// Two points are the anchors of old, whichever way round they are given.
+TEST_F(RetimeTool, TwoPointsAreTheAnchors)
+{
+    const fs::path srt = FDir / "film.srt";
+    WriteBytes(srt, CreditedSrt);
+    const TRun anchors = Run({"--first-at", "00:00:18,000", "--first", "00:00:20,000", "--last-at", "02:03:04,000",
+                              "--last", "02:08:00,000", srt.string()});
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"--point", "00:00:18,000=00:00:20,000", "--point", "02:03:04,000=02:08:00,000"},
+          std::vector<std::string>{"--point=02:03:04,000=02:08:00,000", "--point", "0:00:18=00:00:20,000"}}) {
+        std::vector<std::string> args = order;
+        args.push_back(srt.string());
+        const TRun points = Run(args);
+        EXPECT_EQ(points.ExitCode, 0);
+        EXPECT_EQ(points.Out, anchors.Out);
+        EXPECT_EQ(points.Out, CreditedSrtRetimed);
+    }
+}
+
+// A point that cannot be read fails the file with the message of its value, and two points of one OLD with one line
+// naming both, however they are spelt; nothing is written.
+TEST_F(RetimeTool, BadPointsFailTheFileAndWriteNothing)
+{
+    WriteBytes(FDir / "film.sub", TwoSubs);
+    WriteBytes(FDir / "film.srt", TwoBlocks);
+    WriteBytes(FDir / "out", "old");
+    const struct {
+        const char* Input;
+        std::vector<std::string> Points;
+        const char* Err;
+    } rows[] = {
+        {"film.sub", {"--point", "100=1a"}, "'1a' is not a valid integer value"},
+        {"film.sub", {"--point", "100=200", "--point", "=300"}, "'' is not a valid integer value"},
+        {"film.srt", {"--point", "00:00:01,000=0:00:02,000x"}, "'0:' is not a valid integer value"},
+        {"film.sub", {"--point", "100=200", "--point", "$64=300"}, "the sync points 100=200 and 100=300 have the same old value"},
+        {"film.srt", {"--point", "00:00:03,000=00:00:05,000", "--point", "0:00:03=00:00:05,000"},
+         "the sync point 00:00:03,000=00:00:05,000 is given twice"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Err);
+        std::vector<std::string> args = row.Points;
+        args.insert(args.end(), {"--output", (FDir / "out").string(), (FDir / row.Input).string()});
+        const TRun run = Run(args);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "kalvero-retime: " + std::string(row.Err) + "\n");
+        EXPECT_EQ(ReadBytes(FDir / "out"), "old");
+        EXPECT_EQ(Names(FDir), (std::vector<std::string>{"film.srt", "film.sub", "out", "stderr", "stdout"}));
+    }
+}
+
+// The dry run writes nothing and prints the points of the job, sorted and in the typed form, whatever the job; pasted
+// back, they give the bytes of the job that printed them.
+TEST_F(RetimeTool, DryRunPrintsPointsThatGiveTheSameBytes)
+{
+    const TFilm film(30);
+    WriteBytes(FDir / "film.srt", film.Blocks(0, 30));
+    WriteBytes(FDir / "credited.srt", CreditedSrt);
+    WriteBytes(FDir / "film.sub", "{1}{1}25\r\n{100}{150}a\r\n\r\n{250}{300}b\r\n{400}{500}c\r\n");
+    const struct {
+        const char* Input;
+        std::vector<std::string> Job;
+    } rows[] = {
+        {"film.srt", {"--point", "00:03:00,000=00:03:01,000", "--point", "0:00:20=00:00:19,500", "--point",
+                      "00:02:00,000=00:02:00,000", "--point", "00:02:10,000=00:02:00,000"}},
+        {"film.srt", {"--point", "00:01:00,000=00:00:58,000"}},
+        {"credited.srt", CreditedSrtValues},
+        {"film.srt", {"--first", "00:00:05,000", "--last", "00:40:00,000"}},
+        {"film.srt", {"--fps", "23.976:25"}},
+        {"film.sub", {"--first-at", "250", "--first", "0", "-l", "-20"}},
+        {"film.sub", {"--point", "250=260", "--point", "100=90", "--point", "400=400"}},
+    };
+    for (const auto& row : rows) {
+        const fs::path input = FDir / row.Input;
+        SCOPED_TRACE(row.Job.front() + " " + row.Input);
+        std::vector<std::string> args = row.Job;
+        args.insert(args.end(), {"--dry-run", "--in-place", input.string()});
+        const std::string before = ReadBytes(input);
+        const TRun dry = Run(args);
+        EXPECT_EQ(dry.ExitCode, 0) << dry.Err;
+        EXPECT_EQ(ReadBytes(input), before);
+        EXPECT_EQ(Names(FDir), (std::vector<std::string>{"credited.srt", "film.srt", "film.sub", "stderr", "stdout"}));
+
+        std::vector<std::string> pasted = PrintedPoints(dry.Out);
+        ASSERT_GE(pasted.size(), 2u) << dry.Out;
+        pasted.push_back(input.string());
+        std::vector<std::string> job = row.Job;
+        job.push_back(input.string());
+        const TRun direct = Run(job);
+        ASSERT_EQ(direct.ExitCode, 0) << direct.Err;
+        EXPECT_EQ(Run(pasted).Out, direct.Out) << dry.Out;
+    }
+}
+
+TEST_F(RetimeTool, DryRunOfPointsShowsEachPointAndPair)
+{
+    const fs::path sub = FDir / "film.sub";
+    WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n{600}{650}d\r\n");
+    const TRun run = Run({"--dry-run", "--point", "600=500", "--point", "100=100", "--point", "250=200",
+                          "--point", "300=200", sub.string()});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, sub.string() + ": 4 subtitles, starts from 100 on line 2 to 600 on line 5\n"
+                                      "  sync point 100 (line 2) -> 100\n"
+                                      "  sync point 250 (no subtitle starts there) -> 200\n"
+                                      "  sync point 300 (line 4) -> 200\n"
+                                      "  sync point 600 (line 5) -> 500\n"
+                                      "  between 100 and 250: factor and offset ×0.666667, +33.333 frames\n"
+                                      "  between 250 and 300: factor and offset ×0.000000, +200.000 frames, a cut: "
+                                      "what lies between goes to 200\n"
+                                      "  between 300 and 600: factor and offset ×1.000000, -100.000 frames\n"
+                                      "  points: --point 100=100 --point 250=200 --point 300=200 --point 600=500\n");
+    // A change of frame rate names the new rate in the header, which points leave as it is.
+    const TRun fps = Run({"--dry-run", "--fps", "25:24", sub.string()});
+    EXPECT_NE(fps.Out.find("\n  frame-rate header {1}{1}25 -> {1}{1}24 (by --fps: points leave the header as it is)\n"
+                           "  points: --point 0=0 --point 25=24\n"),
+              std::string::npos)
+        << fps.Out;
 }
 
 /// The argument vector of the tool (this build's, or the one named) with these arguments, pointing into args.
@@ -1409,11 +1683,11 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 }
 
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KALVERO_RETIME_SANITIZED
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KALVERO_RETIME_EMULATED)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KALVERO_RETIME_EMULATED)
 #define KALVERO_RETIME_SANITIZED
 #endif
 
@@ -1421,7 +1695,8 @@ int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args,
 // and the one where one processor needed up to 3.5 times the address space of all (a heap grown in 64 MiB steps):
 // at 1.2 times the address space that either needs, found here by bisection, the other gives the same bytes.
 // The sanitizers and the emulator reserve more address space than any such limit leaves, so a build of either runs
-// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers, as the test command gives it).
+// the tool named by KALVERO_PLAIN_RETIME (a native build without sanitizers) or skips; the test command runs the test
+// in its release build.
 TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
 {
     const char* tool = std::getenv("KALVERO_PLAIN_RETIME");

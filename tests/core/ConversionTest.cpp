@@ -95,6 +95,11 @@ const TListRow listRows[] = {
     {"MicroDvdOneLineBetweenAnchors", TFormat::MicroDvd, {"{5}{9}a"}, "0", "20", {"{10}{18}a"}, {0, 10}},
 };
 
+void PrintTo(const TListRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowLines(row.Lines) << " to " << row.First << ", " << row.Last;
+}
+
 class ConvertSubsList : public testing::TestWithParam<TListRow> {};
 
 TEST_P(ConvertSubsList, GivesLines)
@@ -137,6 +142,11 @@ const TFaultRow faultRows[] = {
      "Floating point division by zero"},
     {"SubRipTimingFirst", TFormat::SubRip, {"00:00:05,000 --> 00:00:09,000", "a"}, "Invalid floating point operation"},
 };
+
+void PrintTo(const TFaultRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowLines(row.Lines);
+}
 
 class ConvertSubsFault : public testing::TestWithParam<TFaultRow> {};
 

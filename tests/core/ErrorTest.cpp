@@ -34,6 +34,11 @@ const TShortenRow shortenRows[] = {
     {"Empty", "", ""},
 };
 
+void PrintTo(const TShortenRow& row, std::ostream* os)
+{
+    *os << RowText(row.Message);
+}
+
 class ShortenQuotedTest : public testing::TestWithParam<TShortenRow> {};
 
 TEST_P(ShortenQuotedTest, CutsOnlyALongQuotedText)

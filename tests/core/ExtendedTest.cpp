@@ -32,6 +32,11 @@ const TQuotientRow quotientRows[] = {
     {"LargestQuotient", -2147483647 - 1, -1, 2147483648.0},
 };
 
+void PrintTo(const TQuotientRow& row, std::ostream* os)
+{
+    *os << row.Dividend << " / " << row.Divisor;
+}
+
 class ExtendedQuotientOf : public testing::TestWithParam<TQuotientRow> {};
 
 TEST_P(ExtendedQuotientOf, RoundsTwice)
@@ -56,6 +61,11 @@ const TMulAddRow mulAddRows[] = {
     {"CancellationIsPlusZero", -10, 1, 1, 10, 0.0},
     {"ZeroQuotientGivesAddend", 7, 0, -5, -3, -3.0},
 };
+
+void PrintTo(const TMulAddRow& row, std::ostream* os)
+{
+    *os << row.Factor << " * " << row.Dividend << " / " << row.Divisor << " + " << row.Addend;
+}
 
 class ExtendedMulAddOf : public testing::TestWithParam<TMulAddRow> {};
 

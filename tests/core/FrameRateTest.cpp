@@ -34,6 +34,11 @@ const TPairRow pairRows[] = {
     {"NegativeFactor", TFormat::SubRip, -960.0 / 1001, nullptr},
 };
 
+void PrintTo(const TPairRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " factor " << testing::PrintToString(row.Factor);
+}
+
 class FrameRatePairTable : public testing::TestWithParam<TPairRow> {};
 
 TEST_P(FrameRatePairTable, NamesThePair)
@@ -53,6 +58,11 @@ struct TRateRow {
     const char* Text;
     std::optional<TRateFraction> Rate;
 };
+
+void PrintTo(const TRateRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
 
 class FrameRateText : public testing::TestWithParam<TRateRow> {};
 
@@ -84,6 +94,72 @@ INSTANTIATE_TEST_SUITE_P(FrameRate, FrameRateText,
     }),
     TCaseName());
 
+// The text of a rate reads back as that very rate wherever a decimal can say it.
+TEST(WrittenFrameRate, ReadsBackAsTheRate)
+{
+    const struct {
+        TRateFraction Rate;
+        const char* Text;
+        bool ReadsBack;
+    } rows[] = {
+        {{24000, 1001}, "23.976", true}, {{30000, 1001}, "29.97", true}, {{25, 1}, "25", true},
+        {{1199, 50}, "23.98", true},     {{1, 8}, "0.125", true},         {{1, 3}, "0.333", false},
+        {{2, 3}, "0.667", false},        {{1999999, 1000000}, "1.999999", true},
+        // Rounded to three decimals, a rate just below a whole one carries into it.
+        {{99999, 100001}, "1.000", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Text);
+        EXPECT_EQ(::FrameRateText(row.Rate), row.Text);
+        if (row.ReadsBack) {
+            EXPECT_EQ(ReadFrameRate(row.Text), row.Rate);
+        }
+    }
+}
+
+struct THeaderRow {
+    const char* Name;
+    const char* From;
+    const char* To;
+    const char* Header;
+    const char* Written;
+    bool Changed;
+    bool NamesNew;
+};
+
+void PrintTo(const THeaderRow& row, std::ostream* os)
+{
+    *os << RowText(row.Header) << " from " << row.From << " to " << row.To;
+}
+
+class ChangeHeaderRateTable : public testing::TestWithParam<THeaderRow> {};
+
+TEST_P(ChangeHeaderRateTable, NamesTheNewRateInTheHeadersForm)
+{
+    const THeaderRow& row = GetParam();
+    const TRateChange change{*ReadFrameRate(row.From), *ReadFrameRate(row.To), {}};
+    const THeaderRate header = ChangeHeaderRate(row.Header, change);
+    EXPECT_EQ(header.Line, row.Written);
+    EXPECT_EQ(header.Changed, row.Changed);
+    EXPECT_EQ(header.NamesNew, row.NamesNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRate, ChangeHeaderRateTable,
+    testing::ValuesIn(std::vector<THeaderRow>{
+        {"Whole", "25", "23.976", "{1}{1}25", "{1}{1}23.976", true, false},
+        {"WholeWithAZero", "25", "23.976", "{1}{1}25.0", "{1}{1}23.976", true, false},
+        {"NtscDecimalToWhole", "23.976", "25", "{1}{1}23.976", "{1}{1}25", true, false},
+        {"FractionNamesTheSameRate", "24000/1001", "25", "{1}{1}23.976", "{1}{1}25", true, false},
+        {"MoreZerosNameTheSameRate", "23.976", "24", "{1}{1}23.9760", "{1}{1}24", true, false},
+        {"CommaStaysAComma", "25", "29.97", "{1}{1}25,0", "{1}{1}29,97", true, false},
+        {"OtherRateTakenExactly", "29.97", "23.98", "{1}{1}29,97", "{1}{1}23,98", true, false},
+        {"NamesTheNewRateAlready", "25", "23.976", "{1}{1}23.976", "{1}{1}23.976", false, true},
+        {"NamesNeither", "25", "23.976", "{1}{1}30", "{1}{1}30", false, false},
+        {"CloseIsNotTheSame", "23.976", "25", "{1}{1}23.98", "{1}{1}23.98", false, false},
+        {"ZeroNamesNoRate", "25", "24", "{1}{1}0", "{1}{1}0", false, false},
+    }),
+    TCaseName());
+
 TEST(RateChangeFactor, IsFromOverToWhileItFits32Bits)
 {
     const auto factor = RateChangeFactor({25, 1}, {24000, 1001});
@@ -101,7 +177,6 @@ TEST(StandardFrameRates, MeanTheNtscFractions)
         // The text is the rate to three decimals at most: 24000 / 1001 = 23.976...
         EXPECT_NEAR(std::stod(rate.Text), double(rate.Num) / rate.Den, 0.0005);
     }
-    EXPECT_EQ(StandardFrameRates().size(), 8u);
 }
 
 } // namespace

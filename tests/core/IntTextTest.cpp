@@ -37,6 +37,11 @@ const TAccepted acceptedRows[] = {
     {"NulEndsText", std::string("12\0junk", 7), 12},
 };
 
+void PrintTo(const TAccepted& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
 class IntTextAccepts : public testing::TestWithParam<TAccepted> {};
 
 TEST_P(IntTextAccepts, GivesValue)
@@ -77,6 +82,11 @@ const TRejected rejectedRows[] = {
     {"MessageStopsAtNul", std::string("1.5\0junk", 8), "'1.5' is not a valid integer value"},
     {"NulRightAfterBlank", std::string(" \0" "5", 3), "' ' is not a valid integer value"},
 };
+
+void PrintTo(const TRejected& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
 
 class IntTextRejects : public testing::TestWithParam<TRejected> {};
 

@@ -46,6 +46,11 @@ const TParsed parsedRows[] = {
     {"TextBytesKept", "{1}{2}\xE9t\xE9\r", 1, 2, "\xE9t\xE9\r"},
 };
 
+void PrintTo(const TParsed& row, std::ostream* os)
+{
+    *os << RowText(row.Line);
+}
+
 class ParseSubLineAccepts : public testing::TestWithParam<TParsed> {};
 
 TEST_P(ParseSubLineAccepts, AppendsRecord)
@@ -80,6 +85,11 @@ const TRejected rejectedRows[] = {
     {"CloseOnlyAtEnd", "{100}", "'{100}' is not a valid MicroDVD line"},
     {"CloseOnlyAtStart", "}100", "'}100' is not a valid MicroDVD line"},
 };
+
+void PrintTo(const TRejected& row, std::ostream* os)
+{
+    *os << RowText(row.Line);
+}
 
 class ParseSubLineRejects : public testing::TestWithParam<TRejected> {};
 
@@ -122,6 +132,11 @@ const TLineKind lineKindRows[] = {
     {"SignedRate", "{1}{1}+25", false, false},
     {"PaddedFrames", "{01}{1}25", false, false},
 };
+
+void PrintTo(const TLineKind& row, std::ostream* os)
+{
+    *os << RowText(row.Line);
+}
 
 class SubLineKind : public testing::TestWithParam<TLineKind> {};
 

@@ -38,6 +38,11 @@ const TRow rows[] = {
     {"MinInt64", -9223372036854775807 - 1, ".", "-9.22337203685478E18"},
 };
 
+void PrintTo(const TRow& row, std::ostream* os)
+{
+    *os << row.Value << " with " << RowText(row.Separator);
+}
+
 class NumberText : public testing::TestWithParam<TRow> {};
 
 TEST_P(NumberText, Writes)

@@ -35,6 +35,11 @@ struct TWarningRow {
     TLines Texts;
 };
 
+void PrintTo(const TWarningRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowLines(row.Lines) << " to " << row.First << ", " << row.Last;
+}
+
 class ResultWarningsTest : public testing::TestWithParam<TWarningRow> {};
 
 TEST_P(ResultWarningsTest, CountsEachKindWithItsFirstLine)
@@ -133,6 +138,11 @@ struct TAnchoredWarningRow {
     std::int32_t First, Last;
     TLines Texts;
 };
+
+void PrintTo(const TAnchoredWarningRow& row, std::ostream* os)
+{
+    *os << "anchors " << (row.Anchors.First ? std::to_string(*row.Anchors.First) : std::string("-")) << ", " << (row.Anchors.Last ? std::to_string(*row.Anchors.Last) : std::string("-")) << " to " << row.First << ", " << row.Last;
+}
 
 // A credit at the end, whose start is the smallest, around two spoken lines.
 class AnchoredWarnings : public testing::TestWithParam<TAnchoredWarningRow> {};

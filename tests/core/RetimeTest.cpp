@@ -51,6 +51,11 @@ const TMapRow mapRows[] = {
     {"NoQualifyingRecordWidthTwo", 2147483647, -2147483647, 0, 10, 0, -10737418235.0, -10737418235},
 };
 
+void PrintTo(const TMapRow& row, std::ostream* os)
+{
+    *os << row.Value << " on [" << row.Min << ", " << row.Max << "] to [" << row.First << ", " << row.Last << "]";
+}
+
 class MapValueTable : public testing::TestWithParam<TMapRow> {};
 
 TEST_P(MapValueTable, GivesMappedAndNewValue)
@@ -112,6 +117,11 @@ const TRoundRow roundRows[] = {
     {"LargeInteger", 4611686018427387904.0, 4611686018427387904},
     {"LargeNegative", -21474836480.0, -21474836480},
 };
+
+void PrintTo(const TRoundRow& row, std::ostream* os)
+{
+    *os << testing::PrintToString(row.Mapped);
+}
 
 class NewValueTable : public testing::TestWithParam<TRoundRow> {};
 
@@ -284,6 +294,11 @@ const TAnchorRow anchorRows[] = {
     {"FrameRateChange", {18000, 7384000}, {0, 1001}, 0, 960, {{18000, 17263}, {7384000, 7081558}, {500, 480}}},
 };
 
+void PrintTo(const TAnchorRow& row, std::ostream* os)
+{
+    *os << "[" << row.Found.Min << ", " << row.Found.Max << "] anchors " << (row.Anchors.First ? std::to_string(*row.Anchors.First) : std::string("-")) << ", " << (row.Anchors.Last ? std::to_string(*row.Anchors.Last) : std::string("-")) << " to [" << row.First << ", " << row.Last << "]";
+}
+
 class AnchoredRangeTable : public testing::TestWithParam<TAnchorRow> {};
 
 TEST_P(AnchoredRangeTable, MapsAnchorsToTheValues)
@@ -412,6 +427,11 @@ const TLineRow lineRows[] = {
     // An offset of -0.003 ms shows as zero, with its plus.
     {"TinyNegativeOffsetIsZero", {3, 1003}, 3, 1004, TFormat::SubRip, "×1.001000, +0.000 s"},
 };
+
+void PrintTo(const TLineRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " [" << row.Range.Min << ", " << row.Range.Max << "] to [" << row.First << ", " << row.Last << "]";
+}
 
 class RetimeLineTable : public testing::TestWithParam<TLineRow> {};
 

@@ -49,6 +49,11 @@ const TTimeRow timeRows[] = {
     {"BlankInsideMillisEndsThem", "00:00:01,0 0", 1000},
 };
 
+void PrintTo(const TTimeRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
 class TimeToMsReads : public testing::TestWithParam<TTimeRow> {};
 
 TEST_P(TimeToMsReads, Milliseconds)
@@ -86,6 +91,11 @@ const TRejected timeRejectedRows[] = {
     {"HighBitDigit", "00:00:01,00\xB9", "'00\xB9' is not a valid integer value"},
 };
 
+void PrintTo(const TRejected& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
 class TimeToMsRejects : public testing::TestWithParam<TRejected> {};
 
 TEST_P(TimeToMsRejects, NamingField)
@@ -122,6 +132,11 @@ const TMsRow msRows[] = {
     {"MaxInt64", 9223372036854775807, "2562047788015:12:55,807"},
     {"MinInt64", -9223372036854775807 - 1, "-2562047788015:-12:-55,-808"},
 };
+
+void PrintTo(const TMsRow& row, std::ostream* os)
+{
+    *os << row.Ms;
+}
 
 class MsToTimeWrites : public testing::TestWithParam<TMsRow> {};
 
@@ -211,6 +226,11 @@ const TParsed parsedRows[] = {
     {"PlainFormLargest", "99:59:59,999 --> 99:99:99,999", 359999999, 362439999, ""},
 };
 
+void PrintTo(const TParsed& row, std::ostream* os)
+{
+    *os << RowText(row.Line);
+}
+
 class ParseSrtLineAccepts : public testing::TestWithParam<TParsed> {};
 
 TEST_P(ParseSrtLineAccepts, AppendsRecord)
@@ -284,6 +304,11 @@ const TOutputRow outputRows[] = {
     {"NegativeStartWrittenAsLoaded", {-3600000, 1000, "-1:00:00,000 --> 00:00:01,000"}, 5, 6,
      "-1:00:00,000 --> 00:00:01,000"},
 };
+
+void PrintTo(const TOutputRow& row, std::ostream* os)
+{
+    *os << "{" << row.Sub.Start << ", " << row.Sub.Stop << ", " << RowText(row.Sub.Text) << "} to " << row.NewStart << ", " << row.NewStop;
+}
 
 class SrtOutputLineWrites : public testing::TestWithParam<TOutputRow> {};
 

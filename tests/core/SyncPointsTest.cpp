@@ -75,6 +75,13 @@ struct TRejectedPointsRow {
     const char* Message;
 };
 
+void PrintTo(const TRejectedPointsRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format);
+    for (const TSyncPoint& point : row.Points)
+        *os << " " << SyncPointText(row.Format, point);
+}
+
 class RejectedSyncPoints : public testing::TestWithParam<TRejectedPointsRow> {};
 
 TEST_P(RejectedSyncPoints, NameBothInOneLine)
@@ -101,6 +108,11 @@ struct TPointsOfRow {
     TRange Found;
     TPoints Points;
 };
+
+void PrintTo(const TPointsOfRow& row, std::ostream* os)
+{
+    *os << "[" << row.Found.Min << ", " << row.Found.Max << "] to " << row.Values.First << ", " << row.Values.Last;
+}
 
 class SyncPointsOfValues : public testing::TestWithParam<TPointsOfRow> {};
 
@@ -313,6 +325,11 @@ struct TAnchorsAsPointsRow {
     TLines Lines;
     TRetimeValues Values;
 };
+
+void PrintTo(const TAnchorsAsPointsRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowLines(row.Lines) << " to " << row.Values.First << ", " << row.Values.Last;
+}
 
 class TwoPointsAsTheValues : public testing::TestWithParam<TAnchorsAsPointsRow> {};
 

@@ -37,6 +37,10 @@ TEST(ValueText, IsTheTypedFormAndReadsBack)
         {TFormat::MicroDvd, -2147483647 - 1, "-2147483648"},
         {TFormat::SubRip, 18000, "00:00:18,000"},
         {TFormat::SubRip, 7384000, "02:03:04,000"},
+        // Pins the fault where a negative time was written with a sign in every field, which read as another value.
+        {TFormat::SubRip, -1, "-00:00:00,001"},
+        {TFormat::SubRip, -1500, "-00:00:01,500"},
+        {TFormat::SubRip, -359999999, "-99:59:59,999"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Text);

@@ -31,6 +31,7 @@
 
 #include "core/Error.h"
 #include "files/FileIdentity.h"
+#include "tests/files/NoDescriptorLeft.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
 
@@ -439,28 +440,7 @@ TEST(AtomicSave, NoDescriptorLeftSaysSo)
 {
     TTempFolder folder;
     const std::string name = folder / "film.srt";
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-    // Take every descriptor below a small soft limit, then give them and the limit back.
-    const int probe = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(probe) + 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<int> held;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
-        held.push_back(fd);
-    // The failure is looked at only once the descriptors are back: the sanitizers may need one to inspect it.
-    std::exception_ptr failure;
-    try {
-        SaveFileAtomically(name, "new");
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (int fd : held)
-        ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    const std::exception_ptr failure = WithNoDescriptorLeft([&] { SaveFileAtomically(name, "new"); });
     EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
                 ThrowsMessage<TError>(StrEq("Cannot create file " + name + ": Too many open files")));
     EXPECT_EQ(Names(folder), std::set<std::string>{});
@@ -530,8 +510,9 @@ TEST_P(AtomicSaveExpected, ReplacesOnlyTheFileAsItWasRead)
         };
         EXPECT_THAT(save, ThrowsMessage<TError>(StrEq(changed)));
         EXPECT_FALSE(StillTheFile(name, read));
-        if (c.Holds)
+        if (c.Holds) {
             EXPECT_EQ(ReadFileBytes(name), c.Holds);
+        }
         EXPECT_EQ(Names(folder), c.Holds ? std::set<std::string>{"film.srt"} : std::set<std::string>{});
     }
     // Unchanged, it is replaced.
@@ -929,5 +910,17 @@ TEST_P(AtomicSaveAsUser, GivesWhatTheSystemGivesForARedirection)
 INSTANTIATE_TEST_SUITE_P(Scenes, AtomicSaveAsUser, testing::ValuesIn(UserRuns()), [](const auto& info) {
     return std::string(info.param.Case.Name) + (info.param.Refused ? "Refused" : "");
 });
+
+TEST(AtomicSave, TemporaryNamesDiffer)
+{
+    std::set<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = TemporaryName();
+        EXPECT_EQ(name.size(), std::string(".kalvero-12345678.tmp").size()) << name;
+        EXPECT_TRUE(name.starts_with(".kalvero-") && name.ends_with(".tmp")) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 1000u);
+}
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "files/FileExt.h"
+#include "tests/core/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ const TExtRow ExtRows[] = {
     {"DotFileIsAllExtension", "/x/.srt", ".srt"},
     {"Empty", "", ""},
 };
+
+void PrintTo(const TExtRow& row, std::ostream* os)
+{
+    *os << RowText(row.FileName);
+}
 
 class ExtractFileExtTest : public testing::TestWithParam<TExtRow> {};
 

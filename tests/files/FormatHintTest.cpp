@@ -39,6 +39,11 @@ const THintRow hintRows[] = {
     {"EmptyHead", TFormat::MicroDvd, "", ""},
 };
 
+void PrintTo(const THintRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowText(row.Head);
+}
+
 class FormatHintTest : public testing::TestWithParam<THintRow> {};
 
 TEST_P(FormatHintTest, NamesTheKindTheFileLooksLike)

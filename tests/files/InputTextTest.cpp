@@ -22,9 +22,10 @@
 
 #include "core/Error.h"
 #include "files/FileLines.h"
-#include "files/Workers.h"
+#include "process/Workers.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ struct TLinesRow {
     std::string Bytes;
     std::vector<std::string> Lines;
 };
+
+void PrintTo(const TLinesRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
 
 class SrtLinesTest : public testing::TestWithParam<TLinesRow> {};
 
@@ -196,79 +202,6 @@ TEST(SrtText, Utf32IsRefusedAtOpen)
                 ThrowsMessage<TError>(StrEq("UTF-32 text is not supported")));
 }
 
-TEST(SrtText, OpenFailuresByCause)
-{
-    TTempFolder folder;
-    const std::string plainFile = folder.Write("plain.srt", "1\n");
-    struct TRow {
-        std::string FileName;
-        const char* Message;
-    };
-    const TRow rows[] = {
-        {folder / "missing.srt", "File not found"},
-        {folder / "no-folder/film.srt", "Invalid filename"},
-        {folder / "no-folder/deeper/film.srt", "Invalid filename"},
-        {plainFile + "/film.srt", "Invalid filename"}, // a file stands where a folder should
-        {folder.Path().string(), "File access denied"},
-        {"/proc/self/mem", "I/O error 5"}, // opens, but reading address 0 fails with EIO
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.FileName);
-        EXPECT_THAT([&] { ReadAllLines(row.FileName); }, ThrowsMessage<TError>(StrEq(row.Message)));
-    }
-}
-
-TEST(SrtText, UnreadableFileIsAccessDenied)
-{
-    const TUnprivileged outcome = RunUnprivileged([] {
-        TTempFolder folder;
-        const std::string name = folder.Write("locked.srt", "1\n");
-        ::chmod(name.c_str(), 0);
-        EXPECT_THAT([&] { ReadAllLines(name); }, ThrowsMessage<TError>(StrEq("File access denied")));
-        return !testing::Test::HasFailure();
-    });
-    if (outcome == TUnprivileged::NoSuchUser)
-        GTEST_SKIP() << "root cannot become an unprivileged user here";
-    EXPECT_EQ(outcome, TUnprivileged::Passed);
-}
-
-TEST(SrtText, NoDescriptorLeftIsTooManyOpenFiles)
-{
-    TTempFolder folder;
-    const std::string name = folder.Write("film.srt", "1\n");
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-    // Take every descriptor below a small soft limit, then give them and the limit back.
-    const int probe = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    rlimit tight = old;
-    tight.rlim_cur = static_cast<rlim_t>(probe) + 8;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<int> held;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
-        held.push_back(fd);
-    // The failure is looked at only once the descriptors are back: the sanitizers may need one to inspect it.
-    std::exception_ptr failure;
-    try {
-        const TInputText input(name, TFormat::SubRip);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (int fd : held)
-        ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
-    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
-                ThrowsMessage<TError>(StrEq("Too many open files")));
-}
-
-TEST(SrtText, OtherErrorCodesShowTheirNumber)
-{
-    EXPECT_EQ(SrtErrorMessage(ENAMETOOLONG, "x"), "I/O error " + std::to_string(ENAMETOOLONG));
-    EXPECT_EQ(SrtErrorMessage(ENFILE, "x"), "Too many open files");
-    EXPECT_EQ(SrtErrorMessage(EPERM, "x"), "File access denied");
-}
-
 struct TFormRow {
     const char* Name;
     std::string Bytes;
@@ -276,6 +209,11 @@ struct TFormRow {
     TTextEncoding Encoding;
     bool Mark;
 };
+
+void PrintTo(const TFormRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
 
 class SubFileTest : public testing::TestWithParam<TFormRow> {};
 
@@ -366,36 +304,6 @@ TEST(SubText, TextReadsIntoLinesLikeThePane)
     }
 }
 
-TEST(SubText, OpenFailuresNameTheFile)
-{
-    TTempFolder folder;
-    for (const std::string& name : {folder / "missing.sub", folder / "no-folder/film.sub", folder.Path().string()}) {
-        SCOPED_TRACE(name);
-        EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
-    }
-}
-
-TEST(SubText, UnreadableFileCannotBeOpened)
-{
-    const TUnprivileged outcome = RunUnprivileged([] {
-        TTempFolder folder;
-        const std::string name = folder.Write("locked.sub", "{1}{2}a\r\n");
-        ::chmod(name.c_str(), 0);
-        EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot open file " + name)));
-        return !testing::Test::HasFailure();
-    });
-    if (outcome == TUnprivileged::NoSuchUser)
-        GTEST_SKIP() << "root cannot become an unprivileged user here";
-    EXPECT_EQ(outcome, TUnprivileged::Passed);
-}
-
-TEST(SubText, ReadFailureAfterOpenNamesTheFile)
-{
-    // Reading the process's own memory at address 0 fails with EIO once the file is open.
-    const std::string name = "/proc/self/mem";
-    EXPECT_THAT([&] { ReadSubText(name); }, ThrowsMessage<TError>(StrEq("Cannot read file " + name)));
-}
-
 TEST(SubText, CapacityCountsTheCrLfText)
 {
     TTempFolder folder;
@@ -403,154 +311,6 @@ TEST(SubText, CapacityCountsTheCrLfText)
     const std::string name = folder.Write("film.sub", "ab\ncd");
     EXPECT_EQ(ReadSubText(name, 6), "ab\r\ncd");
     EXPECT_THAT([&] { ReadSubText(name, 5); }, ThrowsMessage<TError>(StrEq("Text exceeds memo capacity")));
-}
-
-constexpr std::size_t Capacity = std::size_t(1) << 20;
-
-/// Feeds a pipe from a thread: count bytes of "a", or, with endless, zeros until the reader goes away (at most 64
-/// capacities).
-class TPipeFeeder {
-public:
-    TPipeFeeder(const std::string& name, std::size_t count, bool endless)
-        : FThread([this, name, count, endless] {
-              const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-              if (fd < 0)
-                  return;
-              const std::string bytes(65536, endless ? '\0' : 'a');
-              const std::size_t total = endless ? 64 * Capacity : count;
-              while (FWritten < total) {
-                  const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), total - FWritten));
-                  if (n <= 0)
-                      break;
-                  FWritten += static_cast<std::size_t>(n);
-              }
-              ::close(fd);
-          })
-    {
-    }
-    /// What the reader took before it stopped.
-    std::size_t Written()
-    {
-        FThread.join();
-        return FWritten;
-    }
-
-private:
-    std::size_t FWritten = 0;
-    std::thread FThread;
-};
-
-/// What a source of bytes is, how many it gives, and whether its text fits the capacity.
-struct TBoundRow {
-    const char* Name;
-    enum { File, SparseFile, Pipe, EndlessPipe } Kind;
-    std::size_t Bytes;
-    bool Fits;
-};
-
-const TBoundRow BoundRows[] = {
-    {"FileAtCapacity", TBoundRow::File, Capacity, true},
-    {"FileOneBeyond", TBoundRow::File, Capacity + 1, false},
-    // Pins the fault where a file far beyond the capacity was read whole before it was looked at; here its text,
-    // ending at the first NUL, was even taken as empty.
-    {"FileOfZerosBeyond", TBoundRow::SparseFile, 64 * Capacity, false},
-    {"PipeAtCapacity", TBoundRow::Pipe, Capacity, true},
-    {"PipeOneBeyond", TBoundRow::Pipe, Capacity + 1, false},
-    // Pins the fault where a pipe was read until it ended, however long that took.
-    {"EndlessPipeOfZeros", TBoundRow::EndlessPipe, 0, false},
-};
-
-void PrintTo(const TBoundRow& row, std::ostream* os)
-{
-    *os << row.Name;
-}
-
-class SubTextBound : public testing::TestWithParam<TBoundRow> {};
-
-TEST_P(SubTextBound, ReadsNoFurtherThanTheCapacity)
-{
-    const TBoundRow& row = GetParam();
-    TTempFolder folder;
-    const std::string name = folder / "film.sub";
-    std::optional<TPipeFeeder> feeder;
-    if (row.Kind == TBoundRow::File) {
-        folder.Write("film.sub", std::string(row.Bytes, 'a'));
-    } else if (row.Kind == TBoundRow::SparseFile) {
-        folder.Write("film.sub", "");
-        ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(row.Bytes)), 0);
-    } else {
-        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-        feeder.emplace(name, row.Bytes, row.Kind == TBoundRow::EndlessPipe);
-    }
-    // The feeder learns that the reader went away from a failed write, not from SIGPIPE.
-    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);
-    std::string text;
-    std::optional<std::string> failure;
-    try {
-        text = ReadSubText(name, Capacity);
-    } catch (const TError& error) {
-        failure = error.what();
-    }
-    const std::size_t written = feeder ? feeder->Written() : 0;
-    std::signal(SIGPIPE, oldPipeAction);
-    if (row.Fits) {
-        EXPECT_EQ(failure, std::nullopt);
-        EXPECT_EQ(text, std::string(row.Bytes, 'a'));
-    } else {
-        EXPECT_EQ(failure, "Text exceeds memo capacity");
-    }
-    // The reader stops one byte beyond the capacity; the pipe holds a little more.
-    if (row.Kind == TBoundRow::EndlessPipe) {
-        EXPECT_LT(written, 2 * Capacity);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, SubTextBound, testing::ValuesIn(BoundRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-/// The memory a process holds, from the system's count of its resident pages.
-std::size_t ResidentBytes(pid_t pid)
-{
-    std::FILE* statm = std::fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "r");
-    unsigned long size = 0, resident = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Pins the fault where /dev/zero as a ".sub" was read until memory ran out. The reading runs in a child, which is
-// stopped should it ever hold more than 512 MiB, so that the fault fails the test instead of the machine.
-TEST(SubText, EndlessDeviceIsRefused)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string message;
-        try {
-            ReadSubText("/dev/zero", Capacity);
-        } catch (const TError& error) {
-            message = error.what();
-        }
-        std::_Exit(message == "Text exceeds memo capacity" ? 0 : 1);
-    }
-    int status = 0;
-    bool stopped = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (ResidentBytes(child) > (std::size_t(512) << 20) || std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            stopped = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(stopped) << "reading /dev/zero went on and on";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "files/LineBreaks.h"
 #include "tests/files/TempFolder.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -227,6 +228,11 @@ const std::vector<TRejectedRow> rejectedRows = {
     {"SrtRejectedLineBeginsWithNul", TFormat::SubRip, "1\n\0 --> 00:00:02,000\n"s, "'' is not a valid integer value", 2,
      std::nullopt},
 };
+
+void PrintTo(const TRejectedRow& row, std::ostream* os)
+{
+    *os << RowFormat(row.Format) << " " << RowText(row.Bytes);
+}
 
 class LoadRejects : public testing::TestWithParam<TRejectedRow> {};
 

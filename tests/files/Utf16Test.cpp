@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "tests/core/CaseName.h"
 #include "tests/fuzz/References.h"
 
 namespace {
@@ -37,6 +38,11 @@ const std::vector<TDetectRow> detectRows = {
     {"ThreeBytesWithoutMark", "1\0\r"s, TTextEncoding::EightBit},
     {"Empty", "", TTextEncoding::EightBit},
 };
+
+void PrintTo(const TDetectRow& row, std::ostream* os)
+{
+    *os << RowText(row.First);
+}
 
 class DetectEncodingTest : public testing::TestWithParam<TDetectRow> {};
 
@@ -73,6 +79,11 @@ const std::vector<TCodeRow> codeRows = {
     {"Empty", "", "", ""},
 };
 
+void PrintTo(const TCodeRow& row, std::ostream* os)
+{
+    *os << RowText(row.Utf8);
+}
+
 class Utf16Code : public testing::TestWithParam<TCodeRow> {};
 
 TEST_P(Utf16Code, DecodesAndEncodesBothByteOrders)
@@ -101,6 +112,11 @@ const std::vector<TBadRow> badRows = {
     {"HighSurrogateAtTheEnd", "a\0\x3D\xD8"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 2"},
     {"HighSurrogateAndOddByte", "a\0\x3D\xD8\0"s, "Invalid UTF-16 text: odd number of bytes"},
 };
+
+void PrintTo(const TBadRow& row, std::ostream* os)
+{
+    *os << RowText(row.Le);
+}
 
 class Utf16Rejects : public testing::TestWithParam<TBadRow> {};
 

@@ -1,6 +1,9 @@
-// Fuzzes the batch tool's own job, RetimeFile, in pieces of a few dozen bytes on two threads, against the same job in
-// one piece on the calling thread: the same output bytes, the same warnings, the same failure line. Both are held
-// to the window's Load, Convert and Save of the same file, and a SubRip failure to the slow reading references.
+// Fuzzes the one conversion over pieces as the batch tool runs it, RetimeFile, in pieces of a few dozen bytes on two
+// threads, against the same job in one piece on the calling thread: the same output bytes, the same warnings, the
+// same failure line, for jobs of the first and last value, their anchors, --fps or sync points. Both are held to the
+// window's Load and Convert, its list converted in pieces of a few records, and to the core's conversion of the
+// whole list; the dry run to the run, its printed points pasted back to the job's bytes; a SubRip failure to the
+// slow reading references.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +12,10 @@
 
 #include <unistd.h>
 
+#include <sstream>
+
 #include "cli/BatchRetime.h"
+#include "cli/DryRun.h"
 #include "cli/FailureLine.h"
 #include "core/Conversion.h"
 #include "core/Error.h"
@@ -17,7 +23,9 @@
 #include "files/FormatHint.h"
 #include "files/Loading.h"
 #include "files/OutputText.h"
+#include "files/PieceConversion.h"
 #include "files/TextForm.h"
+#include "process/Workers.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/References.h"
 
@@ -38,7 +46,7 @@ TJobResult RunJob(TOptions options, const TBatchShape& shape)
     options.Output = output.Name();
     TJobResult result;
     try {
-        result.Warnings = RetimeFile(options, shape).Texts();
+        result.Warnings = RetimeFile(options, shape);
     } catch (const TError& failure) {
         result.Failure = FailureLine(options.Input, failure);
     }
@@ -46,8 +54,9 @@ TJobResult RunJob(TOptions options, const TBatchShape& shape)
     return result;
 }
 
-/// The same file through the window's Load, Convert and Save.
-TJobResult WindowJob(const TOptions& options)
+/// The same file through the window's Load, Convert in pieces of pieceRecords on the workers, and Save; its Convert
+/// held to the core's conversion of the whole list, which knows no frame-rate header.
+TJobResult WindowJob(const TOptions& options, std::size_t pieceRecords, unsigned threads)
 {
     TJobResult result;
     TLoadState state;
@@ -57,11 +66,19 @@ TJobResult WindowJob(const TOptions& options)
         LoadSubtitles(options.Input, options.Format, original, subs, state);
         const TRetimeValues values = RetimeValuesOf(options, options.Format);
         std::string converted;
-        TResultWarnings warnings(options.Format);
-        ConvertSubs(subs, options.Format, values.First, values.Last, ".",
-                    [&](std::string_view line) { AddOutputTextLine(converted, line); }, &warnings, values.Anchors);
+        TTextSink pane(converted);
+        TWorkers workers(threads);
+        TConversionSetup setup = ConversionSetupOf(options);
+        result.Warnings = ConvertList(subs, setup, values, workers, pane, pieceRecords).Texts;
+        if (!options.Fps) {
+            std::string whole;
+            TResultWarnings warnings(options.Format);
+            ConvertSubs(subs, options.Format, values, ".", [&](std::string_view line) { AddOutputTextLine(whole, line); },
+                        &warnings);
+            FUZZ_CHECK(whole == converted);
+            FUZZ_CHECK(warnings.Texts() == result.Warnings);
+        }
         result.Output = ResultBytes(state.Form, converted);
-        result.Warnings = warnings.Texts();
     } catch (const TError& failure) {
         // The batch tool's hint, from the start of the text the load read.
         result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, state.Head, THintFor::BatchTool));
@@ -69,16 +86,46 @@ TJobResult WindowJob(const TOptions& options)
     return result;
 }
 
-/// Values that parse, so that most jobs get as far as their output; a free text now and then.
-std::string Value(TFuzzBytes& bytes, TFormat format)
+/// The dry run's report, or the line it failed with.
+std::string DryRun(const TOptions& options, const TBatchShape& shape)
+{
+    try {
+        return DryRunReport(options, shape);
+    } catch (const TError& failure) {
+        return FailureLine(options.Input, failure);
+    }
+}
+
+/// The arguments of the "points:" line of a dry run's report, OLD=NEW each.
+std::vector<std::string> PrintedPoints(const std::string& report)
+{
+    const std::size_t at = report.find("\n  points: ");
+    std::vector<std::string> points;
+    if (at == std::string::npos)
+        return points;
+    std::istringstream words(report.substr(at + 11, report.find('\n', at + 1) - at - 11));
+    for (std::string word; words >> word;) {
+        if (word.find('=') != std::string::npos)
+            points.push_back(word);
+    }
+    return points;
+}
+
+/// Values that parse, so that most jobs get as far as their output, picked by pick; a free text now and then.
+std::string Value(TFuzzBytes& bytes, std::uint8_t pick, TFormat format)
 {
     static const char* const Frames[] = {"0", "1", "25", "100", "1000", "-7", "2147483647", "99999"};
     static const char* const Times[] = {"00:00:00,000", "00:00:01,000", "00:00:05,500", "01:00:00,000",
                                         "99:59:59,999", "00:00:-5,000", "00:00:02,000", "00:10:00,000"};
-    const std::uint8_t pick = bytes.Byte();
     if (pick & 0x80)
         return std::string(bytes.Text(16));
     return format == TFormat::MicroDvd ? Frames[pick % 8] : Times[pick % 8];
+}
+
+std::string Value(TFuzzBytes& bytes, TFormat format)
+{
+    const std::uint8_t pick = bytes.Byte();
+    return Value(bytes, pick, format);
 }
 
 /// Each byte as one UTF-16 unit (U+0000 to U+00FF), so that any bytes make UTF-16 text; with faulty, a 1F byte
@@ -109,13 +156,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // costs more than the job, so most runs do without.
     const std::uint8_t pieceByte = bytes.Byte();
     const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u};
-    options.First = Value(bytes, options.Format);
-    options.Last = Value(bytes, options.Format);
-    // Now and then an anchor takes the place of an end of the range, or both do.
-    if (mode & 0x40)
-        options.FirstAt = Value(bytes, options.Format);
-    if (mode & 0x80)
-        options.LastAt = Value(bytes, options.Format);
+    // The job: mostly the first and last value, now and then sync points or a change of frame rate.
+    const std::uint8_t job = bytes.Byte();
+    if ((job & 0xC0) == 0x40) {
+        // One to eight points, their OLD values spread so that few share one, their NEW values as the values are.
+        for (int n = 0; n <= (job & 7); ++n) {
+            const std::uint8_t old = bytes.Byte();
+            const std::string oldText = old & 0x80 ? std::string(bytes.Text(12))
+                                        : options.Format == TFormat::MicroDvd ? std::to_string(int(old) * 7 - 20)
+                                                                              : ValueText(TFormat::SubRip, int(old) * 1500);
+            options.Points.push_back(oldText + "=" + Value(bytes, options.Format));
+        }
+    } else if ((job & 0xC0) == 0x80) {
+        static const char* const Rates[] = {"25:23.976", "23.976:25", "24000/1001:25", "25:24", "30:25", "25:30"};
+        options.Fps = ParseOptions({"--fps", Rates[job % 6], "x.sub"}).Fps;
+    } else {
+        options.First = Value(bytes, job, options.Format);
+        options.Last = Value(bytes, options.Format);
+        // Now and then an anchor takes the place of an end of the range, or both do.
+        if (mode & 0x40)
+            options.FirstAt = Value(bytes, options.Format);
+        if (mode & 0x80)
+            options.LastAt = Value(bytes, options.Format);
+    }
     std::string file(bytes.Rest());
     // Now and then the first line comes again as the second, where no rule of the first line may reach it.
     if (mode & 0x20) {
@@ -160,7 +223,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Nothing is written when the job fails.
     FUZZ_CHECK(!whole.Failure || whole.Output.empty());
-    FUZZ_CHECK(WindowJob(options) == whole);
+    FUZZ_CHECK(WindowJob(options, std::size_t(1) + pieceByte % 64, pieces.Threads) == whole);
+
+    // The dry run is the run without its bytes, in pieces or not; what it prints as points gives the job's bytes.
+    const std::string report = DryRun(options, {SIZE_MAX, 0});
+    FUZZ_CHECK(DryRun(options, pieces) == report);
+    if (whole.Failure) {
+        FUZZ_CHECK(report == *whole.Failure);
+    } else {
+        std::string warnings;
+        for (const std::string& warning : whole.Warnings)
+            warnings += "  warning: " + warning + "\n";
+        FUZZ_CHECK(report.ends_with(warnings));
+        // Points leave a frame-rate header as it is, and a value of 100 hours or more cannot be typed.
+        const bool pastable = report.find("\n  frame-rate header ") == std::string::npos &&
+                              report.find("\n  note: ") == std::string::npos;
+        TOptions pasted = options;
+        pasted.First.clear();
+        pasted.Last.clear();
+        pasted.FirstAt.reset();
+        pasted.LastAt.reset();
+        pasted.Fps.reset();
+        pasted.Points = PrintedPoints(report);
+        // A file without a subtitle and without an anchor given has no point to print; nothing is re-timed then.
+        FUZZ_CHECK(!pasted.Points.empty() || report.find("\n  points: none, for nothing is re-timed\n") != std::string::npos);
+        if (!pasted.Points.empty()) {
+            const TJobResult again = RunJob(pasted, pieces);
+            FUZZ_CHECK(!pastable || (!again.Failure && again.Output == whole.Output));
+        }
+    }
 
     // A SubRip file fails at the first line of its reading that the parser rejects, or else at the fault that cut
     // its text short; a failure after the reading names no line.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "tests/core/CaseName.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ struct TAddRow {
     std::vector<std::string> Lines;
     std::string Text;
 };
+
+void PrintTo(const TAddRow& row, std::ostream* os)
+{
+    *os << RowLines(row.Lines);
+}
 
 class PaneAddLineTest : public testing::TestWithParam<TAddRow> {};
 

@@ -32,6 +32,11 @@ struct TValidityRow {
     bool Valid;
 };
 
+void PrintTo(const TValidityRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes);
+}
+
 class Utf8ValidityTest : public testing::TestWithParam<TValidityRow> {};
 
 TEST_P(Utf8ValidityTest, FollowsRfc3629)
@@ -80,6 +85,11 @@ struct TCodePageRow {
     std::string Bytes;
     std::string Text;
 };
+
+void PrintTo(const TCodePageRow& row, std::ostream* os)
+{
+    *os << row.CodePage << " " << RowText(row.Bytes);
+}
 
 class CodePageRoundTripTest : public testing::TestWithParam<TCodePageRow> {};
 
@@ -133,6 +143,11 @@ struct TDetectRow {
     std::string CodePage;
 };
 
+void PrintTo(const TDetectRow& row, std::ostream* os)
+{
+    *os << RowText(row.Text);
+}
+
 class CodePageDetectionTest : public testing::TestWithParam<TDetectRow> {};
 
 TEST_P(CodePageDetectionTest, FindsTheCodePage)
@@ -167,6 +182,11 @@ struct TShownRow {
     std::string Shown;
 };
 
+void PrintTo(const TShownRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes) << " in " << row.CodePage;
+}
+
 class ShownTextTest : public testing::TestWithParam<TShownRow> {};
 
 TEST_P(ShownTextTest, DecodesOnlyLinesThatAreNotUtf8)
@@ -192,6 +212,11 @@ struct TTypedRow {
     std::string Typed;
     std::string Saved;
 };
+
+void PrintTo(const TTypedRow& row, std::ostream* os)
+{
+    *os << RowText(row.Typed) << " typed over " << RowText(row.Bytes) << " in " << row.CodePage;
+}
 
 class TypedBytesTest : public testing::TestWithParam<TTypedRow> {};
 
@@ -248,6 +273,11 @@ struct TRereadRow {
     std::string Shown;
     int KeptAsTyped;
 };
+
+void PrintTo(const TRereadRow& row, std::ostream* os)
+{
+    *os << RowText(row.Bytes) << " from " << row.From << " to " << row.To;
+}
 
 class RereadTypedTest : public testing::TestWithParam<TRereadRow> {};
 

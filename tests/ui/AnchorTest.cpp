@@ -21,15 +21,7 @@ const std::string Film = "1\n00:00:01,000 --> 00:00:04,000\nDownloaded from some
 /// The entry of the Original pane's context menu for that line, triggered when it is enabled; false when it is not.
 bool Choose(TWindowRig& rig, int line, const QString& entry)
 {
-    const std::unique_ptr<QMenu> menu = rig.Probe.OriginalMenu(line);
-    for (QAction* action : menu->actions())
-        if (action->text() == entry) {
-            if (!action->isEnabled())
-                return false;
-            action->trigger();
-            return true;
-        }
-    qFatal("no such entry");
+    return rig.Choose(line, entry);
 }
 
 const QString First = QStringLiteral("Use as first subtitle");

@@ -1,6 +1,8 @@
 // A fresh window over scripted dialogs, with read access to its members, for the window tests.
 #pragma once
 
+#include <QAction>
+#include <memory>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -60,6 +62,10 @@ public:
     int Delay = 0;
     /// The control that had the focus when the last plain message box was shown.
     QWidget* FocusAtBox = nullptr;
+    /// The texts the next "Shift by..." dialogs are confirmed with; nullopt cancels one.
+    std::deque<std::optional<std::string>> Shifts;
+    /// The rates the next "Change frame rate..." dialogs are confirmed with; nullopt cancels one.
+    std::deque<std::optional<TRateTexts>> Rates;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -99,6 +105,24 @@ public:
             return TSaveAnswer::Cancel;
         const TSaveAnswer answer = SaveAnswers.front();
         SaveAnswers.pop_front();
+        return answer;
+    }
+    std::optional<std::string> AskShift(const std::string& form, const std::string& text) override
+    {
+        Shown << "shift: " + QString::fromUtf8(form) + " from '" + QString::fromUtf8(text) + "'";
+        if (Shifts.empty())
+            return std::nullopt;
+        const std::optional<std::string> answer = Shifts.front();
+        Shifts.pop_front();
+        return answer;
+    }
+    std::optional<TRateTexts> AskFrameRates(const TRateTexts& rates) override
+    {
+        Shown << "rates: from " + QString::fromStdString(rates.From) + " to " + QString::fromStdString(rates.To);
+        if (Rates.empty())
+            return std::nullopt;
+        const std::optional<TRateTexts> answer = Rates.front();
+        Rates.pop_front();
         return answer;
     }
     void ShowProgress(const std::string& stage, int percent) override
@@ -149,6 +173,9 @@ public:
     bool MayEndSession() { return F.MayEndSession(); }
     QLabel* lblAnchors() { return F.lblAnchors; }
     QLabel* lblRetime() { return F.lblRetime; }
+    QLabel* lblPoints() { return F.lblPoints; }
+    TPointTable& lstPoints() { return F.lstPoints; }
+    QToolButton* btnModes() { return F.btnModes; }
     std::unique_ptr<QMenu> OriginalMenu(int line) { return F.OriginalMenu(line); }
 
 private:
@@ -183,6 +210,19 @@ struct TWindowRig {
         Dialogs.Files.push_back(fileName);
         Dialogs.Answers = std::move(answers);
         Probe.btnSave()->click();
+    }
+    /// Triggers the entry of the Original pane's context menu for that line when it is enabled; false when it is not.
+    bool Choose(int line, const QString& entry)
+    {
+        const std::unique_ptr<QMenu> menu = Probe.OriginalMenu(line);
+        for (QAction* action : menu->actions())
+            if (action->text() == entry) {
+                if (!action->isEnabled())
+                    return false;
+                action->trigger();
+                return true;
+            }
+        qFatal("no such entry");
     }
     /// The Original and Converted panes' bytes.
     QString Original() { return Bytes(Probe.Memo1().Text()); }

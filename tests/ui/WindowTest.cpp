@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 #include <QTextCursor>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "tests/files/TempFolder.h"
 #include "WindowRig.h"
@@ -23,8 +25,9 @@ namespace {
 /// The controls of the right-hand column that must show whole: their text is never cut off.
 QList<QWidget*> ColumnControls(TfrmMainProbe& p)
 {
-    return {p.btnLoad(), p.btnRecent(), p.Label1(), p.edtFirst(), p.Label2(), p.edtLast(), p.btnConvert(),
-            p.btnSave(), p.btnSaveAs(), p.lblHelp(), p.lblEncoding(), p.cmbEncoding(), p.lblAnchors(), p.lblRetime()};
+    return {p.btnLoad(),  p.btnRecent(),   p.Label1(),      p.edtFirst(),   p.Label2(),
+            p.edtLast(),  p.btnConvert(),  p.btnModes(),    p.btnSave(),    p.btnSaveAs(),
+            p.lblHelp(),  p.lblEncoding(), p.cmbEncoding(), p.lblAnchors(), p.lblRetime()};
 }
 
 /// Why a control is cut off in its window, or empty when it shows whole: narrower than its text needs, shorter than
@@ -159,22 +162,33 @@ void WindowTest::panesTakeTheExtraRoom()
 void WindowTest::nothingIsCutOff_data()
 {
     QTest::addColumn<QString>("size");
-    QTest::newRow("design") << "design";
-    QTest::newRow("smallest") << "smallest";
-    QTest::newRow("maximized") << "maximized";
+    QTest::addColumn<bool>("points");
+    for (const char* size : {"design", "smallest", "maximized"}) {
+        QTest::newRow(size) << size << false;
+        // The list of sync points widens the column.
+        QTest::newRow((std::string(size) + "WithSyncPoints").c_str()) << size << true;
+    }
 }
 
 void WindowTest::nothingIsCutOff()
 {
     QFETCH(QString, size);
+    QFETCH(bool, points);
 
     TTempFolder folder;
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    // A file with a stray cue, converted, so that every readout and the bar above the panes hold text.
+    // A file with a stray cue, converted, so that every readout and the bar above the panes hold text; or converted
+    // by three sync points, which the list shows instead of the bar.
     rig.Load(folder.Write("film.srt", "1\n00:00:18,000 --> 00:00:20,000\na\n\n2\n00:50:00,000 --> 00:50:02,000\nb\n\n"
                                       "3\n00:00:00,500 --> 00:00:02,000\nad\n"));
-    rig.Convert("00:00:01,000", "00:50:00,000");
+    if (points) {
+        for (const int line : {1, 5, 9})
+            QVERIFY(rig.Choose(line, QStringLiteral("Add sync point here")));
+        p.btnConvert()->click();
+    } else {
+        rig.Convert("00:00:01,000", "00:50:00,000");
+    }
     rig.Form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
     if (size == "smallest")
@@ -184,10 +198,25 @@ void WindowTest::nothingIsCutOff()
     QTest::qWait(50);
     QCoreApplication::processEvents();
 
-    QVERIFY(p.barStray()->isVisible());
     QList<QWidget*> controls = ColumnControls(p);
-    controls << p.lblStray() << p.btnStrayFirst() << p.Label3() << p.Label4() << p.Memo1().View()
-             << p.Memo2().View();
+    controls << p.Label3() << p.Label4() << p.Memo1().View() << p.Memo2().View();
+    QCOMPARE(p.barStray()->isVisible(), !points);
+    if (points) {
+        controls << p.lblPoints() << p.lstPoints().View();
+        // Each column of the list, the stretched one too, shows its texts whole.
+        QTableWidget* list = p.lstPoints().View();
+        for (int row = 0; row < list->rowCount(); ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const int room = list->columnWidth(column) - 6;
+                QVERIFY2(list->fontMetrics().horizontalAdvance(list->item(row, column)->text()) <= room,
+                         qPrintable(size + ": " + list->item(row, column)->text()));
+            }
+            QLineEdit* box = p.lstPoints().NewBox(row);
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= box->width() - 4, qPrintable(size));
+        }
+    } else {
+        controls << p.lblStray() << p.btnStrayFirst();
+    }
     for (QWidget* control : controls)
         QVERIFY2(CutOff(control).isEmpty(), qPrintable(size + ": " + CutOff(control)));
     // Only a screen too small for the column makes it scroll.
@@ -308,9 +337,9 @@ void WindowTest::tabVisitsControlsInDesignOrder()
     rig.Load(folder.Write("film.sub", "{10}{20}caf\xE9\n{30}{40}b\n"));
     rig.Convert("10", "30");
     p.btnLoad()->setFocus();
-    QCOMPARE(visit(10), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnSave(),
-                                         p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(), p.cmbEncoding(),
-                                         p.btnLoad()}));
+    QCOMPARE(visit(11), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnModes(),
+                                         p.btnSave(), p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(),
+                                         p.cmbEncoding(), p.btnLoad()}));
 
     // Entered by keyboard, an edit box selects its whole text.
     visit(2);

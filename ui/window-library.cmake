@@ -9,6 +9,8 @@ add_library(kalvero_ui STATIC
   FileDialog.h FileDialog.cpp
   UserDialogs.h
   Busy.h Busy.cpp
+  PointTable.h PointTable.cpp
+  ModeDialogs.h ModeDialogs.cpp
   QtUserDialogs.h QtUserDialogs.cpp
   UMain.h UMain.cpp
 )

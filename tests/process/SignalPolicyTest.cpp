@@ -1,23 +1,17 @@
-#include "files/SignalPolicy.h"
+#include "process/SignalPolicy.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "files/MappedFile.h"
-#include "files/SignalCleanup.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
@@ -89,41 +83,30 @@ TEST(SignalPolicy, LeavesIgnoredSignalsIgnored)
     }
 }
 
-// Pins the fault where bytes lost to a file cut short ended the process, and with it the jobs of the other files:
-// they read as zeros now, on every thread that meets them, and the mapping says so. A SIGBUS from anywhere else still
-// ends the process, its temporary files removed.
-TEST(SignalPolicy, BytesLostToAShortenedFileReadAsZeros)
+// Pins the fault where a name was watched before its O_EXCL open, so that a signal coming when the name turned out
+// to be taken removed another save's file.
+TEST(SignalCleanup, WatchesOnlyAFileItMade)
 {
     TTempFolder folder;
-    const std::string input = folder.Write("film.sub", std::string(3 * 4096, 'x'));
-    const std::string temporary = folder.Write(".kalvero-test.tmp", "partial");
-    const int status = InChild([&] {
-        TSignalCleanup cleanup;
-        cleanup.Watch(temporary);
-        const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        std::optional<TMappedFile> mapped = TMappedFile::Map(fd, 3 * 4096);
-        if (!mapped || mapped->LostBytes())
-            std::_Exit(90);
-        // Another program cuts the file short; the bytes beyond its new end are gone.
-        if (::truncate(input.c_str(), 4096) != 0)
-            std::_Exit(91);
-        std::atomic<int> zeros{0};
-        std::vector<std::thread> readers;
-        for (int i = 0; i < 4; ++i)
-            readers.emplace_back([&, i] {
-                const volatile char* bytes = mapped->Bytes().data();
-                zeros += bytes[2 * 4096 + i] == 0 && bytes[3 * 4096 - 1] == 0 && bytes[4095] == 'x';
-            });
-        for (std::thread& reader : readers)
-            reader.join();
-        if (zeros != 4 || !mapped->LostBytes() || !std::filesystem::exists(temporary))
-            std::_Exit(92);
-        ::raise(SIGBUS);
-        std::_Exit(93);
-    });
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
-    EXPECT_EQ(WTERMSIG(status), SIGBUS);
-    EXPECT_FALSE(std::filesystem::exists(temporary));
+    const TFileDescriptor handle = TFileDescriptor::Open(folder.Path().string(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE(handle);
+    const std::string taken = folder.Write(".kalvero-taken.tmp", "another save's");
+    TSignalCleanup cleanup;
+    errno = 0;
+    EXPECT_FALSE(cleanup.Create(handle, ".kalvero-taken.tmp"));
+    EXPECT_EQ(errno, EEXIST);
+    RemoveWatchedFiles();
+    EXPECT_EQ(ReadFileBytes(taken), "another save's");
+
+    EXPECT_TRUE(cleanup.Create(handle, ".kalvero-made.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder / ".kalvero-made.tmp"));
+    RemoveWatchedFiles();
+    EXPECT_FALSE(std::filesystem::exists(folder / ".kalvero-made.tmp"));
+
+    EXPECT_TRUE(cleanup.Create(handle, ".kalvero-kept.tmp"));
+    cleanup.Forget();
+    RemoveWatchedFiles();
+    EXPECT_TRUE(std::filesystem::exists(folder / ".kalvero-kept.tmp"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "files/LastCatch.h"
+#include "process/LastCatch.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
 #include <set>
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
-#include "files/AtomicSave.h"
+#include "process/SignalPolicy.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
@@ -21,6 +22,16 @@ std::set<std::string> Names(const TTempFolder& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+/// Makes a temporary file in folder that an ending signal, or the last catch, removes; gives the folder, which stays
+/// open while the file is watched.
+TFileDescriptor MakeWatchedFile(const TTempFolder& folder, TSignalCleanup& cleanup)
+{
+    TFileDescriptor handle = TFileDescriptor::Open(folder.Path().string(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!handle || !cleanup.Create(handle, ".kalvero-made.tmp"))
+        throw std::runtime_error("no temporary file");
+    return handle;
 }
 
 struct TFailureCase {
@@ -45,10 +56,11 @@ TEST(LastCatch, AnyExceptionIsOneLineAndStatusOneWithoutTemporaryFile)
         SCOPED_TRACE(c.Name);
         TTempFolder folder;
         const std::string name = folder.Write("film.srt", "old");
+        // Watched outside the body, so that only the last catch removes it.
+        TSignalCleanup cleanup;
+        const TFileDescriptor held = MakeWatchedFile(folder, cleanup);
         testing::internal::CaptureStderr();
         const int status = RunCatchingAll("kalvero-retime", [&] {
-            TAtomicFile file(name);
-            file.Write("new");
             c.Throw();
             return 0;
         });
@@ -60,12 +72,12 @@ TEST(LastCatch, AnyExceptionIsOneLineAndStatusOneWithoutTemporaryFile)
     EXPECT_EQ(RunCatchingAll("kalvero", [] { return 2; }), 2);
 }
 
-// The child's side: a thread throws while a save is at work, which no catch can reach.
-[[noreturn]] void ThrowOnAnotherThread(const std::string& name)
+// The child's side: a thread throws while a temporary file is made, which no catch can reach.
+[[noreturn]] void ThrowOnAnotherThread(const TTempFolder& folder)
 {
     RunCatchingAll("kalvero", [&] {
-        TAtomicFile file(name);
-        file.Write("new");
+        TSignalCleanup cleanup;
+        const TFileDescriptor held = MakeWatchedFile(folder, cleanup);
         std::thread([] { throw std::runtime_error("from a thread"); }).join();
         return 0;
     });
@@ -76,7 +88,7 @@ TEST(LastCatchDeathTest, ExceptionOutOfReachEndsTheSameWay)
 {
     TTempFolder folder;
     const std::string name = folder.Write("film.srt", "old");
-    EXPECT_EXIT(ThrowOnAnotherThread(name), testing::ExitedWithCode(1), "^kalvero: Unexpected failure: from a thread\n$");
+    EXPECT_EXIT(ThrowOnAnotherThread(folder), testing::ExitedWithCode(1), "^kalvero: Unexpected failure: from a thread\n$");
     EXPECT_EQ(ReadFileBytes(name), "old");
     EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
 }

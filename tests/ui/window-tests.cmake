@@ -37,3 +37,7 @@ kalvero_add_window_test(kalvero_text_encoding_test ${CMAKE_CURRENT_LIST_DIR}/Tex
 kalvero_add_window_test(kalvero_typed_work_test ${CMAKE_CURRENT_LIST_DIR}/TypedWorkTest.cpp)
 kalvero_add_window_test(kalvero_busy_test ${CMAKE_CURRENT_LIST_DIR}/BusyTest.cpp)
 kalvero_add_window_test(kalvero_anchor_test ${CMAKE_CURRENT_LIST_DIR}/AnchorTest.cpp)
+kalvero_add_window_test(kalvero_sync_points_test ${CMAKE_CURRENT_LIST_DIR}/SyncPointsTest.cpp)
+# Its modes give the bytes of the batch tool, run as the real executable.
+target_compile_definitions(kalvero_sync_points_test PRIVATE KALVERO_RETIME="$<TARGET_FILE:kalvero-retime>")
+add_dependencies(kalvero_sync_points_test kalvero-retime)

@@ -1,4 +1,4 @@
-#include "files/LastCatch.h"
+#include "process/LastCatch.h"
 
 #include <cstdio>
 #include <exception>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "core/Error.h"
-#include "files/FileDescriptor.h"
-#include "files/SignalCleanup.h"
+#include "process/FileDescriptor.h"
+#include "process/SignalPolicy.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The one owner of an open file descriptor in files/: closed once, when its owner goes, and never copied.
+// The one owner of an open file descriptor: closed once, when its owner goes, and never copied.
 #pragma once
 
 #include <cstddef>

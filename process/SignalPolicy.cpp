@@ -1,24 +1,17 @@
-#include "files/SignalCleanup.h"
+#include "process/SignalPolicy.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/random.h>
 #include <unistd.h>
-
-#include "files/SignalPolicy.h"
 
 namespace {
 
-// The handler may run on any thread at any moment, so it reads only flags that need no lock and names in fixed
-// buffers that are never freed. A name is written only while its slot is not armed.
+// The watched files. The handler may run on any thread at any moment, so it reads only flags that need no lock and
+// names in fixed buffers that are never freed. A name is written only while its slot is not armed.
 constexpr int SlotCount = 8;
 int Folders[SlotCount];
 char Names[SlotCount][PATH_MAX];
@@ -34,6 +27,10 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // thread waits for them to be watched.
 std::atomic<int> BeingMade{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// What a SIGBUS is first given to: the mappings' cover of lost bytes, once a file is mapped.
+std::atomic<TLostBytesCover> Cover{nullptr};
+static_assert(std::atomic<TLostBytesCover>::is_always_lock_free);
 
 /// Holds SIGINT, SIGTERM, SIGHUP and SIGPIPE back on this thread while it lives; one that comes meanwhile acts at
 /// its end. SIGPIPE ends the batch tool as the others do, so it may not find a file made and not yet watched either.
@@ -56,18 +53,89 @@ private:
     sigset_t FOld;
 };
 
-/// A claimed slot, or -1 when all are taken.
-int ClaimSlot() noexcept
+extern "C" void CoverOrEnd(int signal, siginfo_t* info, void*)
 {
-    for (int i = 0; i < SlotCount; ++i) {
-        bool free = false;
-        if (Claimed[i].compare_exchange_strong(free, true))
-            return i;
+    const int saved = errno;
+    const TLostBytesCover cover = Cover.load();
+    if (cover && cover(info->si_addr)) {
+        errno = saved;
+        return;
     }
-    return -1;
+    RemoveWatchedFiles();
+    // The default action is back, and the fault that raised the signal meets it on return.
+    ::signal(signal, SIG_DFL);
+    if (info->si_code <= 0)
+        ::raise(signal);
+    errno = saved;
+}
+
+extern "C" void RemoveAndEnd(int signal)
+{
+    RemoveWatchedFiles();
+    // SA_RESETHAND has put the default action back, and SA_NODEFER lets the signal act at once.
+    ::raise(signal);
+}
+
+/// Whether signal still does what it did when the program started without being told otherwise.
+bool AtDefault(int signal)
+{
+    struct sigaction old {};
+    return ::sigaction(signal, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+}
+
+void EndAfterCleanup(int signal)
+{
+    if (!AtDefault(signal))
+        return;
+    struct sigaction action {};
+    action.sa_handler = RemoveAndEnd;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void Ignore(int signal)
+{
+    if (!AtDefault(signal))
+        return;
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
+
+void TakeOverEndingSignals()
+{
+    for (const int signal : EndingSignals)
+        EndAfterCleanup(signal);
+    Ignore(SIGXFSZ);
+}
+
+void SetSignalPolicy(TProgram program)
+{
+    TakeOverEndingSignals();
+    if (program == TProgram::Window)
+        Ignore(SIGPIPE);
+    else
+        EndAfterCleanup(SIGPIPE);
+}
+
+void TakeOverLostBytes(TLostBytesCover cover)
+{
+    TLostBytesCover none = nullptr;
+    Cover.compare_exchange_strong(none, cover);
+    // Set once, before the first mapping: the handler of a sanitizer, which takes SIGBUS too, hands it on to it.
+    static const bool taken = [] {
+        struct sigaction action {};
+        action.sa_sigaction = CoverOrEnd;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    (void)taken;
+}
 
 TFileDescriptor TSignalCleanup::Create(const TFileDescriptor& folder, const std::string& name)
 {
@@ -112,7 +180,7 @@ void TSignalCleanup::Watch(const std::string& name)
 void TSignalCleanup::Arm(int folder, const std::string& name, const struct stat* file) noexcept
 {
     if (FSlot < 0)
-        FSlot = ClaimSlot();
+        FSlot = ClaimSlot(Claimed);
     // More saves at once than slots: this one goes unwatched.
     if (FSlot < 0)
         return;
@@ -135,28 +203,6 @@ void TSignalCleanup::Forget() noexcept
     Armed[FSlot].store(false);
     Claimed[FSlot].store(false);
     FSlot = -1;
-}
-
-std::string TemporaryName()
-{
-    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    unsigned char random[8];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        // Without the random source (a system too old for it) the name is made unique in this process and unlikely
-        // elsewhere; an O_EXCL open decides in any case.
-        static std::atomic<std::uint64_t> counter{0};
-        std::uint64_t mixed = (counter.fetch_add(1) + 1) * 0x9E3779B97F4A7C15u ^
-                              static_cast<std::uint64_t>(::getpid()) << 32 ^
-                              static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        for (unsigned char& byte : random) {
-            byte = static_cast<unsigned char>(mixed);
-            mixed = mixed >> 8 | mixed << 56;
-        }
-    }
-    std::string name = ".kalvero-";
-    for (const unsigned char byte : random)
-        name += Digits[byte % (sizeof Digits - 1)];
-    return name + ".tmp";
 }
 
 void RemoveWatchedFiles() noexcept

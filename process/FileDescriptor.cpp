@@ -1,4 +1,4 @@
-#include "files/FileDescriptor.h"
+#include "process/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "files/Workers.h"
+#include "process/Workers.h"
 
 #include <pthread.h>
 #include <sched.h>

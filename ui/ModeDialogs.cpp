@@ -1,0 +1,110 @@
+#include "ui/ModeDialogs.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/Error.h"
+#include "core/FrameRate.h"
+#include "textmodel/RetimeModes.h"
+
+namespace {
+
+/// A dialog with its caption, the window's font, and OK and Cancel below what is added to its layout.
+struct TSmallDialog {
+    QDialog Dialog;
+    QVBoxLayout* Layout;
+    QDialogButtonBox* Buttons;
+
+    TSmallDialog(QWidget* owner, const QString& caption, const QString& title)
+        : Dialog(owner), Layout(new QVBoxLayout(&Dialog)),
+          Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog))
+    {
+        Dialog.setWindowTitle(caption + QStringLiteral(" — ") + title);
+        if (owner)
+            Dialog.setFont(owner->font());
+        QObject::connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+        QObject::connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+    }
+    bool Run()
+    {
+        Layout->addWidget(Buttons);
+        // Wide enough for the caption in the title bar and the sentence below the boxes.
+        Dialog.setMinimumWidth(Dialog.fontMetrics().averageCharWidth() * 60);
+        return Dialog.exec() == QDialog::Accepted;
+    }
+};
+
+/// A drop-down of the standard frame rates that takes any typed rate, starting from text.
+QComboBox* RateBox(QWidget* parent, const std::string& text)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (const TFrameRate& rate : StandardFrameRates())
+        box->addItem(QString::fromLatin1(rate.Text));
+    box->setCurrentText(QString::fromStdString(text));
+    return box;
+}
+
+} // namespace
+
+std::optional<std::string> RunShiftDialog(QWidget* owner, const QString& title, const std::string& form,
+                                          const std::string& text)
+{
+    TSmallDialog shift(owner, QStringLiteral("Shift by"), title);
+    auto* caption = new QLabel(QStringLiteral("Shift every subtitle by (+ later, - earlier):"), &shift.Dialog);
+    auto* value = new QLineEdit(QString::fromStdString(text), &shift.Dialog);
+    value->setPlaceholderText(QString::fromStdString(form));
+    value->selectAll();
+    value->setFocus(Qt::OtherFocusReason);
+    caption->setBuddy(value);
+    shift.Layout->addWidget(caption);
+    shift.Layout->addWidget(value);
+    if (!shift.Run())
+        return std::nullopt;
+    return value->text().toUtf8().toStdString();
+}
+
+std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& title, const TRateTexts& rates)
+{
+    TSmallDialog change(owner, QStringLiteral("Change frame rate"), title);
+    auto* form = new QFormLayout;
+    QComboBox* from = RateBox(&change.Dialog, rates.From);
+    QComboBox* to = RateBox(&change.Dialog, rates.To);
+    form->addRow(QStringLiteral("The file was timed for:"), from);
+    form->addRow(QStringLiteral("The video runs at:"), to);
+    change.Layout->addLayout(form);
+    auto* said = new QLabel(&change.Dialog);
+    said->setWordWrap(true);
+    said->setTextFormat(Qt::PlainText);
+    change.Layout->addWidget(said);
+    // The direction in words while both read as rates; else what is wrong, and no OK.
+    const auto tell = [=, &change] {
+        const std::string fromText = from->currentText().toUtf8().toStdString();
+        const std::string toText = to->currentText().toUtf8().toStdString();
+        bool ok = true;
+        try {
+            ReadRateChange(fromText, toText);
+            said->setText(QString::fromStdString(RateChangeSentence(fromText, toText) + "."));
+        } catch (const TError& wrong) {
+            said->setText(QString::fromUtf8(wrong.what()));
+            ok = false;
+        }
+        change.Buttons->button(QDialogButtonBox::Ok)->setEnabled(ok);
+    };
+    QObject::connect(from, &QComboBox::currentTextChanged, &change.Dialog, tell);
+    QObject::connect(to, &QComboBox::currentTextChanged, &change.Dialog, tell);
+    tell();
+    // The rate the file was timed for is typed over first.
+    from->setFocus(Qt::OtherFocusReason);
+    from->lineEdit()->selectAll();
+    if (!change.Run())
+        return std::nullopt;
+    return TRateTexts{from->currentText().toUtf8().toStdString(), to->currentText().toUtf8().toStdString()};
+}
