@@ -83,7 +83,7 @@ struct TSplitPlace {
 inline constexpr double PriorMs = 500;
 
 /// A cue is named uncertain when the place it was given has a chance below this.
-inline constexpr double DoubtBelow = 0.9;
+inline constexpr double DoubtBelow = 0.95;
 
 /// Places the split between two neighbouring lines (the left one with the lower cues) by the whole neighbourhood at
 /// both offsets: every way to share the cues near the split (and, where the right line has the lower offset, to send

@@ -64,7 +64,7 @@ struct TUncertainCue {
     std::size_t Cue = 0;
     /// The split it lies at: the one between Segments[Split - 1] and Segments[Split].
     std::size_t Split = 0;
-    /// The chance that the place it was given is right: below 0.9.
+    /// The chance that the place it was given is right: below 0.95.
     double Probability = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sync/SplitPlace.h"
 #include "sync/SyncMatch.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TUncertainCue& cue = result.Uncertain[k];
         FUZZ_CHECK(cue.Cue < input.size());
         FUZZ_CHECK(cue.Split >= 1 && cue.Split < result.Segments.size());
-        FUZZ_CHECK(cue.Probability >= 0 && cue.Probability < 0.9);
+        FUZZ_CHECK(cue.Probability >= 0 && cue.Probability < DoubtBelow);
         FUZZ_CHECK(k == 0 || cue.Cue != result.Uncertain[k - 1].Cue);
     }
     // Points in frames and in milliseconds stay sorted with OLDs of their own.
