@@ -20,9 +20,10 @@
 // the reference's track in 100 ms bins scores every offset at once; the best peak of all gives the rate and the main
 // offset. Splits come from dynamic programming over the cues in order of their starts, each cue at any offset of a
 // 200 ms grid around the main one: a cue scores what of it lies on speech less what lies on none, and each change of
-// offset between neighbours costs the split penalty. Every run of one offset is then refined to the millisecond, the
-// rate polished within 0.05 % by golden section, and the points made from the runs. The confidence sets the match
-// against the best straight line that is no part of it.
+// offset between neighbours costs the split penalty. Every run of one offset is then refined to the millisecond and
+// the rate polished within 0.05 % by golden section. The cues near each split are placed by a fit learnt from the
+// runs (SplitPlace), runs that do not earn their splits leave, and the points are made from the runs. The confidence
+// sets the match against the best straight line that is no part of it.
 
 namespace {
 
@@ -633,8 +634,9 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     const double rate = best.Rate;
     report(0.9);
 
-    // Where each pair of runs meets, and which cues go to a cut. A run left with a cue or two is no part of the film
-    // (the subtitles of a cut scene that matched speech somewhere by chance): its neighbours meet anew without it.
+    // Where each pair of runs meets, and which cues go to a cut, by a fit of cues and gaps learnt from the runs
+    // themselves; then the runs that are no part of the film (the subtitles of a cut scene that matched speech
+    // somewhere by chance) leave, and their neighbours meet anew.
     std::vector<TCueLine> lines;
     for (const TRun& run : runs)
         lines.push_back(LineOf(run));
