@@ -168,49 +168,18 @@ TEST(SyncMatch, TheFirstLineAfterAnInsertedSceneKeepsItsSide)
 // scene, and the same silence around it. Nothing tells the two sides apart, and the result says so.
 TEST(SyncMatch, ALineThatFitsBothSidesOfASplitIsNamedUncertain)
 {
-    constexpr std::int64_t Scene = 60000, Gap = 2000;
-    std::vector<TCue> film = MakeDialogue(21, 160000, 10000);
-    const TCue last{film.back().End + 3000, film.back().End + 5500};
-    film.push_back(last);
-    const std::size_t lastLeft = film.size() - 1;
-    // The subtitles: the last line before the scene, 0.9 s later the first after it, 2 s later the next. The scene
-    // starts 0.3 s after the last line's end; the first line's lookalike lies 0.6 s into it, silence follows it for as
-    // long as the gap after the first line, then dialogue until a second before the scene's end.
-    const TCue lookalike{last.End + 900, last.End + 2300};
-    film.push_back(lookalike);
-    for (std::int64_t t = lookalike.End + Gap + 400; t + 2000 < last.End + 300 + Scene - 1000; t += 2600)
-        film.push_back({t, t + 2000});
-    const std::size_t firstRight = film.size();
-    film.push_back({lookalike.Start + Scene, lookalike.End + Scene});
-    film.push_back({lookalike.End + Scene + Gap, lookalike.End + Scene + Gap + 1800});
-    for (const TCue& cue : MakeDialogue(22, 8 * Minute, film.back().End + 2500))
-        film.push_back(cue);
-    TTrack track;
-    track.Weights.assign(8 * Minute / TrackBinMs, 0.0f);
-    for (const TCue& cue : film)
-        for (std::int64_t t = cue.Start; t < cue.End - 300; t += TrackBinMs)
-            track.Weights[static_cast<std::size_t>(t / TrackBinMs)] = 1.0f;
-    std::vector<TCue> input;
-    for (std::size_t i = 0; i < film.size(); ++i)
-        if (i <= lastLeft)
-            input.push_back(film[i]);
-        else if (i >= firstRight)
-            input.push_back({film[i].Start - Scene, film[i].End - Scene});
-    const std::size_t cue = lastLeft + 1;
-
-    const TSyncResult result = MatchCues(input, track);
+    const TTwoSidedLine film = TwoSidedLine();
+    const TSyncResult result = MatchCues(film.Input, TrackOfCues(film.Speech()));
     ASSERT_EQ(result.Segments.size(), 2u);
     const auto named = std::find_if(result.Uncertain.begin(), result.Uncertain.end(),
-                                    [&](const TUncertainCue& u) { return u.Cue == cue; });
+                                    [&](const TUncertainCue& u) { return u.Cue == film.Line; });
     ASSERT_NE(named, result.Uncertain.end());
     EXPECT_EQ(named->Split, 1u);
     EXPECT_GT(named->Probability, 0.2);
     // Every other line comes back to its time.
-    for (std::size_t i = 0; i < input.size(); ++i)
-        if (i != cue) {
-            const double truth = double(film[i <= lastLeft ? i : i - cue + firstRight].Start);
-            EXPECT_NEAR(MapByPoints(result.Points, double(input[i].Start)), truth, 150) << i;
-        }
+    for (std::size_t i = 0; i < film.Input.size(); ++i)
+        if (i != film.Line)
+            EXPECT_NEAR(MapByPoints(result.Points, double(film.Input[i].Start)), film.TrueStartMs[i], 150) << i;
 }
 
 TEST(SyncMatch, NoSplitsGivesOneStraightLine)
