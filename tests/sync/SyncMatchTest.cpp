@@ -178,8 +178,9 @@ TEST(SyncMatch, ALineThatFitsBothSidesOfASplitIsNamedUncertain)
     EXPECT_GT(named->Probability, 0.2);
     // Every other line comes back to its time.
     for (std::size_t i = 0; i < film.Input.size(); ++i)
-        if (i != film.Line)
+        if (i != film.Line) {
             EXPECT_NEAR(MapByPoints(result.Points, double(film.Input[i].Start)), film.TrueStartMs[i], 150) << i;
+        }
 }
 
 TEST(SyncMatch, NoSplitsGivesOneStraightLine)
