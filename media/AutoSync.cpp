@@ -121,7 +121,6 @@ TAutoSync MatchInput(const std::string& input, TFormat inputFormat, TSubtitleCue
     TSyncOptions match = options.Match;
     if (!match.Threads)
         match.Threads = options.Threads;
-    match.EndsAlign = !sync.RefIsFilm;
     sync.Result = MatchCues(cues, ref.Track, match);
     sync.Points = PointsInUnits(sync.Result, inputFormat, sync.InputFps);
     return sync;
@@ -141,6 +140,11 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
     // INPUT first, so that a file that does not read fails before a film is read for it.
     TSubtitleCues cues = ReadSubtitleCues(input, inputFormat);
     return MatchInput(input, inputFormat, std::move(cues), ReadSyncReference(ref, options), options);
+}
+
+std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)
+{
+    return "uncertain: line " + std::to_string(sync.Input.Cues.at(cue.Cue).Line) + " could belong to either side";
 }
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)
