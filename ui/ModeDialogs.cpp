@@ -108,3 +108,32 @@ std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& titl
         return std::nullopt;
     return TRateTexts{from->currentText().toUtf8().toStdString(), to->currentText().toUtf8().toStdString()};
 }
+
+std::optional<std::string> RunRateDialog(QWidget* owner, const QString& title, const std::string& question,
+                                         const std::string& text)
+{
+    TSmallDialog ask(owner, QStringLiteral("Frame rate"), title);
+    auto* said = new QLabel(QString::fromUtf8(question), &ask.Dialog);
+    said->setWordWrap(true);
+    said->setTextFormat(Qt::PlainText);
+    QComboBox* rate = RateBox(&ask.Dialog, text);
+    said->setBuddy(rate);
+    ask.Layout->addWidget(said);
+    ask.Layout->addWidget(rate);
+    const auto check = [=, &ask] {
+        bool ok = true;
+        try {
+            ReadTypedRate(rate->currentText().toUtf8().toStdString());
+        } catch (const TError&) {
+            ok = false;
+        }
+        ask.Buttons->button(QDialogButtonBox::Ok)->setEnabled(ok);
+    };
+    QObject::connect(rate, &QComboBox::currentTextChanged, &ask.Dialog, check);
+    check();
+    rate->setFocus(Qt::OtherFocusReason);
+    rate->lineEdit()->selectAll();
+    if (!ask.Run())
+        return std::nullopt;
+    return rate->currentText().toUtf8().toStdString();
+}

@@ -66,6 +66,8 @@ public:
     std::deque<std::optional<std::string>> Shifts;
     /// The rates the next "Change frame rate..." dialogs are confirmed with; nullopt cancels one.
     std::deque<std::optional<TRateTexts>> Rates;
+    /// The rates the next questions about a file's frame rate are answered with; nullopt cancels one.
+    std::deque<std::optional<std::string>> FrameRates;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -123,6 +125,15 @@ public:
             return std::nullopt;
         const std::optional<TRateTexts> answer = Rates.front();
         Rates.pop_front();
+        return answer;
+    }
+    std::optional<std::string> AskFrameRate(const std::string& question, const std::string& text) override
+    {
+        Shown << "frame rate: " + QString::fromUtf8(question) + " from '" + QString::fromUtf8(text) + "'";
+        if (FrameRates.empty())
+            return std::nullopt;
+        const std::optional<std::string> answer = FrameRates.front();
+        FrameRates.pop_front();
         return answer;
     }
     void ShowProgress(const std::string& stage, int percent) override
