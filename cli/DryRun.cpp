@@ -102,7 +102,7 @@ std::string PointsLines(const TConverted& done, TFormat format)
 
 } // namespace
 
-std::string DryRunReport(const TOptions& options, const TBatchShape& shape)
+std::string DryRunReport(const TOptions& options, const TBatchShape& shape, const std::string& foundBy)
 {
     const TFormat format = options.Format;
     TWorkers workers(shape.Threads);
@@ -122,8 +122,8 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape)
         if (found.MaxIndex >= 0)
             report += " to " + ValueText(format, found.Range.Max) + " on line " + std::to_string(found.MaxIndex + 1);
     }
-    report += "\n";
-    report += options.Points.empty() ? ValuesLines(options, done, format) : PointsLines(done, format);
+    report += "\n" + foundBy;
+    report += ByPoints(options) ? PointsLines(done, format) : ValuesLines(options, done, format);
     if (done.Header && done.Header->Now.Changed)
         report += "  frame-rate header " + done.Header->Was + " -> " + done.Header->Now.Line +
                   " (by --fps: points leave the header as it is)\n";
@@ -132,7 +132,7 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape)
     // which has failed already unless nothing is mapped, and then one of them does the same. Without a subtitle
     // only a given anchor is a point; any point then gives the same bytes, for nothing is re-timed.
     std::vector<TSyncPoint> points = done.Points;
-    if (options.Points.empty() && found.Count == 0) {
+    if (!ByPoints(options) && found.Count == 0) {
         points.clear();
         if (done.Values.Anchors.First)
             points.push_back({*done.Values.Anchors.First, done.Values.First});

@@ -17,5 +17,6 @@
 ///     warning: 2 new values are below zero, the first on line 5
 /// With --point, each point takes the place of the anchors ("sync point 00:05:00,000 (line 90) -> 00:04:30,000"),
 /// and each pair of them has its factor and offset ("between 00:05:00,000 and 00:05:30,000: factor and offset ...").
+/// With --sync-to, the lines of the search that found the points (foundBy) follow the first line.
 /// Fails as the re-timing of the file would.
-std::string DryRunReport(const TOptions& options, const TBatchShape& shape = {});
+std::string DryRunReport(const TOptions& options, const TBatchShape& shape = {}, const std::string& foundBy = {});

@@ -2,28 +2,51 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
+#include "cli/SyncTo.h"
 #include "core/Error.h"
 #include "core/FrameRate.h"
 #include "core/ValueText.h"
 #include "files/FileExt.h"
 
+// One line for each kind of job, the GNU way, which help2man turns into the manual page's synopsis.
 const char* const UsageLine =
-    "Usage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | --fps FROM:TO |\n"
-    "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] [--dry-run]\n"
-    "         [--verbose] INPUT...";
+    "Usage: kalvero-retime --first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --fps FROM:TO [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --point OLD=NEW... [OPTION]... INPUT...\n"
+    "  or:  kalvero-retime --sync-to REF [SYNC OPTION]... [OPTION]... INPUT...";
+
+namespace {
+
+/// A number of an option as --help shows it: 6 -> "6", 2.5 -> "2.5".
+std::string NumberOptionText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
 
 std::string HelpText()
 {
+    const std::optional<TSyncDefaults> defaults = AutoSyncDefaults();
+    const std::string maxSplits = defaults ? " (default " + std::to_string(defaults->MaxSplits) + ")" : "";
+    const std::string penalty = defaults ? " (default " + NumberOptionText(defaults->SplitPenalty) + ")" : "";
     return std::string(UsageLine) + "\n"
            "\n"
            "Re-times MicroDVD (.sub) and SubRip (.srt) subtitle files: every start and end value is mapped along\n"
            "one straight line that takes the smallest start of the file (or the --first-at VALUE) to the first VALUE\n"
            "and the largest start (or the --last-at VALUE) to the last VALUE; every other value, also one outside\n"
            "the two, is placed in proportion; or each value goes along the line of the two sync points around it\n"
-           "(--point). The result is exactly the file that the Kalvero window saves after Convert.\n"
+           "(--point), or along the points found by matching the file to a film or to a correctly timed subtitle\n"
+           "(--sync-to). The result is exactly the file that the Kalvero window saves after Convert.\n"
            "\n"
            "  -f, --first VALUE      the new value of the first subtitle: a frame number (.sub) or hh:mm:ss,mmm (.srt)\n"
            "  -l, --last VALUE       the new value of the last subtitle, in the same form\n"
@@ -42,6 +65,23 @@ std::string HelpText()
            "                         by the nearest two), so a cut version is synced in one step. Two points with one\n"
            "                         NEW make a cut: what lies between them goes to NEW. Not with the four values\n"
            "                         above or with --fps.\n"
+           "      --sync-to REF      find the sync points by matching each INPUT's subtitles to REF, and re-time by\n"
+           "                         them as --point would. REF is a correctly timed subtitle file (.srt, or .sub with\n"
+           "                         its frame rate; only its times count, not its language or line breaks) or a film\n"
+           "                         (any audio or video file, whose speech is found in its sound). An offset, any\n"
+           "                         change between the standard frame rates, and splits (a cut, an inserted scene, an\n"
+           "                         advertisement break) are found. A match that is not clearly better than a wrong\n"
+           "                         one is refused, and nothing is written. REF is read once for every INPUT. Not\n"
+           "                         with the four values above, --fps or --point.\n"
+           "  SYNC OPTION, with --sync-to only:\n"
+           "      --ref-fps RATE     the frame rate of a .sub REF, in place of its frame-rate header; RATE as in --fps\n"
+           "      --input-fps RATE   the frame rate each .sub INPUT was made for; by default its frame-rate header,\n"
+           "                         else the film's video rate, else that of a .sub REF\n"
+           "      --audio-stream N   the film's audio stream to listen to, counted from 0; by default the first\n"
+           "      --max-splits N     the most splits to find" + maxSplits + "; 0 keeps one straight line\n"
+           "      --split-penalty X  what a split must gain to be made, in subtitles that match well" + penalty + ";\n"
+           "                         higher finds fewer splits\n"
+           "  OPTION:\n"
            "      --format sub|srt   the format of every INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
            "  -o, --output FILE      write the result to FILE, replacing it only once the whole result is written;\n"
            "                         standard output when absent or \"-\"; one INPUT only\n"
@@ -49,7 +89,10 @@ std::string HelpText()
            "      --output-dir DIR   write each result to DIR under its INPUT's name\n"
            "      --dry-run          read, check and convert, write nothing; show the range found (first and last\n"
            "                         anchor with their lines, number of subtitles), the factor and offset, the points\n"
-           "                         the job means as --point arguments to paste, and the warnings\n"
+           "                         the job means as --point arguments to paste, and the warnings; with --sync-to\n"
+           "                         also the confidence, the rate, each part and split with the subtitles it moves,\n"
+           "                         the stray subtitles that match nothing and those that may belong to either side\n"
+           "                         of a split\n"
            "      --verbose          say on standard error when each file's result is in place:\n"
            "                         \"kalvero-retime: INPUT: written to FILE\"\n"
            "  -h, --help             show this text\n"
@@ -63,8 +106,9 @@ std::string HelpText()
            "Long options may be shortened where that is unambiguous (--fo, --dr), and take their value as --opt VALUE\n"
            "or --opt=VALUE; a value may begin with \"-\" (-f -5). \"--\" ends the options.\n"
            "\n"
-           "Exit codes: 0 done; 1 a file, a value or the writing failed (one line on standard error for each, and\n"
-           "that file's output untouched); 2 the command line is malformed.\n";
+           "Exit codes: 0 done; 1 a file, a value or the writing failed, or --sync-to found no reliable match (one\n"
+           "line on standard error for each, and that file's output untouched); 2 the command line is malformed.\n" +
+           (defaults ? "" : "\nThis build has no automatic sync: --sync-to is refused.\n");
 }
 
 namespace {
@@ -79,7 +123,13 @@ enum : int {
     InPlaceCode,
     OutputDirCode,
     DryRunCode,
-    VerboseCode
+    VerboseCode,
+    SyncToCode,
+    RefFpsCode,
+    InputFpsCode,
+    AudioStreamCode,
+    MaxSplitsCode,
+    SplitPenaltyCode
 };
 
 /// The long options.
@@ -90,6 +140,12 @@ const option LongOptions[] = {
     {"last-at", required_argument, nullptr, LastAtCode},
     {"fps", required_argument, nullptr, FpsCode},
     {"point", required_argument, nullptr, PointCode},
+    {"sync-to", required_argument, nullptr, SyncToCode},
+    {"ref-fps", required_argument, nullptr, RefFpsCode},
+    {"input-fps", required_argument, nullptr, InputFpsCode},
+    {"audio-stream", required_argument, nullptr, AudioStreamCode},
+    {"max-splits", required_argument, nullptr, MaxSplitsCode},
+    {"split-penalty", required_argument, nullptr, SplitPenaltyCode},
     {"format", required_argument, nullptr, FormatCode},
     {"output", required_argument, nullptr, 'o'},
     {"in-place", no_argument, nullptr, InPlaceCode},
@@ -170,6 +226,41 @@ TRateChange RateChangeOf(const std::string& text)
     throw TError("--fps " + text + " gives a factor whose terms do not fit in 32 bits");
 }
 
+/// --ref-fps or --input-fps: one frame rate as --fps reads it.
+TRateFraction RateOf(int code, const std::string& text)
+{
+    if (const std::optional<TRateFraction> rate = ReadFrameRate(text))
+        return *rate;
+    throw TError(OptionName(code) + " must be a frame rate such as 23.976, 25 or 24000/1001, not '" + text + "'");
+}
+
+/// --audio-stream or --max-splits: a whole number from 0 to most, in decimal digits alone.
+int CountOf(int code, const std::string& text, int most, const char* what)
+{
+    int value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, value);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || fault != std::errc() || stop != end ||
+        value > most)
+        throw TError(OptionName(code) + " must be " + what + ", a whole number from 0 to " + std::to_string(most) +
+                     ", not '" + text + "'");
+    return value;
+}
+
+/// --split-penalty: a decimal number from 0 to MostSplitPenalty.
+constexpr double MostSplitPenalty = 1000;
+double PenaltyOf(const std::string& text)
+{
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || fault != std::errc() || stop != end ||
+        !(value <= MostSplitPenalty))
+        throw TError("--split-penalty must be a number from 0 to " + NumberOptionText(MostSplitPenalty) +
+                     ", such as 6 or 2.5, not '" + text + "'");
+    return value;
+}
+
 } // namespace
 
 TOptions ParseOptions(const std::vector<std::string_view>& args)
@@ -184,6 +275,7 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
     const int argc = static_cast<int>(copies.size());
 
     std::optional<std::string> first, last, firstAt, lastAt, fps, format, output, outputDir;
+    std::optional<std::string> syncTo, refFps, inputFps, audioStream, maxSplits, splitPenalty;
     std::vector<std::string> points;
     bool inPlace = false, dryRun = false, verbose = false;
     opterr = 0;
@@ -220,6 +312,24 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
                              "not '" + std::string(optarg) + "'");
             points.emplace_back(optarg);
             break;
+        case SyncToCode:
+            SetOnce(syncTo, code, optarg);
+            break;
+        case RefFpsCode:
+            SetOnce(refFps, code, optarg);
+            break;
+        case InputFpsCode:
+            SetOnce(inputFps, code, optarg);
+            break;
+        case AudioStreamCode:
+            SetOnce(audioStream, code, optarg);
+            break;
+        case MaxSplitsCode:
+            SetOnce(maxSplits, code, optarg);
+            break;
+        case SplitPenaltyCode:
+            SetOnce(splitPenalty, code, optarg);
+            break;
         case FormatCode:
             SetOnce(format, code, optarg);
             break;
@@ -245,11 +355,26 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
             throw TError(RefusedOption(argv[optind - 1], optopt));
         }
     }
+    if (syncTo && (!points.empty() || first || last || firstAt || lastAt || fps))
+        throw TError("option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or "
+                     "--fps");
+    if (!syncTo) {
+        const std::pair<int, const std::optional<std::string>*> tuning[] = {
+            {RefFpsCode, &refFps}, {InputFpsCode, &inputFps}, {AudioStreamCode, &audioStream},
+            {MaxSplitsCode, &maxSplits}, {SplitPenaltyCode, &splitPenalty}};
+        for (const auto& [code, given] : tuning)
+            if (*given)
+                throw TError("option " + OptionName(code) + " goes with --sync-to REF only");
+    }
+    if (syncTo && !AutoSyncDefaults())
+        throw TError("--sync-to is not available: this build of kalvero-retime has no automatic sync");
+    if (syncTo && syncTo->empty())
+        throw TError("option --sync-to needs a file name");
     if (!points.empty() && (first || last || firstAt || lastAt || fps))
         throw TError("option --point cannot be combined with --first, --last, --first-at, --last-at or --fps");
     if (fps && (first || last || firstAt || lastAt))
         throw TError("option --fps cannot be combined with --first, --last, --first-at or --last-at");
-    const bool values = !fps && points.empty();
+    const bool values = !fps && points.empty() && !syncTo;
     if (values && !first)
         throw TError("option --first is missing");
     if (values && !last)
@@ -276,6 +401,25 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         options.Last = std::move(*last);
     }
     options.Points = std::move(points);
+    if (syncTo) {
+        TSyncToOptions sync;
+        sync.Ref = std::move(*syncTo);
+        if (refFps) {
+            // REF is read by its extension, as an INPUT without --format is.
+            if (FormatOfExt(ExtractFileExt(sync.Ref)) != TFormat::MicroDvd)
+                throw TError("option --ref-fps is the frame rate of a .sub REF, and '" + sync.Ref + "' is none");
+            sync.RefFps = RateOf(RefFpsCode, *refFps);
+        }
+        if (inputFps)
+            sync.InputFps = RateOf(InputFpsCode, *inputFps);
+        if (audioStream)
+            sync.AudioStream = CountOf(AudioStreamCode, *audioStream, 999, "an audio stream's number");
+        if (maxSplits)
+            sync.MaxSplits = CountOf(MaxSplitsCode, *maxSplits, 1000, "a count of splits");
+        if (splitPenalty)
+            sync.SplitPenalty = PenaltyOf(*splitPenalty);
+        options.SyncTo = std::move(sync);
+    }
     options.FirstAt = std::move(firstAt);
     options.LastAt = std::move(lastAt);
     options.Output = output.value_or("");
@@ -310,6 +454,10 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         }
         options.Inputs.push_back(std::move(input));
     }
+    if (options.SyncTo && options.SyncTo->InputFps &&
+        std::none_of(options.Inputs.begin(), options.Inputs.end(),
+                     [](const TInputFile& input) { return input.Format == TFormat::MicroDvd; }))
+        throw TError("option --input-fps is the frame rate of a .sub INPUT, and no INPUT is one");
     options.Input = options.Inputs.front().Name;
     options.Format = options.Inputs.front().Format;
     return options;
@@ -332,6 +480,10 @@ TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format)
     if (options.Fps)
         return RateChangeValues(options.Fps->Factor, format);
     TRetimeValues values;
+    if (!options.FoundPoints.empty()) {
+        values.Points = SortSyncPoints(options.FoundPoints, format);
+        return values;
+    }
     if (!options.Points.empty()) {
         std::vector<TSyncPoint> points;
         for (const std::string& point : options.Points) {
@@ -349,4 +501,9 @@ TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format)
     if (options.LastAt)
         values.Anchors.Last = ValueFromText(format, *options.LastAt);
     return values;
+}
+
+bool ByPoints(const TOptions& options)
+{
+    return !options.Points.empty() || !options.FoundPoints.empty();
 }

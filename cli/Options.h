@@ -20,6 +20,20 @@ struct TInputFile {
     TFormat Format = TFormat::MicroDvd;
 };
 
+/// --sync-to REF and what tunes its search.
+struct TSyncToOptions {
+    /// The reference: a correctly timed subtitle file, or a film whose sound is read.
+    std::string Ref;
+    /// --ref-fps and --input-fps: the frame rate of a MicroDVD REF and of each MicroDVD INPUT, when given.
+    std::optional<TRateFraction> RefFps;
+    std::optional<TRateFraction> InputFps;
+    /// --audio-stream N: a film's audio stream, counted from 0 among its audio streams; none takes the first.
+    std::optional<int> AudioStream;
+    /// --max-splits N and --split-penalty X, when given; else the search's own.
+    std::optional<int> MaxSplits;
+    std::optional<double> SplitPenalty;
+};
+
 /// The parsed command line. For Retime, Inputs holds every INPUT; Input, Format and Output are those of the file at
 /// work (ForInput), the first one as parsed.
 struct TOptions {
@@ -34,6 +48,10 @@ struct TOptions {
     std::optional<TRateChange> Fps;
     /// Each --point OLD=NEW, as typed, in the order given.
     std::vector<std::string> Points;
+    /// --sync-to: the points of each INPUT are found by matching it to REF.
+    std::optional<TSyncToOptions> SyncTo;
+    /// The points that --sync-to found for the file at work, which re-time it as the same --point arguments would.
+    std::vector<TSyncPoint> FoundPoints;
     TFormat Format = TFormat::MicroDvd;
     /// Empty or "-" for standard output.
     std::string Output;
@@ -66,5 +84,9 @@ TOptions ForInput(const TOptions& options, const TInputFile& input);
 
 /// --first, --last, --first-at and --last-at read as a typed value of the format (failing as it does), in that order;
 /// or the values of --fps (RateChangeValues): (SubRip, 23.976:25) -> 0 -> 0, 1001 -> 960; or the points of --point,
-/// OLD before NEW and in the order given, sorted by SortSyncPoints, which refuses two of one OLD.
+/// OLD before NEW and in the order given, sorted by SortSyncPoints, which refuses two of one OLD; or those --sync-to
+/// found, sorted alike.
 TRetimeValues RetimeValuesOf(const TOptions& options, TFormat format);
+
+/// Whether the job re-times by sync points of its own: those of --point, or those --sync-to found.
+bool ByPoints(const TOptions& options);

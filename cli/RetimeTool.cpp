@@ -4,11 +4,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/DryRun.h"
 #include "cli/FailureLine.h"
 #include "cli/LineOutput.h"
 #include "cli/Options.h"
+#include "cli/SyncTo.h"
 #include "core/Error.h"
 #include "files/FileIdentity.h"
 
@@ -61,6 +63,17 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
         return 0;
     }
 
+    // The reference of --sync-to is read once, before any INPUT: a film's speech is found once for all of them.
+    std::optional<TSyncToReference> reference;
+    if (options.SyncTo) {
+        try {
+            reference.emplace(options);
+        } catch (const TError& e) {
+            std::cerr << FailureLine(options.SyncTo->Ref, e) << '\n';
+            return 1;
+        }
+    }
+
     // Each INPUT on its own: a failure is reported and the others are still done. With several, every line names
     // the file it is about; those names are made first, so that a file's failure never needs memory to be told.
     const bool several = options.Inputs.size() > 1;
@@ -71,10 +84,16 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
     for (std::size_t i = 0; i < options.Inputs.size(); ++i) {
         const std::string& about = abouts[i];
         try {
-            const TOptions one = ForInput(options, options.Inputs[i]);
+            TOptions one = ForInput(options, options.Inputs[i]);
             try {
+                std::string foundBy;
+                if (reference) {
+                    TSyncFound found = reference->Match(one);
+                    one.FoundPoints = std::move(found.Points);
+                    foundBy = std::move(found.Report);
+                }
                 if (one.DryRun) {
-                    WriteToStandardOutput(DryRunReport(one, shape));
+                    WriteToStandardOutput(DryRunReport(one, shape, foundBy));
                     continue;
                 }
                 // Made before the job, for nothing may run out of memory once the result is in place.

@@ -7,11 +7,13 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -57,6 +59,10 @@ std::string ErrorText(int code)
 
 TFormat OpenFile(const std::string& fileName)
 {
+    // The library's own log lines ("EBML header parsing failed") would stand on standard error beside the one line
+    // that tells the user what failed, which our error carries already.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     AVFormatContext* opened = nullptr;
     if (const int code = avformat_open_input(&opened, fileName.c_str(), nullptr, nullptr); code < 0)
         Fail("Cannot open", fileName, code);

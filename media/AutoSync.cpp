@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "core/Error.h"
 #include "files/FileExt.h"
@@ -69,34 +70,42 @@ TTrack FilmSpeechTrack(const std::string& fileName, int audioStream, unsigned th
     return SpeechTrack(std::move(features));
 }
 
-TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
-                   const TAutoSyncOptions& options)
+TSyncReference ReadSyncReference(const std::string& ref, const TAutoSyncOptions& options)
 {
-    TAutoSync sync;
-    sync.Input = ReadSubtitleCues(input, inputFormat);
-    TTrack track;
-    std::optional<double> refRate;
+    TSyncReference reference;
+    reference.Name = ref;
     if (const std::optional<TFormat> refFormat = FormatOfExt(ExtractFileExt(ref))) {
         const TSubtitleCues cues = ReadSubtitleCues(ref, *refFormat);
         double fps = 1000;
         if (*refFormat == TFormat::MicroDvd) {
-            refRate = options.RefFps ? options.RefFps : cues.HeaderRate;
-            if (!refRate)
+            reference.FrameRate = options.RefFps ? options.RefFps : cues.HeaderRate;
+            if (!reference.FrameRate)
                 throw TError("the frame rate of " + ref + " is not known: it has no frame-rate header");
-            fps = *refRate;
+            fps = *reference.FrameRate;
         }
-        track = TrackOfCues(CuesInMs(cues, fps));
+        reference.Track = TrackOfCues(CuesInMs(cues, fps));
     } else {
-        sync.RefIsFilm = true;
-        std::optional<double> videoRate;
-        track = FilmSpeechTrack(ref, options.AudioStream, options.Threads, options.Match.Progress, &videoRate);
-        refRate = videoRate;
+        reference.IsFilm = true;
+        reference.Track =
+            FilmSpeechTrack(ref, options.AudioStream, options.Threads, options.Match.Progress, &reference.FrameRate);
     }
-    sync.RefLengthMs = double(track.LengthMs());
+    return reference;
+}
+
+namespace {
+
+/// The search of INPUT, its cues read already, against the reference.
+TAutoSync MatchInput(const std::string& input, TFormat inputFormat, TSubtitleCues inputCues, const TSyncReference& ref,
+                     const TAutoSyncOptions& options)
+{
+    TAutoSync sync;
+    sync.Input = std::move(inputCues);
+    sync.RefIsFilm = ref.IsFilm;
+    sync.RefLengthMs = double(ref.Track.LengthMs());
     if (inputFormat == TFormat::MicroDvd) {
         const std::optional<double> rate = options.InputFps ? options.InputFps
                                            : sync.Input.HeaderRate ? sync.Input.HeaderRate
-                                                                   : refRate;
+                                                                   : ref.FrameRate;
         if (!rate)
             throw TError("the frame rate of " + input + " is not known: it has no frame-rate header");
         sync.InputFps = *rate;
@@ -107,15 +116,31 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
         lastStart = std::max(lastStart, double(cue.Start));
     // Far shorter: less than half the time the subtitles span, when they span more than a minute.
     if (sync.RefIsFilm && lastStart > 60000 && sync.RefLengthMs < lastStart / 2)
-        throw TError(ref + " lasts only " + Clock(sync.RefLengthMs) + ", far shorter than the subtitles of " + input +
-                     " (up to " + Clock(lastStart) + ")");
+        throw TError(ref.Name + " lasts only " + Clock(sync.RefLengthMs) + ", far shorter than the subtitles of " +
+                     input + " (up to " + Clock(lastStart) + ")");
     TSyncOptions match = options.Match;
     if (!match.Threads)
         match.Threads = options.Threads;
     match.EndsAlign = !sync.RefIsFilm;
-    sync.Result = MatchCues(cues, track, match);
+    sync.Result = MatchCues(cues, ref.Track, match);
     sync.Points = PointsInUnits(sync.Result, inputFormat, sync.InputFps);
     return sync;
+}
+
+} // namespace
+
+TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const TSyncReference& ref,
+                   const TAutoSyncOptions& options)
+{
+    return MatchInput(input, inputFormat, ReadSubtitleCues(input, inputFormat), ref, options);
+}
+
+TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
+                   const TAutoSyncOptions& options)
+{
+    // INPUT first, so that a file that does not read fails before a film is read for it.
+    TSubtitleCues cues = ReadSubtitleCues(input, inputFormat);
+    return MatchInput(input, inputFormat, std::move(cues), ReadSyncReference(ref, options), options);
 }
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)

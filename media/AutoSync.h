@@ -37,6 +37,28 @@ struct TAutoSync {
     double RefLengthMs = 0;
 };
 
+/// A reference read once, to which any number of subtitle files may be matched.
+struct TSyncReference {
+    /// The name given.
+    std::string Name;
+    /// Its speech (a film) or its cues (a subtitle), in 10 ms bins.
+    TTrack Track;
+    /// Whether it is a film, else a subtitle.
+    bool IsFilm = false;
+    /// A film's video rate, or a MicroDVD subtitle's frame rate: the rate a MicroDVD INPUT without one of its own is
+    /// placed at.
+    std::optional<double> FrameRate;
+};
+
+/// Reads REF, a subtitle by the extension rule and any other file a film, as AutoSync does, and fails as it does for
+/// REF; a film's sound is read on options.Threads threads, its progress told to options.Match.Progress.
+TSyncReference ReadSyncReference(const std::string& ref, const TAutoSyncOptions& options = {});
+
+/// Reads INPUT (its format given) and finds the sync points that match it to the reference read before. Fails as
+/// AutoSync does for INPUT.
+TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const TSyncReference& ref,
+                   const TAutoSyncOptions& options = {});
+
 /// Reads INPUT (its format given) and REF (a subtitle by the extension rule, any other file a film) and finds the sync
 /// points. REF's failures name REF as Load's do, a failing line with TError::Line; a MicroDVD INPUT or REF whose rate
 /// is not known fails with "the frame rate of NAME is not known: it has no frame-rate header"; a film fails as

@@ -626,9 +626,11 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
             if (scan.Rate == 1)
                 chosen.push_back(scan);
     std::vector<std::future<TRunsFound>> splitting;
+    // A task takes by reference only what was made before the workers: a failure here (memory that runs out) leaves
+    // this function while tasks still run, and the workers' end waits for them.
     for (std::size_t c = 0; c < chosen.size(); ++c)
-        splitting.push_back(workers.Run([&, c, scan = chosen[c]] {
-            return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options, c >= byScore);
+        splitting.push_back(workers.Run([&ref, &cues, &options, scan = chosen[c], mayGiveUp = c >= byScore] {
+            return FindRuns(ref, cues, scan.Rate, scan.OffsetMs, options, mayGiveUp);
         }));
     TRunsFound best;
     best.Score = -std::numeric_limits<double>::infinity();

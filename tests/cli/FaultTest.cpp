@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/RetimeTool.h"
+#include "core/SubRip.h"
 #include "process/LastCatch.h"
 #include "process/SignalPolicy.h"
 #include "files/TextForm.h"
@@ -127,6 +128,19 @@ std::string Blocks(int count)
     return text;
 }
 
+/// A SubRip file of count blocks at uneven times, every time shifted by shiftMs: a file and its correctly timed
+/// reference for --sync-to, whose cues of even times would fit each other at many offsets.
+std::string UnevenBlocks(int count, int shiftMs)
+{
+    std::string text;
+    for (int i = 1, ms = 3000; i <= count; ++i, ms += 1500 + (i * 7919) % 4000) {
+        const int length = 800 + (i * 3571) % 2000;
+        text += std::to_string(i) + "\r\n" + MsToTime(ms + shiftMs) + " --> " + MsToTime(ms + shiftMs + length) +
+                "\r\nline " + std::to_string(i) + "\r\n\r\n";
+    }
+    return text;
+}
+
 /// A MicroDVD file of count lines with LF breaks, which the reading makes CR LF piece by piece.
 std::string SubLines(int count)
 {
@@ -174,6 +188,15 @@ const TJob Jobs[] = {
      {"--first", "00:00:05,000", "--last", "00:20:00,000", "--output", "out.srt", "film.srt"},
      {"out.srt"},
      ""},
+#if KALVERO_HAS_SYNC
+    // The points found by matching the file to a reference subtitle: memory that runs out anywhere in the search, on
+    // any of its threads, fails the file alone.
+    {"SyncToAReference",
+     {{"film.srt", UnevenBlocks(12, 2500), nullptr}, {"ref.srt", UnevenBlocks(12, 0), nullptr}, {"out.srt", "old", nullptr}},
+     {"--sync-to", "ref.srt", "--output", "out.srt", "film.srt"},
+     {"out.srt"},
+     ""},
+#endif
     // Sync points with a cut, whose warnings grow as pieces are handed on.
     {"PointsWithACut",
      {{"film.srt", Blocks(20), nullptr}, {"out.srt", "old", nullptr}},

@@ -30,6 +30,7 @@
 #include "files/OutputText.h"
 #include "files/TextForm.h"
 #include "files/Utf16.h"
+#include "tests/cli/ToolRun.h"
 #include "tests/core/CaseName.h"
 
 namespace {
@@ -37,30 +38,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Data(const std::string& name)
 {
     return std::string(KALVERO_TEST_DATA) + "/" + name;
 }
-
-/// What one run of the tool left behind.
-struct TRun {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
 
 /// A folder of its own for each test, removed afterwards.
 class RetimeTool : public ::testing::Test {
@@ -73,24 +54,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
 
-    TRun Run(const std::vector<std::string>& args)
-    {
-        std::string command = "'" KALVERO_RETIME "'";
-        for (const std::string& arg : args) {
-            // Every argument in single quotes, a quote inside written as '\''.
-            std::string quoted = "'";
-            for (const char c : arg)
-                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            command += " " + quoted + "'";
-        }
-        command += " >'" + (FDir / "stdout").string() + "' 2>'" + (FDir / "stderr").string() + "'";
-        const int status = std::system(command.c_str());
-        TRun run;
-        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = ReadBytes(FDir / "stdout");
-        run.Err = ReadBytes(FDir / "stderr");
-        return run;
-    }
+    TRun Run(const std::vector<std::string>& args) { return RunTool(FDir, args); }
 
     /// The names in the folder, besides the captured streams.
     std::vector<std::string> Leftovers() const
@@ -728,6 +692,50 @@ const TUsageCase UsageCases[] = {
      "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
     {"PointWithoutEquals", {"--point", "1=2", "--point", "00:05:00,000", "film.srt"},
      "--point must be OLD=NEW, two values such as 00:05:00,000=00:04:30,000 or 7200=6900, not '00:05:00,000'"},
+    {"SyncToWithPoint", {"--sync-to", "film.mkv", "--point", "1=2", "film.srt"},
+     "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
+    {"SyncToWithFps", {"--fps", "25:24", "--sync-to", "film.mkv", "film.sub"},
+     "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
+    {"SyncToWithFirstAt", {"--sync-to", "film.mkv", "--first-at", "5", "film.sub"},
+     "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
+    {"MaxSplitsWithoutSyncTo", {"--point", "1=2", "--max-splits", "2", "film.sub"},
+     "option --max-splits goes with --sync-to REF only"},
+    {"RefFpsWithoutSyncTo", {"--first", "1", "--last", "2", "--ref-fps", "25", "film.sub"},
+     "option --ref-fps goes with --sync-to REF only"},
+#if KALVERO_HAS_SYNC
+    {"SyncToTwice", {"--sync-to", "a.mkv", "--sync-to=b.mkv", "film.srt"}, "option --sync-to is given twice"},
+    {"SyncToEmpty", {"--sync-to=", "film.srt"}, "option --sync-to needs a file name"},
+    {"SyncToWithoutInput", {"--sync-to", "film.mkv"}, "INPUT is missing"},
+    {"MaxSplitsNotANumber", {"--sync-to", "film.mkv", "--max-splits", "two", "film.srt"},
+     "--max-splits must be a count of splits, a whole number from 0 to 1000, not 'two'"},
+    {"MaxSplitsNegative", {"--sync-to", "film.mkv", "--max-splits", "-1", "film.srt"},
+     "--max-splits must be a count of splits, a whole number from 0 to 1000, not '-1'"},
+    {"MaxSplitsOnePastMost", {"--sync-to", "film.mkv", "--max-splits=1001", "film.srt"},
+     "--max-splits must be a count of splits, a whole number from 0 to 1000, not '1001'"},
+    {"MaxSplitsWithSign", {"--sync-to", "film.mkv", "--max-splits", "+2", "film.srt"},
+     "--max-splits must be a count of splits, a whole number from 0 to 1000, not '+2'"},
+    {"AudioStreamNotANumber", {"--sync-to", "film.mkv", "--audio-stream", "first", "film.srt"},
+     "--audio-stream must be an audio stream's number, a whole number from 0 to 999, not 'first'"},
+    {"SplitPenaltyNegative", {"--sync-to", "film.mkv", "--split-penalty", "-1", "film.srt"},
+     "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '-1'"},
+    {"SplitPenaltyExponent", {"--sync-to", "film.mkv", "--split-penalty", "1e3", "film.srt"},
+     "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '1e3'"},
+    {"SplitPenaltyBeyondMost", {"--sync-to", "film.mkv", "--split-penalty", "1000.5", "film.srt"},
+     "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '1000.5'"},
+    {"SplitPenaltyNotANumber", {"--sync-to", "film.mkv", "--split-penalty", "nan", "film.srt"},
+     "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not 'nan'"},
+    {"RefFpsNotARate", {"--sync-to", "ref.sub", "--ref-fps", "0", "film.srt"},
+     "--ref-fps must be a frame rate such as 23.976, 25 or 24000/1001, not '0'"},
+    {"RefFpsOfAFilm", {"--sync-to", "film.mkv", "--ref-fps", "25", "film.srt"},
+     "option --ref-fps is the frame rate of a .sub REF, and 'film.mkv' is none"},
+    {"InputFpsNotARate", {"--sync-to", "film.mkv", "--input-fps", "25:24", "film.sub"},
+     "--input-fps must be a frame rate such as 23.976, 25 or 24000/1001, not '25:24'"},
+    {"InputFpsWithoutASubInput", {"--sync-to", "film.mkv", "--input-fps", "25", "--in-place", "a.srt", "b.SRT"},
+     "option --input-fps is the frame rate of a .sub INPUT, and no INPUT is one"},
+#else
+    {"SyncToInThisBuild", {"--sync-to", "film.mkv", "film.srt"},
+     "--sync-to is not available: this build of kalvero-retime has no automatic sync"},
+#endif
     {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
     {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
     {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
@@ -750,11 +758,11 @@ TEST_P(RetimeUsageCases, ExitTwoWithUsage)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, std::string("kalvero-retime: ") + GetParam().Problem +
-                           "\nUsage: kalvero-retime {--first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] | "
-                           "--fps FROM:TO |\n"
-                           "         --point OLD=NEW...} [--format sub|srt] [--output FILE | --in-place | --output-dir DIR] "
-                           "[--dry-run]\n"
-                           "         [--verbose] INPUT...\n"
+                           "\nUsage: kalvero-retime --first VALUE --last VALUE [--first-at VALUE] [--last-at VALUE] "
+                           "[OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --fps FROM:TO [OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --point OLD=NEW... [OPTION]... INPUT...\n"
+                           "  or:  kalvero-retime --sync-to REF [SYNC OPTION]... [OPTION]... INPUT...\n"
                            "Try 'kalvero-retime --help' for more information.\n");
 }
 
@@ -818,11 +826,15 @@ TEST_F(RetimeTool, HelpAndVersion)
 {
     TRun run = Run({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime {--first VALUE --last VALUE", 0), 0u);
+    EXPECT_EQ(run.Out.rfind("Usage: kalvero-retime --first VALUE --last VALUE", 0), 0u);
     // Which way --fps goes, with an example; what --point does.
     EXPECT_NE(run.Out.find("--fps 23.976:25 turns"), std::string::npos);
     EXPECT_NE(run.Out.find("      --point OLD=NEW    a sync point"), std::string::npos);
     EXPECT_NE(run.Out.find("Exit codes"), std::string::npos);
+    EXPECT_NE(run.Out.find("      --sync-to REF      find the sync points"), std::string::npos);
+    // A build without the automatic sync says so.
+    EXPECT_EQ(run.Out.find("This build has no automatic sync: --sync-to is refused.") == std::string::npos,
+              bool(KALVERO_HAS_SYNC));
     EXPECT_EQ(run.Err, "");
 
     run = Run({"--first", "1", "--version"});
@@ -1118,16 +1130,6 @@ TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
     std::vector<std::string> names = Leftovers();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"err", "many.srt", "out.srt"}));
-}
-
-/// The names in a folder, sorted.
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A subtitle file refused at its third line.
@@ -1431,19 +1433,6 @@ struct TFilm {
 std::vector<std::string> PointArgs(std::int32_t old, std::int32_t now)
 {
     return {"--point", MsToTime(old) + "=" + MsToTime(now)};
-}
-
-/// The arguments of the "points:" line of a dry run's report.
-std::vector<std::string> PrintedPoints(const std::string& report)
-{
-    const std::size_t at = report.find("\n  points: ");
-    if (at == std::string::npos)
-        return {};
-    std::istringstream words(report.substr(at + 11, report.find('\n', at + 1) - at - 11));
-    std::vector<std::string> args;
-    for (std::string word; words >> word;)
-        args.push_back(word);
-    return args;
 }
 
 // A film whose video lacks a scene, shifted and drifting too: four points (the second and third share NEW, a cut)

@@ -16,6 +16,7 @@
 #include "core/Error.h"
 #include "media/AudioDecode.h"
 #include "tests/files/TempFolder.h"
+#include "tests/media/TestFilm.h"
 #include "tests/sync/SyntheticFilm.h"
 
 namespace {
@@ -25,70 +26,16 @@ using testing::StartsWith;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
-const char* const Lines[] = {
-    "Where were you last night", "I told you, at the station", "Nobody saw you there", "Then ask the driver",
-    "The driver is gone", "Gone where", "That is what I am asking you", "We should leave before the rain",
-    "I am not going anywhere", "Put the kettle on, please", "They found the car by the river", "Whose car was it",
-    "Nobody knows yet", "You knew all along", "I knew nothing of the kind", "Then why are you shaking",
-    "It is cold in here", "Sit down and tell me everything", "Where do I begin", "At the beginning, as always",
-    "The letter came this morning", "Did you read it", "Your brother called again", "Tell him I am out",
-    "He says it cannot wait", "Look at the time", "We have missed the last train", "Then we walk",
-    "Someone was here before us", "Keep your voice down",
-};
-
-void RunCommand(const std::string& command)
-{
-    ASSERT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << command;
-}
-
-std::string SrtTime(std::int64_t ms)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", (long long)(ms / 3600000), (long long)(ms / 60000 % 60),
-                  (long long)(ms / 1000 % 60), (long long)(ms % 1000));
-    return text;
-}
-
-std::string Srt(const std::vector<TCue>& cues)
-{
-    std::string text;
-    for (std::size_t i = 0; i < cues.size(); ++i)
-        text += std::to_string(i + 1) + "\n" + SrtTime(cues[i].Start) + " --> " + SrtTime(cues[i].End) + "\nline\n\n";
-    return text;
-}
-
 /// One film for the whole suite: made once, about two and a half minutes long.
 class FilmSync : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         Folder = new TTempFolder;
-        std::mt19937 random(9);
-        std::uniform_int_distribution<std::int64_t> lead(-250, 250), gap(900, 4000);
-        std::string inputs, filters, mix;
-        std::int64_t t = 6000;
-        for (std::size_t i = 0; i < std::size(Lines); ++i) {
-            const std::string wav = *Folder / ("line" + std::to_string(i) + ".wav");
-            RunCommand("espeak-ng -v en -s 165 -w " + wav + " '" + Lines[i] + "'");
-            // The cue lasts as long as the line takes, and a little longer.
-            const std::int64_t spoken = std::int64_t(std::strlen(Lines[i])) * 65 + 400;
-            const std::int64_t start = t, delay = std::max<std::int64_t>(0, start + lead(random));
-            Truth.push_back({start, start + spoken + 300});
-            inputs += " -i " + wav;
-            filters += "[" + std::to_string(i) + "]adelay=" + std::to_string(delay) + ":all=1[l" + std::to_string(i) + "];";
-            mix += "[l" + std::to_string(i) + "]";
-            t = start + spoken + gap(random);
-        }
-        LengthMs = t + 5000;
-        const std::string seconds = std::to_string(double(LengthMs) / 1000);
-        const std::string sound = *Folder / "sound.wav";
-        // Pink noise 15 dB under the speech, and a slow tune of two tones under it all.
-        RunCommand("ffmpeg -y" + inputs + " -filter_complex \"" + filters + mix + "amix=inputs=" + std::to_string(std::size(Lines)) +
-            ":normalize=0[speech];anoisesrc=c=pink:seed=31:a=0.04:d=" + seconds + "[noise];sine=f=220:d=" + seconds +
-            ",volume=0.05[tune];sine=f=330:d=" + seconds + ",volume=0.04[tune2];[speech][noise][tune][tune2]amix=inputs=4:normalize=0:duration=longest\" -ar 22050 -ac 1 " + sound);
-        Film = *Folder / "film.mkv";
-        RunCommand("ffmpeg -y -f lavfi -i color=c=black:s=160x90:r=25 -i " + sound +
-            " -shortest -c:v libx264 -preset ultrafast -c:a aac " + Film);
+        TTestFilm made = MakeTestFilm(Folder->Path());
+        Truth = std::move(made.Truth);
+        LengthMs = made.LengthMs;
+        Film = std::move(made.Path);
     }
     static void TearDownTestSuite() { delete Folder; }
 

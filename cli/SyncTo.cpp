@@ -1,0 +1,219 @@
+#include "cli/SyncTo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "cli/FailureLine.h"
+#include "cli/ProgressLine.h"
+#include "core/Error.h"
+#include "core/FrameRate.h"
+#include "core/ValueText.h"
+#include "files/FileExt.h"
+#include "files/FormatHint.h"
+#include "files/InputText.h"
+#include "media/AutoSync.h"
+
+std::optional<TSyncDefaults> AutoSyncDefaults()
+{
+    const TSyncOptions search;
+    return TSyncDefaults{search.MaxSplits, search.SplitPenalty};
+}
+
+namespace {
+
+double RateValue(const std::optional<TRateFraction>& rate, std::optional<double> otherwise = std::nullopt)
+{
+    return rate ? double(rate->Num) / double(rate->Den) : otherwise.value_or(0);
+}
+
+/// What the search is told by the command line; progress goes to line.
+TAutoSyncOptions SearchOptions(const TSyncToOptions& sync, TProgressLine& line)
+{
+    TAutoSyncOptions options;
+    if (sync.RefFps)
+        options.RefFps = RateValue(sync.RefFps);
+    if (sync.InputFps)
+        options.InputFps = RateValue(sync.InputFps);
+    options.AudioStream = sync.AudioStream.value_or(-1);
+    if (sync.MaxSplits)
+        options.Match.MaxSplits = *sync.MaxSplits;
+    if (sync.SplitPenalty)
+        options.Match.SplitPenalty = *sync.SplitPenalty;
+    options.Match.Progress = [&line](std::string_view stage, double share) { line.Show(stage, share); };
+    return options;
+}
+
+/// "4.21": a figure of the search, two decimals.
+std::string Figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+/// "+2.000 s", "-28.500 s".
+std::string Seconds(double ms, bool sign = true)
+{
+    double seconds = ms / 1000;
+    // Below half a unit of the last decimal it shows as zero, and then with a plus.
+    if (std::abs(seconds) < 0.0005)
+        seconds = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, sign ? "%+.3f s" : "%.3f s", seconds);
+    return text;
+}
+
+/// The subtitles of cues, indices into INPUT's re-timed records, as their numbers in runs: "2-401", "2-200, 202-401",
+/// with the lines they stand on: " (lines 6 to 1600)", " (line 6)".
+std::string SubtitlesText(std::vector<std::size_t> cues, const TSubtitleCues& input)
+{
+    std::sort(cues.begin(), cues.end());
+    std::string runs;
+    for (std::size_t i = 0; i < cues.size();) {
+        std::size_t j = i;
+        while (j + 1 < cues.size() && cues[j + 1] == cues[j] + 1)
+            ++j;
+        runs += (runs.empty() ? "" : ", ") + std::to_string(cues[i] + 1);
+        if (j > i)
+            runs += "-" + std::to_string(cues[j] + 1);
+        i = j + 1;
+    }
+    const std::uint64_t first = input.Cues[cues.front()].Line, last = input.Cues[cues.back()].Line;
+    return (cues.size() == 1 ? "subtitle " : "subtitles ") + runs +
+           (first == last ? " (line " + std::to_string(first) + ")"
+                          : " (lines " + std::to_string(first) + " to " + std::to_string(last) + ")");
+}
+
+/// "the film's sound", "its frame-rate header": where a MicroDVD INPUT's rate came from, as AutoSync chose it.
+std::string InputRateSource(const TSyncToOptions& sync, const TAutoSync& found)
+{
+    if (sync.InputFps)
+        return "--input-fps";
+    if (found.Input.HeaderRate)
+        return "its frame-rate header";
+    return found.RefIsFilm ? "the film's video" : "the frame rate of the reference";
+}
+
+/// The dry run's lines on a match.
+std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSyncRetimer& points)
+{
+    const TSyncResult& result = found.Result;
+    const TFormat format = found.Input.Format;
+    std::string lines = "  synced to " + EscapeControls(sync.Ref) +
+                        (found.RefIsFilm ? ", the film's sound" : ", a subtitle's cues") + ": confidence " +
+                        Figure(result.Confidence) + " (the match scores " + Figure(result.Confidence) +
+                        " times as high as the best wrong one)\n";
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "×%.6f", result.Rate);
+    lines += std::string("  rate ") + rate;
+    if (std::abs(result.Rate - 1) < 1e-9)
+        lines += " (the same frame rate)\n";
+    else if (const std::optional<std::string> pair = FrameRatePair(result.Rate, TFormat::SubRip))
+        lines += " (" + *pair + ")\n";
+    else
+        lines += " (near no change of standard frame rates)\n";
+    if (format == TFormat::MicroDvd) {
+        char fps[32];
+        std::snprintf(fps, sizeof fps, "%.6g", found.InputFps);
+        lines += std::string("  frames read at ") + fps + " fps (" + InputRateSource(sync, found) + ")\n";
+    }
+    for (std::size_t k = 0; k < result.Segments.size(); ++k) {
+        const TSyncSegment& part = result.Segments[k];
+        const std::string name = "part " + std::to_string(k + 1);
+        if (k > 0 && !part.Cues.empty()) {
+            const std::size_t first = *std::min_element(part.Cues.begin(), part.Cues.end());
+            lines += "  split before subtitle " + std::to_string(first + 1) + " (line " +
+                     std::to_string(found.Input.Cues[first].Line) + "): the film ";
+            lines += part.ShiftMs < 0 ? "lacks " + Seconds(-part.ShiftMs, false) + " here (a cut)"
+                                      : "holds " + Seconds(part.ShiftMs, false) + " more here (an inserted scene or a break)";
+            if (!part.CutCues.empty())
+                lines += "; " + SubtitlesText(part.CutCues, found.Input) + ", of the scene it lacks, all go to " +
+                         ValueText(format, std::int32_t(points.NewValueOf(found.Input.Cues[part.CutCues.front()].Start)));
+            lines += "\n";
+        }
+        lines += "  " + name + ": " + (part.Cues.empty() ? std::string("no subtitle") : SubtitlesText(part.Cues, found.Input)) +
+                 ", offset " + Seconds(part.OffsetMs);
+        if (k > 0)
+            lines += ", " + Seconds(std::abs(part.ShiftMs), false) + (part.ShiftMs < 0 ? " earlier" : " later") +
+                     " than part " + std::to_string(k);
+        lines += "\n";
+    }
+    for (const std::size_t stray : result.Strays) {
+        const TSubtitleCue& cue = found.Input.Cues[stray];
+        lines += "  stray: subtitle " + std::to_string(stray + 1) + " (line " + std::to_string(cue.Line) + ") at " +
+                 ValueText(format, cue.Start) + " matches nothing\n";
+    }
+    return lines;
+}
+
+/// The points found, as the core's sync points; beyond 32 bits no file value can stand, so none is.
+std::vector<TSyncPoint> CorePoints(const std::vector<TFoundPoint>& found, const std::string& input)
+{
+    std::vector<TSyncPoint> points;
+    for (const TFoundPoint& point : found) {
+        constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+        if (point.Old < low || point.Old > high || point.New < low || point.New > high)
+            throw TError("the sync points found for " + input + " lie beyond the values a file may hold");
+        points.push_back({std::int32_t(point.Old), std::int32_t(point.New)});
+    }
+    return points;
+}
+
+} // namespace
+
+struct TSyncToReference::TState {
+    TSyncToOptions Sync;
+    TSyncReference Reference;
+};
+
+TSyncToReference::TSyncToReference(const TOptions& options) : FState(std::make_unique<TState>())
+{
+    FState->Sync = *options.SyncTo;
+    const std::string& ref = FState->Sync.Ref;
+    TProgressLine line;
+    const TAutoSyncOptions search = SearchOptions(FState->Sync, line);
+    try {
+        FState->Reference = ReadSyncReference(ref, search);
+    } catch (const TError& failure) {
+        line.Clear();
+        // A subtitle's line that does not read gets the hint of a file of another kind, as the window gives it: REF's
+        // format goes by its extension alone, which --format does not change.
+        const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(ref));
+        if (failure.Line() && format)
+            throw WithFormatHint(failure, *format, HeadOfText(TInputText(ref, *format).Pieces()), THintFor::Window);
+        // Load's messages of a file that cannot be read ("File not found") name no file, and this one is not INPUT.
+        if (!failure.Line() && std::string_view(failure.what()).find(ref) == std::string_view::npos)
+            throw TError(ref + ": " + failure.what());
+        throw;
+    }
+}
+
+TSyncToReference::~TSyncToReference() = default;
+
+TSyncFound TSyncToReference::Match(const TOptions& one) const
+{
+    TProgressLine line;
+    const TAutoSyncOptions search = SearchOptions(FState->Sync, line);
+    TAutoSync found;
+    try {
+        found = AutoSync(one.Input, one.Format, FState->Reference, search);
+    } catch (const TError& failure) {
+        line.Clear();
+        // A line of INPUT that does not read fails as the re-timing would fail on it.
+        if (!failure.Line())
+            throw;
+        throw WithFormatHint(failure, one.Format, HeadOfText(TInputText(one.Input, one.Format).Pieces()),
+                             THintFor::BatchTool);
+    }
+    line.Clear();
+    if (found.Input.Cues.empty())
+        throw TError(one.Input + " holds no subtitle to sync");
+    if (found.Result.Confidence < MinReliableConfidence || found.Points.empty())
+        throw TError(NoReliableMatch(one.Input, FState->Sync.Ref, found.Result.Confidence));
+    TSyncFound sync;
+    sync.Points = SortSyncPoints(CorePoints(found.Points, one.Input), one.Format);
+    sync.Report = Report(FState->Sync, found, TSyncRetimer(sync.Points));
+    return sync;
+}
