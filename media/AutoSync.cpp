@@ -157,7 +157,7 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
 std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string& input, const std::string& ref)
 {
     if (found.Input.Cues.empty())
-        throw TError(input + " holds no subtitle to sync");
+        throw TError(NoSubtitleToSync(input));
     if (found.Result.Confidence < MinReliableConfidence || found.Points.empty())
         throw TError(NoReliableMatch(input, ref, found.Result.Confidence));
     // Beyond 32 bits no file value can stand, so none is.
@@ -170,6 +170,11 @@ std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string
         points.push_back({std::int32_t(point.Old), std::int32_t(point.New)});
     }
     return SortSyncPoints(std::move(points), found.Input.Format);
+}
+
+std::string NoSubtitleToSync(const std::string& input)
+{
+    return input + " holds no subtitle to sync";
 }
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)

@@ -85,6 +85,9 @@ std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string
 TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
                    const TAutoSyncOptions& options = {});
 
+/// "INPUT holds no subtitle to sync": the refusal of a file without a re-timed record.
+std::string NoSubtitleToSync(const std::string& input);
+
 /// "no reliable match between INPUT and REF (confidence X)", X with two decimals: the refusal of a match below
 /// MinReliableConfidence.
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence);
