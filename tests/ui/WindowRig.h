@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <deque>
 #include <functional>
@@ -187,6 +188,10 @@ public:
     QLabel* lblPoints() { return F.lblPoints; }
     TPointTable& lstPoints() { return F.lstPoints; }
     QToolButton* btnModes() { return F.btnModes; }
+    TButton* btnSync() { return F.btnSync; }
+    QWidget* pnlSync() { return F.pnlSync; }
+    QLabel* lblSync() { return F.lblSync; }
+    TSyncStripView* strSync() { return F.strSync; }
     std::unique_ptr<QMenu> OriginalMenu(int line) { return F.OriginalMenu(line); }
 
 private:
@@ -249,3 +254,17 @@ struct TWindowRig {
         return rows;
     }
 };
+
+/// The list as its rows show it: "#2 6 00:01:00,000 00:01:02,000".
+inline QStringList Rows(TWindowRig& rig)
+{
+    TPointTable& list = rig.Probe.lstPoints();
+    QStringList rows;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 3; ++column)
+            cells << list.View()->item(row, column)->text();
+        rows << (cells << list.NewBox(row)->text()).join(' ');
+    }
+    return rows;
+}
