@@ -128,6 +128,7 @@ std::string Blocks(int count)
     return text;
 }
 
+#if KALVERO_HAS_SYNC
 /// A SubRip file of count blocks at uneven times, every time shifted by shiftMs: a file and its correctly timed
 /// reference for --sync-to, whose cues of even times would fit each other at many offsets.
 std::string UnevenBlocks(int count, int shiftMs)
@@ -140,6 +141,7 @@ std::string UnevenBlocks(int count, int shiftMs)
     }
     return text;
 }
+#endif
 
 /// A MicroDVD file of count lines with LF breaks, which the reading makes CR LF piece by piece.
 std::string SubLines(int count)
