@@ -110,9 +110,12 @@ void TSyncStripView::paintEvent(QPaintEvent*)
     painter.setClipRect(QRect(area.left(), 0, width, height()));
     for (const TStripTick& tick : FStrip.Ticks(width, gap)) {
         const int x = area.left() + tick.X;
-        painter.drawLine(x, axis, x, axis + 3);
-        painter.drawText(QRect(x - gap / 2, axis + 3, gap, rowHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::fromStdString(tick.Text));
+        painter.drawLine(x, axis, x, axis + 6);
+        // Each label starts just right of its tick, so none is cut at the start of the span; one that would run past
+        // its end is left out.
+        const QString text = QString::fromStdString(tick.Text);
+        if (x + 3 + metrics.horizontalAdvance(text) <= area.right())
+            painter.drawText(QRect(x + 3, axis + 1, gap, rowHeight), Qt::AlignLeft | Qt::AlignTop, text);
     }
     // Each sync point: from its old value on the track before to its new value on the track after and the axis.
     painter.setPen(QPen(QColor(214, 39, 40), 2));
