@@ -22,7 +22,7 @@ TSyncStripView::TSyncStripView(QWidget* parent) : QWidget(parent), FReferenceCap
 {
     setAccessibleName(QStringLiteral("Speech and cues"));
     setToolTip(QStringLiteral("Wheel: scroll · Ctrl+wheel: zoom · drag: move · click a cue: its line"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(false);
 }
 

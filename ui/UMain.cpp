@@ -223,7 +223,8 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
       splMain(new QSplitter(Qt::Vertical, GroupBox2)),
       splPanes(new QSplitter(Qt::Horizontal, GroupBox2)),
       pnlSync(new QWidget(GroupBox2)),
-      lblSync(new QLabel(pnlSync)),
+      scrSync(new QScrollArea(pnlSync)),
+      lblSync(new QLabel(scrSync)),
       strSync(new TSyncStripView(pnlSync)),
       Memo2(this, false),
       Label4(new QLabel(QStringLiteral("Converted"), this)),
@@ -248,7 +249,8 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
         {lblStray, "lblStray"}, {btnStrayFirst, "btnStrayFirst"}, {btnStrayLast, "btnStrayLast"},
         {Memo2.View(), "Memo2"}, {Label4, "Label4"}, {Memo1.View(), "Memo1"}, {Label3, "Label3"},
         {lblHelp, "lblHelp"}, {lblEncoding, "lblEncoding"}, {cmbEncoding, "cmbEncoding"},
-        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}, {pnlSync, "pnlSync"}, {lblSync, "lblSync"},
+        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}, {pnlSync, "pnlSync"}, {scrSync, "scrSync"},
+        {lblSync, "lblSync"},
         {strSync, "strSync"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -534,8 +536,15 @@ void TfrmMain::LayOutControls()
     lblSync->setTextFormat(Qt::RichText);
     lblSync->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                      Qt::LinksAccessibleByKeyboard);
-    sync->addWidget(lblSync);
-    sync->addWidget(strSync, 1);
+    // A readout of many lines (a stray for each sound cue of a file for the hard of hearing) scrolls; the strip keeps
+    // its height.
+    scrSync->setWidget(lblSync);
+    scrSync->setWidgetResizable(true);
+    scrSync->setFrameShape(QFrame::NoFrame);
+    scrSync->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrSync->setFocusPolicy(Qt::NoFocus);
+    sync->addWidget(scrSync, 1);
+    sync->addWidget(strSync);
     splMain->addWidget(pnlSync);
     pnlSync->hide();
     splMain->setStretchFactor(0, 1);
@@ -1667,9 +1676,15 @@ void TfrmMain::ShowSync()
     lblSync->setText(text);
     if (pnlSync->isHidden()) {
         pnlSync->show();
-        // The strip takes its own height; the panes keep the rest.
-        const int total = splMain->height();
-        const int below = pnlSync->sizeHint().height();
+        // The strip takes its own height and the readout what it needs, up to half the height with the strip (a longer
+        // readout scrolls, and the split moves); the panes keep the rest.
+        const QLayout& layout = *pnlSync->layout();
+        const QMargins margins = layout.contentsMargins();
+        const int total = splMain->height() - splMain->handleWidth();
+        const int strip = margins.top() + margins.bottom() + layout.spacing() + strSync->sizeHint().height();
+        const int needed = lblSync->heightForWidth(splMain->width() - margins.left() - margins.right());
+        const int readout = std::min(needed, std::max(3 * fontMetrics().lineSpacing(), total / 2 - strip));
+        const int below = strip + readout;
         splMain->setSizes({std::max(1, total - below), below});
     }
     ShowStripAfter();

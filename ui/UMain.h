@@ -228,6 +228,7 @@ private:
     QSplitter* splMain;
     QSplitter* splPanes;
     QWidget* pnlSync;
+    QScrollArea* scrSync;
     QLabel* lblSync;
     TSyncStripView* strSync;
     TPane Memo2;

@@ -109,6 +109,7 @@ private slots:
     void syncToAFilmFillsTheBatchToolsPointsAndConvertGivesItsBytes();
     void aStrayIsDroppedWithOneClick();
     void theStripFollowsTheCaretAndTheWheel();
+    void aLongReadoutScrollsBesideThePanes();
     void referenceSubtitlesAskForARateTheyLack();
     void aWeakMatchIsRefusedAndChangesNothing();
     void badReferencesAreToldAsTheBatchToolTellsThem_data();
@@ -282,6 +283,35 @@ void SyncToTest::theStripFollowsTheCaretAndTheWheel()
     QCOMPARE(view->TrackAt(y), std::optional(TStripTrack::Before));
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(p.Memo1().View()->textCursor().blockNumber(), 5);
+}
+
+void SyncToTest::aLongReadoutScrollsBesideThePanes()
+{
+    TTempFolder folder;
+    // A sound cue in each long pause, as a file for the hard of hearing has: none is on the reference's cues.
+    std::vector<TCue> cues;
+    for (std::size_t i = 0; i < FFilm.Truth.size(); ++i) {
+        cues.push_back(FFilm.Truth[i]);
+        if (i + 1 < FFilm.Truth.size() && FFilm.Truth[i + 1].Start - FFilm.Truth[i].End > 2500) {
+            const std::int64_t middle = (FFilm.Truth[i].End + FFilm.Truth[i + 1].Start) / 2;
+            cues.push_back({middle - 200, middle + 200});
+        }
+    }
+    const std::string input = folder.Write("film.srt", Srt(cues));
+    const std::string ref = folder.Write("ref.srt", Srt(FFilm.Truth));
+    TWindowRig rig;
+    TfrmMainProbe& p = rig.Probe;
+    rig.Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
+    rig.Load(input);
+    SyncTo(rig, ref);
+    QVERIFY2(p.lblSync()->text().count("Stray: ") >= 8, qPrintable(p.lblSync()->text()));
+    QCoreApplication::processEvents();
+    // The panes keep at least half the height; the readout scrolls, and the strip keeps its own.
+    const QList<int> sizes = p.splMain()->sizes();
+    QVERIFY2(sizes[0] >= sizes[1], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+    QVERIFY(p.scrSync()->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(p.strSync()->height(), p.strSync()->sizeHint().height());
 }
 
 void SyncToTest::referenceSubtitlesAskForARateTheyLack()

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QStringList>
@@ -178,6 +180,7 @@ public:
     QPushButton* btnStrayFirst() { return F.btnStrayFirst; }
     QPushButton* btnStrayLast() { return F.btnStrayLast; }
     QSplitter* splPanes() { return F.splPanes; }
+    QSplitter* splMain() { return F.splMain; }
     const std::optional<TLoadedFile>& Loaded() { return F.FLoaded; }
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }
@@ -190,6 +193,7 @@ public:
     QToolButton* btnModes() { return F.btnModes; }
     TButton* btnSync() { return F.btnSync; }
     QWidget* pnlSync() { return F.pnlSync; }
+    QScrollArea* scrSync() { return F.scrSync; }
     QLabel* lblSync() { return F.lblSync; }
     TSyncStripView* strSync() { return F.strSync; }
     std::unique_ptr<QMenu> OriginalMenu(int line) { return F.OriginalMenu(line); }
