@@ -80,6 +80,29 @@ void SyncTo(TWindowRig& rig, const std::string& ref)
     rig.Probe.btnSync()->click();
 }
 
+/// Shows the window, loads input and syncs it to ref; false when the window does not show.
+bool ShownAndSynced(TWindowRig& rig, const std::string& input, const std::string& ref)
+{
+    rig.Form.show();
+    if (!QTest::qWaitForWindowExposed(&rig.Form))
+        return false;
+    rig.Load(input);
+    SyncTo(rig, ref);
+    return true;
+}
+
+/// Loads input, adds a point of the user's, and syncs to ref, agreeing to replace the point; then runs the batch tool
+/// with the same files, its output to output.
+TToolRun SyncOverAPoint(TWindowRig& rig, const std::string& input, const std::string& ref, const std::string& output)
+{
+    rig.Load(input);
+    if (!rig.Choose(1, QStringLiteral("Add sync point here")))
+        return {};
+    rig.Dialogs.Answers = {true};
+    SyncTo(rig, ref);
+    return Tool({"--sync-to", QString::fromStdString(ref), QString::fromStdString(input)}, output);
+}
+
 /// A SubRip file of the film's cues damaged: 1 s late, and 20 s of the film cut after its first minute, with an
 /// advertisement at 00:00:00,500 before the first line.
 std::string DamagedSrt(const std::vector<TCue>& truth)
@@ -244,10 +267,7 @@ void SyncToTest::theStripFollowsTheCaretAndTheWheel()
     const std::string input = folder.Write("film.srt", DamagedSrt(FFilm.Truth));
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    rig.Form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
-    rig.Load(input);
-    SyncTo(rig, ref);
+    QVERIFY(ShownAndSynced(rig, input, ref));
     TSyncStripView* view = p.strSync();
     TSyncStrip& strip = view->Strip();
     QVERIFY(view->isVisible());
@@ -301,10 +321,7 @@ void SyncToTest::aLongReadoutScrollsBesideThePanes()
     const std::string ref = folder.Write("ref.srt", Srt(FFilm.Truth));
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    rig.Form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&rig.Form));
-    rig.Load(input);
-    SyncTo(rig, ref);
+    QVERIFY(ShownAndSynced(rig, input, ref));
     QVERIFY2(p.lblSync()->text().count("Stray: ") >= 8, qPrintable(p.lblSync()->text()));
     QCoreApplication::processEvents();
     // The panes keep at least half the height; the readout scrolls, and the strip keeps its own.
@@ -379,12 +396,7 @@ void SyncToTest::aWeakMatchIsRefusedAndChangesNothing()
     const std::string other = folder.Write("other.srt", Srt(MakeDialogue(77, FFilm.LengthMs)));
     TWindowRig rig;
     TfrmMainProbe& p = rig.Probe;
-    rig.Load(input);
-    QVERIFY(rig.Choose(1, QStringLiteral("Add sync point here")));
-    rig.Dialogs.Answers = {true};
-    SyncTo(rig, other);
-    const TToolRun run = Tool({"--sync-to", QString::fromStdString(other), QString::fromStdString(input)},
-                              folder / "batch.srt");
+    const TToolRun run = SyncOverAPoint(rig, input, other, folder / "batch.srt");
     QCOMPARE(run.ExitCode, 1);
     QVERIFY2(run.Err.contains("no reliable match between " + QString::fromStdString(input) + " and " +
                               QString::fromStdString(other) + " (confidence "),
@@ -436,12 +448,7 @@ void SyncToTest::badReferencesAreToldAsTheBatchToolTellsThem()
     else if (!bytes.isEmpty())
         folder.Write(name.toStdString(), bytes.toStdString());
     TWindowRig rig;
-    rig.Load(input);
-    QVERIFY(rig.Choose(1, QStringLiteral("Add sync point here")));
-    rig.Dialogs.Answers = {true};
-    SyncTo(rig, ref);
-    const TToolRun run = Tool({"--sync-to", QString::fromStdString(ref), QString::fromStdString(input)},
-                              folder / "batch.srt");
+    const TToolRun run = SyncOverAPoint(rig, input, ref, folder / "batch.srt");
     QCOMPARE(run.ExitCode, 1);
     // The batch tool names a line as REF:LINE:, the window's box as Load does, on a line of its own.
     QString expected = FailureBox(run);
