@@ -101,7 +101,18 @@ std::vector<TCue> OtherLanguage(std::mt19937& random, const std::vector<TCue>& t
 
 struct TErrors {
     std::vector<double> All;
+    /// The starts beyond the target, and how many of them the result names uncertain.
+    std::size_t Missed = 0;
+    std::size_t MissedNamed = 0;
+    std::size_t Named = 0;
     void Add(double e) { All.push_back(e); }
+    void Add(const TErrors& row)
+    {
+        All.insert(All.end(), row.All.begin(), row.All.end());
+        Missed += row.Missed;
+        MissedNamed += row.MissedNamed;
+        Named += row.Named;
+    }
     double Quantile(double q)
     {
         std::sort(All.begin(), All.end());
@@ -158,13 +169,23 @@ std::string RowName(const TDamageRow& row)
     return name;
 }
 
-/// The subtitles' errors against the truth at the points found: every cue with a true time.
-TErrors Errors(const std::vector<std::pair<TCue, double>>& subs, const TSyncResult& result)
+/// The subtitles' errors against the truth at the points found: every cue with a true time; the starts beyond target
+/// and those of them that the result names uncertain.
+TErrors Errors(const std::vector<std::pair<TCue, double>>& subs, const TSyncResult& result, double target)
 {
     TErrors errors;
-    for (const auto& sub : subs)
-        if (sub.second >= 0)
-            errors.Add(std::abs(MapByPoints(result.Points, double(sub.first.Start)) - sub.second));
+    std::vector<bool> named(subs.size(), false);
+    for (const TUncertainCue& cue : result.Uncertain)
+        named[cue.Cue] = true;
+    errors.Named = result.Uncertain.size();
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (subs[i].second >= 0) {
+            errors.Add(std::abs(MapByPoints(result.Points, double(subs[i].first.Start)) - subs[i].second));
+            if (errors.All.back() > target) {
+                ++errors.Missed;
+                errors.MissedNamed += named[i];
+            }
+        }
     return errors;
 }
 
@@ -247,7 +268,8 @@ void FilmBench(std::uint32_t seed, double minutes)
 
     // Accuracy: every damage matched against the one speech track.
     const TTrack track = FilmSpeechTrack(film.Path);
-    std::printf("%-40s %5s %9s %9s %9s %6s %5s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "conf", "parts");
+    std::printf("%-40s %5s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "conf", "parts",
+                "uncertain");
     TErrors all;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TDamageRow& row = rows[r];
@@ -256,17 +278,18 @@ void FilmBench(std::uint32_t seed, double minutes)
         for (const auto& sub : subs)
             cues.push_back(sub.first);
         const TSyncResult result = r == 0 ? sync.Result : MatchCues(cues, track);
-        TErrors errors = Errors(subs, result);
-        std::printf("%-40s %5zu %9.1f %9.1f %9.1f %6.2f %5zu\n", RowName(row).c_str(), subs.size(),
+        TErrors errors = Errors(subs, result, 200);
+        std::printf("%-40s %5zu %9.1f %9.1f %9.1f %6.2f %5zu %9zu\n", RowName(row).c_str(), subs.size(),
                     errors.Quantile(0.5), errors.Quantile(0.95), errors.Quantile(1), result.Confidence,
-                    result.Segments.size());
-        for (const double e : errors.All)
-            all.Add(e);
+                    result.Segments.size(), errors.Named);
+        all.Add(errors);
     }
     const double median = all.Quantile(0.5), largest = all.Quantile(1);
     std::printf("film, all damages: median %.1f ms (target: within 50 ms: %s), 95th percentile %.1f ms, largest %.1f ms "
-                "(target: every start within 200 ms: %s)\n\n",
-                median, Verdict(median <= 50), all.Quantile(0.95), largest, Verdict(largest <= 200));
+                "(target: every start within 200 ms: %s); %zu starts beyond 200 ms, %zu of them named uncertain; "
+                "%zu cues named uncertain in all\n\n",
+                median, Verdict(median <= 50), all.Quantile(0.95), largest, Verdict(largest <= 200), all.Missed,
+                all.MissedNamed, all.Named);
 }
 
 /// The reference-subtitle half: two-hour dialogue, a correctly timed subtitle with cues up to 100 ms from the truth,
@@ -277,8 +300,8 @@ void ReferenceBench(std::uint32_t seed)
     const std::int64_t lengthMs = 2 * 3600 * 1000;
     const std::vector<TDamageRow> rows = DamageRows(random, lengthMs);
     std::printf("reference subtitle, two-hour dialogue, seed %u\n", seed);
-    std::printf("%-40s %5s %9s %9s %9s %9s %6s %5s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "time_ms",
-                "conf", "parts");
+    std::printf("%-40s %5s %9s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms",
+                "time_ms", "conf", "parts", "uncertain");
     TErrors all, times;
     for (const TDamageRow& row : rows) {
         const std::vector<TCue> truth = Dialogue(random, lengthMs);
@@ -288,24 +311,21 @@ void ReferenceBench(std::uint32_t seed)
             input.push_back(sub.first);
         const TTrack reference = TrackOfCues(OtherLanguage(random, truth));
         const auto start = std::chrono::steady_clock::now();
-        TSyncOptions options;
-        options.EndsAlign = true;
-        const TSyncResult result = MatchCues(input, reference, options);
+        const TSyncResult result = MatchCues(input, reference);
         const double took = Seconds(start) * 1000;
         times.Add(took);
-        TErrors errors = Errors(subs, result);
-        std::printf("%-40s %5zu %9.1f %9.1f %9.1f %9.1f %6.2f %5zu\n", RowName(row).c_str(), input.size(),
+        TErrors errors = Errors(subs, result, 100);
+        std::printf("%-40s %5zu %9.1f %9.1f %9.1f %9.1f %6.2f %5zu %9zu\n", RowName(row).c_str(), input.size(),
                     errors.Quantile(0.5), errors.Quantile(0.95), errors.Quantile(1), took, result.Confidence,
-                    result.Segments.size());
-        for (const double e : errors.All)
-            all.Add(e);
+                    result.Segments.size(), errors.Named);
+        all.Add(errors);
     }
     const double largest = all.Quantile(1), slowest = times.Quantile(1);
     std::printf("reference, all damages: median %.1f ms, 95th percentile %.1f ms, largest %.1f ms (target: every start "
-                "within 100 ms: %s); search median %.1f ms, slowest %.1f ms (target: under 100 ms: %s); peak memory "
-                "%.1f MB\n",
-                all.Quantile(0.5), all.Quantile(0.95), largest, Verdict(largest <= 100), times.Quantile(0.5), slowest,
-                Verdict(slowest < 100), PeakMb());
+                "within 100 ms: %s); %zu starts beyond 100 ms, %zu of them named uncertain; %zu cues named uncertain "
+                "in all; search median %.1f ms, slowest %.1f ms (target: under 100 ms: %s); peak memory %.1f MB\n",
+                all.Quantile(0.5), all.Quantile(0.95), largest, Verdict(largest <= 100), all.Missed, all.MissedNamed,
+                all.Named, times.Quantile(0.5), slowest, Verdict(slowest < 100), PeakMb());
 }
 
 } // namespace

@@ -143,6 +143,8 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
         lines += "  stray: subtitle " + std::to_string(stray + 1) + " (line " + std::to_string(cue.Line) + ") at " +
                  ValueText(format, cue.Start) + " matches nothing\n";
     }
+    for (const TUncertainCue& cue : result.Uncertain)
+        lines += "  " + UncertainNote(found, cue) + "\n";
     return lines;
 }
 

@@ -134,7 +134,6 @@ TAutoSync AutoSync(const std::string& input, TSubtitleCues inputCues, const TSyn
     TSyncOptions match = options.Match;
     if (!match.Threads)
         match.Threads = options.Threads;
-    match.EndsAlign = !sync.RefIsFilm;
     sync.Result = MatchCues(cues, ref.Track, match);
     sync.Points = PointsInUnits(sync.Result, inputFormat, sync.InputFps);
     return sync;
@@ -175,6 +174,11 @@ std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string
 std::string NoSubtitleToSync(const std::string& input)
 {
     return input + " holds no subtitle to sync";
+}
+
+std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)
+{
+    return "uncertain: line " + std::to_string(sync.Input.Cues.at(cue.Cue).Line) + " could belong to either side";
 }
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)

@@ -88,6 +88,10 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
 /// "INPUT holds no subtitle to sync": the refusal of a file without a re-timed record.
 std::string NoSubtitleToSync(const std::string& input);
 
+/// "uncertain: line N could belong to either side", N the line of INPUT that a cue of Result.Uncertain stands on: how
+/// the dry run and the window name a cue that the search placed by a coin's toss, or nearly.
+std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue);
+
 /// "no reliable match between INPUT and REF (confidence X)", X with two decimals: the refusal of a match below
 /// MinReliableConfidence.
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence);

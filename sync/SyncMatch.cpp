@@ -7,18 +7,23 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <tuple>
 
 #include "core/FrameRate.h"
 #include "process/Workers.h"
 #include "sync/Correlate.h"
+#include "sync/CueFit.h"
+#include "sync/GoldenSection.h"
+#include "sync/SplitPlace.h"
 
 // The search runs from coarse to fine. Each candidate rate scales the cues' track, and one FFT correlation against
 // the reference's track in 100 ms bins scores every offset at once; the best peak of all gives the rate and the main
 // offset. Splits come from dynamic programming over the cues in order of their starts, each cue at any offset of a
 // 200 ms grid around the main one: a cue scores what of it lies on speech less what lies on none, and each change of
-// offset between neighbours costs the split penalty. Every run of one offset is then refined to the millisecond, the
-// rate polished within 0.05 % by golden section, and the points made from the runs. The confidence sets the match
-// against the best straight line that is no part of it.
+// offset between neighbours costs the split penalty. Every run of one offset is then refined to the millisecond and
+// the rate polished within 0.05 % by golden section. The cues near each split are placed by a fit learnt from the
+// runs (SplitPlace), runs that do not earn their splits leave, and the points are made from the runs. The confidence
+// sets the match against the best straight line that is no part of it.
 
 namespace {
 
@@ -317,79 +322,79 @@ struct TRun {
     std::size_t Last = 0;
     double Offset = 0;
     double CutAt = 0;
+    /// The log odds of the split from the run before, beside the fits of the two runs (SplitWeight).
+    double SplitWeight = 0;
+    /// The cues near the boundary with the run before whose side is uncertain.
+    std::vector<TSplitDoubt> Doubts;
 };
 
-/// Where two neighbouring runs meet: the cues that take each line, and for a cut (a lower offset after) the cues that
-/// go to the cut and where it starts, chosen so that the cues on both lines score most; a cut of the old time L leaves
-/// room for the cues it takes: those before it start before it, those after it start at its end or later. Where the
-/// reference's ends align with the cues' (a reference subtitle), how sharply the reference ends at a cue's end
-/// counts too.
-void PlaceBoundary(const TReference& ref, std::span<const TCue> cues, double rate, bool endsAlign, TRun& left,
-                   TRun& right)
+TCueLine LineOf(const TRun& run)
 {
-    const std::size_t from = left.First, to = right.Last;
-    // Only the cues near the boundary the search found are looked at.
-    constexpr std::size_t Reach = 150;
-    const std::size_t lo = std::max(from, left.Last > Reach ? left.Last - Reach : 0);
-    const std::size_t hi = std::min(to, right.First + Reach);
-    // What a cue scores on a line: its time on speech and how sharply speech begins at its start, each at least 0.
-    const auto value = [&](std::size_t i, double offset) {
-        // Speech ends before its cue does, a reference subtitle's cue where the cue does.
-        const double s = rate * double(cues[i].Start) + offset, e = rate * double(cues[i].End) + offset;
-        const double end = endsAlign ? std::max(0.0, -ref.Onset(e)) : 0;
-        return std::max(0.0, ref.Score(s, e)) + std::max(0.0, ref.Onset(s)) + end;
-    };
-    std::vector<double> before(hi - lo + 2, 0.0), after(hi - lo + 2, 0.0);
-    // before[q]: the cues lo .. lo + q - 1 on the left line; after[q]: the cues lo + q .. hi on the right one.
-    for (std::size_t i = lo; i <= hi; ++i) {
-        const double v = value(i, left.Offset);
-        before[i - lo + 1] = before[i - lo] + v;
-    }
-    for (std::size_t i = hi + 1; i-- > lo;) {
-        const double v = value(i, right.Offset);
-        after[i - lo] = after[i - lo + 1] + v;
-    }
-    const auto start = [&](std::size_t q) { return double(cues[q].Start); };
-    // endBefore[q]: the latest end of the cues lo .. lo + q - 1.
-    std::vector<double> endBefore(hi - lo + 2, -Far);
-    for (std::size_t i = lo; i <= hi; ++i)
-        endBefore[i - lo + 1] = std::max(endBefore[i - lo], double(cues[i].End));
-    const double length = (left.Offset - right.Offset) / rate;
-    double best = -1;
-    std::size_t bestQ1 = right.First, bestQ2 = right.First;
-    double bestCut = start(right.First);
-    // q1: the first cue off the left line; q2: the first cue on the right one; each cue in between goes to the cut.
-    for (std::size_t q1 = lo + 1; q1 <= hi; ++q1) {
-        const std::size_t q2From = q1, q2To = length > 0 ? hi : q1;
-        for (std::size_t q2 = q2From; q2 <= q2To; ++q2) {
-            // Of equal sums, the one that sends fewest cues to the cut.
-            const double value = before[q1 - lo] + after[q2 - lo] - 1e-6 * double(q2 - q1);
-            if (value <= best)
-                continue;
-            if (length > 0) {
-                // The cut [X, X + length): cues before q1 start before X and end by then (give or take the time
-                // speech lingers), cues from q2 on start at X + length or later.
-                double low = std::max(start(q1 - 1) + 1, endBefore[q1 - lo] - MinShiftMs / 2);
-                double high = start(q2) - length;
-                if (q2 > q1) {
-                    low = std::max(low, start(q2 - 1) - length + 1);
-                    high = std::min(high, start(q1));
-                }
-                if (low > high)
-                    continue;
-                // The cut after the ends of the cues before it where there is room.
-                bestCut = std::clamp(endBefore[q1 - lo], low, high);
+    return {run.First, run.Last, run.Offset};
+}
+
+/// Where two neighbouring runs meet, by PlaceSplit: the cues that take each line, for a cut the cues that go to it
+/// and where it starts, and the cues whose side is uncertain.
+void PlaceBoundary(const TLineFits& fits, TRun& left, TRun& right)
+{
+    TSplitPlace place = PlaceSplit(fits, LineOf(left), LineOf(right));
+    left.Last = place.LeftLast;
+    right.First = place.RightFirst;
+    right.CutAt = place.CutAt;
+    right.SplitWeight = place.Weight;
+    right.Doubts = std::move(place.Doubts);
+}
+
+/// Runs that do not earn their splits leave, the weakest first: a run is a part of the film only if the log odds of
+/// its cues on their own line, and of its splits, beat those of the same cues shared by the runs beside it (or the cut
+/// between them) by cost. So the subtitles of a cut scene that found speech somewhere by chance form no part.
+void KeepRunsThatEarnTheirSplits(const TLineFits& fits, double cost, std::vector<TRun>& runs)
+{
+    const double scale = fits.OddsScale();
+    const auto fit = [&](const TRun& run) { return scale * fits.Run(run.Offset, run.First, run.Last); };
+    while (runs.size() > 1) {
+        double weakest = std::numeric_limits<double>::infinity();
+        std::size_t drop = 0;
+        std::vector<TRun> without;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            double with = fit(runs[k]), rest = 0;
+            std::vector<TRun> changed;
+            if (k > 0) {
+                with += fit(runs[k - 1]) + runs[k].SplitWeight;
+                changed.push_back(runs[k - 1]);
+                changed.back().Last = runs[k].Last;
             }
-            best = value;
-            bestQ1 = q1;
-            bestQ2 = q2;
+            if (k + 1 < runs.size()) {
+                with += fit(runs[k + 1]) + runs[k + 1].SplitWeight;
+                changed.push_back(runs[k + 1]);
+                if (k == 0)
+                    changed.back().First = runs[k].First;
+            }
+            if (changed.size() == 2)
+                PlaceBoundary(fits, changed[0], changed[1]);
+            for (const TRun& run : changed)
+                rest += fit(run);
+            if (changed.size() == 2)
+                rest += changed[1].SplitWeight;
+            if (with - rest < weakest) {
+                weakest = with - rest;
+                drop = k;
+                without = std::move(changed);
+            }
+        }
+        if (!(weakest < cost))
+            break;
+        // The runs beside the one that leaves take its place.
+        const std::size_t first = drop > 0 ? drop - 1 : 0;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(first),
+                   runs.begin() + static_cast<std::ptrdiff_t>(std::min(runs.size(), drop + 2)));
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(first), without.begin(), without.end());
+        if (first == 0) {
+            runs.front().CutAt = 0;
+            runs.front().SplitWeight = 0;
+            runs.front().Doubts.clear();
         }
     }
-    if (best < 0)
-        return;
-    left.Last = bestQ1 - 1;
-    right.First = bestQ2;
-    right.CutAt = bestCut;
 }
 
 /// How much of a cue lies on the reference at its new place, from 0 to 1, the cue moved up to StraySlackMs to find it.
@@ -443,7 +448,7 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
     std::vector<TRun> runs;
     for (std::size_t i = 0; i < cues.size(); ++i) {
         if (runs.empty() || offsets[i] != runs.back().Offset)
-            runs.push_back({i, i, offsets[i]});
+            runs.push_back({i, i, offsets[i], 0, 0, {}});
         else
             runs.back().Last = i;
     }
@@ -484,27 +489,9 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
     {
         const double baseRate = rate;
         const auto score = [&](double r) { return PolishScore(ref, cues, runs, r, baseRate); };
-        double lo = baseRate * (1 - RatePolish), hi = baseRate * (1 + RatePolish);
-        const double golden = (std::sqrt(5.0) - 1) / 2;
-        double x1 = hi - golden * (hi - lo), x2 = lo + golden * (hi - lo);
-        double f1 = score(x1), f2 = score(x2);
-        for (int step = 0; step < 30 && hi - lo > baseRate * 1e-6; ++step) {
-            if (f1 < f2) {
-                lo = x1;
-                x1 = x2;
-                f1 = f2;
-                x2 = lo + golden * (hi - lo);
-                f2 = score(x2);
-            } else {
-                hi = x2;
-                x2 = x1;
-                f2 = f1;
-                x1 = hi - golden * (hi - lo);
-                f1 = score(x1);
-            }
-        }
-        double polished = f1 > f2 ? x1 : x2;
-        double polishedScore = std::max(f1, f2);
+        double polished = 0, polishedScore = 0;
+        std::tie(polished, polishedScore) =
+            GoldenMax(score, baseRate * (1 - RatePolish), baseRate * (1 + RatePolish), 30, baseRate * 1e-6);
         // A standard ratio stays unless another rate matches clearly better: with speech a few hundred ms from its
         // cues, the score is flat near its top, and a short film does not tell close rates apart.
         // Of the standard ratios that score as well, the one nearest 1: most subtitles need no change of rate.
@@ -649,26 +636,17 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     const double rate = best.Rate;
     report(0.9);
 
-    // Where each pair of runs meets, and which cues go to a cut. A run left with a cue or two is no part of the film
-    // (the subtitles of a cut scene that matched speech somewhere by chance): its neighbours meet anew without it.
+    // Where each pair of runs meets, and which cues go to a cut, by a fit of cues and gaps learnt from the runs
+    // themselves; then the runs that are no part of the film (the subtitles of a cut scene that matched speech
+    // somewhere by chance) leave, and their neighbours meet anew.
+    std::vector<TCueLine> lines;
+    for (const TRun& run : runs)
+        lines.push_back(LineOf(run));
+    const TCueFit fit(reference, cues, rate, lines);
+    const TLineFits fits(fit, cues, rate, lines);
     for (std::size_t k = 0; k + 1 < runs.size(); ++k)
-        PlaceBoundary(ref, cues, rate, options.EndsAlign, runs[k], runs[k + 1]);
-    for (std::size_t k = 0; runs.size() > 1 && k < runs.size();) {
-        if (runs[k].Last - runs[k].First + 1 >= MinRunCues(cues.size())) {
-            ++k;
-            continue;
-        }
-        if (k == 0) {
-            runs[1].First = runs[0].First;
-            runs.erase(runs.begin());
-            continue;
-        }
-        runs[k - 1].Last = runs[k].Last;
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k));
-        if (k < runs.size())
-            PlaceBoundary(ref, cues, rate, options.EndsAlign, runs[k - 1], runs[k]);
-        k = k - 1;
-    }
+        PlaceBoundary(fits, runs[k], runs[k + 1]);
+    KeepRunsThatEarnTheirSplits(fits, std::max(options.SplitPenalty, 1e-3) * fits.WellMatched(), runs);
 
     // Strays: cues that lie on no speech at their new place. The level lies halfway between what the reference holds
     // away from the cues and what the cues' own median finds, so a detector that is never quite sure still tells.
@@ -733,6 +711,17 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
                 segment.CutCues.push_back(index[i]);
         result.Segments.push_back(std::move(segment));
     }
+    // A cue near two splits is named once, at the one that doubts it most.
+    std::vector<std::pair<std::size_t, TUncertainCue>> doubts;
+    for (std::size_t k = 1; k < runs.size(); ++k)
+        for (const TSplitDoubt& doubt : runs[k].Doubts)
+            doubts.push_back({doubt.Cue, {index[doubt.Cue], k, doubt.Probability}});
+    std::sort(doubts.begin(), doubts.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.Probability < b.second.Probability;
+    });
+    for (std::size_t d = 0; d < doubts.size(); ++d)
+        if (d == 0 || doubts[d].first != doubts[d - 1].first)
+            result.Uncertain.push_back(doubts[d].second);
     for (std::size_t i = 0; i < cues.size(); ++i)
         if (stray[i])
             result.Strays.push_back(index[i]);

@@ -27,9 +27,6 @@ struct TSyncOptions {
     double SplitPenalty = 6.0;
     /// The most time the offset of one part may lie from that of the part that matches best, in milliseconds.
     std::int64_t MaxSplitShiftMs = 10 * 60 * 1000;
-    /// Whether the reference's cues end where the subtitles' do, as a correctly timed subtitle's do (a film's speech
-    /// ends before its cue): the ends then help to tell on which side of a split a cue lies.
-    bool EndsAlign = false;
     /// The threads of the rate search; 0 takes one per usable processor.
     unsigned Threads = 0;
     TSyncProgress Progress;
@@ -61,6 +58,16 @@ struct TFoundPoint {
     std::int64_t New = 0;
 };
 
+/// A cue next to a split whose side is uncertain: the other side (or the cut) fits it nearly as well.
+struct TUncertainCue {
+    /// The cue, as an index into the input given.
+    std::size_t Cue = 0;
+    /// The split it lies at: the one between Segments[Split - 1] and Segments[Split].
+    std::size_t Split = 0;
+    /// The chance that the place it was given is right: below 0.95.
+    double Probability = 0;
+};
+
 /// What the search found.
 struct TSyncResult {
     /// New time per old time, the same for every segment: 25 / 23.976 when a film of 23.976 frames a second is played
@@ -72,6 +79,8 @@ struct TSyncResult {
     /// The cues that match nothing at their new place (an advertisement, a credit), as indices into the input, in order
     /// of their starts; the subtitles of a cut scene are the CutCues of the segment after the cut.
     std::vector<std::size_t> Strays;
+    /// The cues next to a split that could as well belong to the other side, in order of their starts.
+    std::vector<TUncertainCue> Uncertain;
     /// How much better the match is than the best wrong one: its score divided by that one's. About 1 when the
     /// reference has nothing to do with the cues; 0 when nothing matched.
     double Confidence = 0;

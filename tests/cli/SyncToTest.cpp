@@ -279,6 +279,21 @@ TEST_F(SyncTo, DryRunNamesTheRateSplitsStraysAndTheirLines)
     EXPECT_NE(report(4).find("\n  frames read at 25 fps (its frame-rate header)\n"), std::string::npos) << report(4);
 }
 
+// A line that fits both sides of a split as well is named by the line it stands on, beside the parts found.
+TEST(SyncToUncertain, DryRunNamesALineThatCouldBelongToEitherSide)
+{
+    const TTwoSidedLine film = TwoSidedLine();
+    const TTempFolder folder;
+    const TRun dry = RunTool(folder.Path(), {"--sync-to", folder.Write("reference.srt", Srt(film.Speech())),
+                                             "--dry-run", folder.Write("input.srt", Srt(film.Input))});
+    ASSERT_EQ(dry.ExitCode, 0) << dry.Err;
+    // Subtitle k's time code stands on line 4 k - 2.
+    const std::string line = std::to_string(4 * (film.Line + 1) - 2);
+    EXPECT_NE(dry.Out.find("\n  split before subtitle "), std::string::npos) << dry.Out;
+    EXPECT_NE(dry.Out.find("\n  uncertain: line " + line + " could belong to either side\n"), std::string::npos)
+        << dry.Out;
+}
+
 // A reference that cannot be used, a file that does not read and a weak match each fail with one line, exit 1, and
 // leave the output as it was; with several INPUTs the others are still done.
 TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)

@@ -1,11 +1,12 @@
 // Fuzzes the reference-subtitle matching on cue lists made from the fuzz bytes: the subtitles, and the reference as
 // the same cues moved, stretched, cut or left alone, with cues of its own. The search must give points sorted by OLD,
-// each OLD its own, a confidence from 0 to 99.99, and place every cue once.
+// each OLD its own, a confidence from 0 to 99.99, place every cue once, and name uncertain cues of its own splits.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "sync/SplitPlace.h"
 #include "sync/SyncMatch.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -34,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.SplitPenalty = bytes.Byte() / 16.0;
     options.MaxSplitShiftMs = 1000 + bytes.Byte() * 1000;
     options.Threads = 1;
-    options.EndsAlign = bytes.Byte() % 2 == 1;
     const TSyncResult result = MatchCues(input, TrackOfCues(reference), options);
 
     FUZZ_CHECK(result.Confidence >= 0 && result.Confidence <= 99.99);
@@ -56,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const int times : placed)
         FUZZ_CHECK(times == 1);
+    // An uncertain cue is a cue of the input next to a split, named once, as likely as not to lie where it was put.
+    for (std::size_t k = 0; k < result.Uncertain.size(); ++k) {
+        const TUncertainCue& cue = result.Uncertain[k];
+        FUZZ_CHECK(cue.Cue < input.size());
+        FUZZ_CHECK(cue.Split >= 1 && cue.Split < result.Segments.size());
+        FUZZ_CHECK(cue.Probability >= 0 && cue.Probability < DoubtBelow);
+        FUZZ_CHECK(k == 0 || cue.Cue != result.Uncertain[k - 1].Cue);
+    }
     // Points in frames and in milliseconds stay sorted with OLDs of their own.
     for (const TFormat format : {TFormat::SubRip, TFormat::MicroDvd}) {
         const std::vector<TFoundPoint> points = PointsInUnits(result, format, 25);

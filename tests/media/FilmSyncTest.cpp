@@ -144,6 +144,13 @@ TEST_F(FilmSync, ReferenceSubtitleAndMicroDvdInput)
     EXPECT_NEAR(double(sync.Points[1].Old - sync.Points[1].New), 50, 1);
 }
 
+TEST(AutoSync, AnUncertainCueIsNamedByItsLineInTheFile)
+{
+    TAutoSync sync;
+    sync.Input.Cues = {{100, 200, 3}, {300, 400, 8}};
+    EXPECT_EQ(UncertainNote(sync, {1, 1, 0.55}), "uncertain: line 8 could belong to either side");
+}
+
 TEST_F(FilmSync, BadReferencesSayWhatIsWrong)
 {
     const std::string input = Folder->Write("input.srt", Srt(Truth));

@@ -49,9 +49,7 @@ TEST_P(DamagedSubtitles, EveryStartComesBackToItsTrueTime)
     }
     const TTrack reference = row.Reference ? TrackOfCues(OtherLanguage(film, 7))
                                            : SpeechLikeTrack(film, row.FilmMs + 20000, 5);
-    TSyncOptions options;
-    options.EndsAlign = row.Reference;
-    const TSyncResult result = MatchCues(input, reference, options);
+    const TSyncResult result = MatchCues(input, reference);
 
     EXPECT_GT(result.Confidence, 2.0);
     // A film of minutes tells rates apart to a few parts in 10,000; its starts are what must be right.
@@ -62,13 +60,19 @@ TEST_P(DamagedSubtitles, EveryStartComesBackToItsTrueTime)
     for (const TSyncSegment& segment : result.Segments)
         found += "; " + std::to_string(segment.Cues.size()) + " cues at " + std::to_string(segment.OffsetMs) + " ms";
     SCOPED_TRACE(found);
+    // A cue next to a split that the result names uncertain may lie on the other side of it (a line of the scene
+    // there fits it as well as its own); there are few such, and every other start comes back.
+    EXPECT_LE(result.Uncertain.size(), 3 * expectedSplits);
+    std::vector<bool> uncertain(input.size(), false);
+    for (const TUncertainCue& cue : result.Uncertain)
+        uncertain[cue.Cue] = true;
     std::vector<double> errors;
     std::string worst;
-    for (const TDamagedCue& sub : subs)
-        if (sub.InFilm) {
-            errors.push_back(std::abs(MapByPoints(result.Points, double(sub.Cue.Start)) - sub.TrueStartMs));
+    for (std::size_t i = 0; i < subs.size(); ++i)
+        if (subs[i].InFilm && !uncertain[i]) {
+            errors.push_back(std::abs(MapByPoints(result.Points, double(subs[i].Cue.Start)) - subs[i].TrueStartMs));
             if (errors.back() > *std::max_element(errors.begin(), errors.end()) - 1e-9)
-                worst = "worst: the cue at " + std::to_string(sub.Cue.Start) + " ms";
+                worst = "worst: the cue at " + std::to_string(subs[i].Cue.Start) + " ms";
         }
     for (const TSyncPointMs& point : result.Points)
         worst += ", " + std::to_string(point.OldMs) + "=" + std::to_string(point.NewMs);
@@ -114,6 +118,70 @@ const TDamageRow damageRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SyncMatch, DamagedSubtitles, testing::ValuesIn(damageRows), TCaseName());
+
+// The first line after an inserted scene, at the offset of the lines before it, lands on a line of the scene that
+// fits it better than its own speech does (which starts late): a cue scored on its own goes to the wrong side. The
+// pause before it, at that offset, lies on the scene's dialogue, and that places it.
+TEST(SyncMatch, TheFirstLineAfterAnInsertedSceneKeepsItsSide)
+{
+    constexpr std::int64_t SceneFrom = 180000, Scene = 60000;
+    std::vector<TCue> film;
+    for (const TCue& cue : MakeDialogue(21, 172000, 10000))
+        film.push_back(cue);
+    const std::size_t lastLeft = film.size() - 1;
+    // The scene: two-second lines 0.6 s apart, one of them just where the next line would lie without the scene.
+    const TCue firstRight{248000, 250400};
+    const TCue lookalike{firstRight.Start - Scene, firstRight.End - Scene};
+    for (std::int64_t t = SceneFrom + 500; t + 2000 < SceneFrom + Scene; t += 2600)
+        film.push_back(std::abs(t - lookalike.Start) < 1300 ? lookalike : TCue{t, t + 2000});
+    const std::size_t firstRightIndex = film.size();
+    film.push_back(firstRight);
+    for (const TCue& cue : MakeDialogue(22, 8 * Minute, 253000))
+        film.push_back(cue);
+    // Speech from a little after each cue's start to before its end; the first line after the scene starts late.
+    TTrack track;
+    track.Weights.assign(8 * Minute / TrackBinMs, 0.0f);
+    for (std::size_t i = 0; i < film.size(); ++i) {
+        const std::int64_t lead = i == firstRightIndex ? 250 : std::int64_t(i % 3) * 40;
+        for (std::int64_t t = film[i].Start + lead; t < film[i].End - 300; t += TrackBinMs)
+            track.Weights[static_cast<std::size_t>(t / TrackBinMs)] = 1.0f;
+    }
+    // The subtitles lack the scene.
+    std::vector<TCue> input;
+    for (std::size_t i = 0; i < film.size(); ++i)
+        if (i <= lastLeft)
+            input.push_back(film[i]);
+        else if (i >= firstRightIndex)
+            input.push_back({film[i].Start - Scene, film[i].End - Scene});
+    const std::size_t cue = lastLeft + 1;
+
+    const TSyncResult result = MatchCues(input, track);
+    ASSERT_EQ(result.Segments.size(), 2u);
+    EXPECT_NEAR(MapByPoints(result.Points, double(input[cue].Start)), double(firstRight.Start), 150);
+    EXPECT_NEAR(MapByPoints(result.Points, double(input[lastLeft].Start)), double(film[lastLeft].Start), 150);
+    EXPECT_EQ(result.Segments[1].Cues.front(), cue);
+    EXPECT_TRUE(std::none_of(result.Uncertain.begin(), result.Uncertain.end(),
+                             [&](const TUncertainCue& u) { return u.Cue == cue; }));
+}
+
+// The same, but the scene holds the first line after it whole: the same speech where the line would lie without the
+// scene, and the same silence around it. Nothing tells the two sides apart, and the result says so.
+TEST(SyncMatch, ALineThatFitsBothSidesOfASplitIsNamedUncertain)
+{
+    const TTwoSidedLine film = TwoSidedLine();
+    const TSyncResult result = MatchCues(film.Input, TrackOfCues(film.Speech()));
+    ASSERT_EQ(result.Segments.size(), 2u);
+    const auto named = std::find_if(result.Uncertain.begin(), result.Uncertain.end(),
+                                    [&](const TUncertainCue& u) { return u.Cue == film.Line; });
+    ASSERT_NE(named, result.Uncertain.end());
+    EXPECT_EQ(named->Split, 1u);
+    EXPECT_GT(named->Probability, 0.2);
+    // Every other line comes back to its time.
+    for (std::size_t i = 0; i < film.Input.size(); ++i)
+        if (i != film.Line) {
+            EXPECT_NEAR(MapByPoints(result.Points, double(film.Input[i].Start)), film.TrueStartMs[i], 150) << i;
+        }
+}
 
 TEST(SyncMatch, NoSplitsGivesOneStraightLine)
 {

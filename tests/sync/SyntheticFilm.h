@@ -139,3 +139,56 @@ inline std::vector<TCue> OtherLanguage(const std::vector<TCue>& film, std::uint3
     }
     return cues;
 }
+
+/// A film with a scene more that holds the first line after it whole: the same speech 0.6 s into the scene as where
+/// the line would lie without the scene, and the same silence around it, so nothing tells on which side the line lies.
+struct TTwoSidedLine {
+    /// The film's cues; its speech runs from each start to 0.3 s before the end.
+    std::vector<TCue> Film;
+    /// The subtitles, which lack the scene, and the true start of each.
+    std::vector<TCue> Input;
+    std::vector<double> TrueStartMs;
+    /// The first line after the scene, in Input.
+    std::size_t Line = 0;
+
+    /// The film's speech as a reference subtitle's cues would give it.
+    std::vector<TCue> Speech() const
+    {
+        std::vector<TCue> speech;
+        for (const TCue& cue : Film)
+            speech.push_back({cue.Start, cue.End - 300});
+        return speech;
+    }
+};
+
+/// Eight minutes of film; the scene of a minute starts near 2:40.
+inline TTwoSidedLine TwoSidedLine()
+{
+    constexpr std::int64_t Scene = 60000, Gap = 2000;
+    TTwoSidedLine made;
+    std::vector<TCue>& film = made.Film;
+    film = MakeDialogue(21, 160000, 10000);
+    const TCue last{film.back().End + 3000, film.back().End + 5500};
+    film.push_back(last);
+    const std::size_t lastLeft = film.size() - 1;
+    // The subtitles: the last line before the scene, 0.9 s later the first after it, 2 s later the next. The scene
+    // starts 0.3 s after the last line's end; the first line's lookalike lies 0.6 s into it, silence follows it for as
+    // long as the gap after the first line, then dialogue until a second before the scene's end.
+    const TCue lookalike{last.End + 900, last.End + 2300};
+    film.push_back(lookalike);
+    for (std::int64_t t = lookalike.End + Gap + 400; t + 2000 < last.End + 300 + Scene - 1000; t += 2600)
+        film.push_back({t, t + 2000});
+    const std::size_t firstRight = film.size();
+    film.push_back({lookalike.Start + Scene, lookalike.End + Scene});
+    film.push_back({lookalike.End + Scene + Gap, lookalike.End + Scene + Gap + 1800});
+    for (const TCue& cue : MakeDialogue(22, 8 * 60000, film.back().End + 2500))
+        film.push_back(cue);
+    for (std::size_t i = 0; i < film.size(); ++i)
+        if (i <= lastLeft || i >= firstRight) {
+            const std::int64_t shift = i <= lastLeft ? 0 : Scene;
+            made.Input.push_back({film[i].Start - shift, film[i].End - shift});
+            made.TrueStartMs.push_back(double(film[i].Start));
+        }
+    made.Line = lastLeft + 1;
+    return made;
+}
