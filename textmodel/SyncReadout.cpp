@@ -138,6 +138,18 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
                 (left ? ", left out of the result" : ""),
             left ? TReadoutAction::Keep : TReadoutAction::Drop, record);
     }
+    // A subtitle beside a split that the other side fits nearly as well: the user looks at it, and moves its point.
+    for (const TUncertainCue& uncertain : result.Uncertain) {
+        if (uncertain.Cue >= found.Input.Cues.size())
+            continue;
+        std::string text = "Uncertain: " + Subtitle(found, uncertain.Cue) + " could belong to either side";
+        if (uncertain.Split > 0 && uncertain.Split < result.Segments.size() &&
+            !result.Segments[uncertain.Split].Cues.empty()) {
+            const std::vector<std::size_t>& after = result.Segments[uncertain.Split].Cues;
+            text += " of the split before #" + std::to_string(*std::min_element(after.begin(), after.end()) + 1);
+        }
+        say(std::move(text), TReadoutAction::Show, static_cast<int>(found.Input.Cues[uncertain.Cue].Line) - 1);
+    }
     return lines;
 }
 

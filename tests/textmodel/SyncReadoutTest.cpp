@@ -2,6 +2,13 @@
 #include "textmodel/SyncReadout.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+/// A line as a failure shows it: its text, its action and its record.
+void PrintTo(const TReadoutLine& line, std::ostream* out)
+{
+    *out << '"' << line.Text << "\" action " << static_cast<int>(line.Action) << " record " << line.Record;
+}
 
 namespace {
 
@@ -46,6 +53,17 @@ TEST(SyncReadout, TellsTheMatchItsPartsSplitsAndStrays)
                    "scene it lacks, go to 00:00:57,000"},
                   {"Part 2: #8–#12 (lines 30 to 46), offset -28.000 s"},
                   {"Stray: #1 (line 2) at 00:00:10,000 matches nothing", TReadoutAction::Drop, 1},
+              }));
+    // A subtitle beside the split that the other side fits nearly as well is shown at a click.
+    TAutoSync uncertain = found;
+    uncertain.Result.Uncertain = {{7, 1, 0.62}, {4, 1, 0.8}};
+    const std::vector<TReadoutLine> lines = SyncReadout(uncertain, "film.mkv", TRateSource::Header, points);
+    EXPECT_EQ(std::vector<TReadoutLine>(lines.end() - 2, lines.end()),
+              (std::vector<TReadoutLine>{
+                  {"Uncertain: #8 (line 30) could belong to either side of the split before #8", TReadoutAction::Show,
+                   29},
+                  {"Uncertain: #5 (line 18) could belong to either side of the split before #8", TReadoutAction::Show,
+                   17},
               }));
     // Dropped, the stray is offered back.
     const int dropped[] = {1};

@@ -258,6 +258,10 @@ void SyncToTest::aStrayIsDroppedWithOneClick()
     // A link to a line of no subtitle does nothing.
     emit p.lblSync()->linkActivated(QStringLiteral("drop:2"));
     QVERIFY(p.Loaded()->Choice.Dropped.empty());
+    // An uncertain subtitle's link shows its line in the Original pane.
+    emit p.lblSync()->linkActivated(QStringLiteral("show:9"));
+    QCOMPARE(p.Memo1().View()->textCursor().blockNumber(), 9);
+    QCOMPARE(p.strSync()->Strip().Current(), std::optional(9));
 }
 
 void SyncToTest::theStripFollowsTheCaretAndTheWheel()
