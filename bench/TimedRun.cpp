@@ -2,7 +2,10 @@
 // removed after it stops, and its peak memory comes from the system's account of the child, so that nothing but the
 // command itself is timed.
 //   kalvero-bench-run OUTPUT COMMAND [ARGUMENT...]
-// OUTPUT must not exist. Prints "WALL_MICROSECONDS PEAK_RESIDENT_KILOBYTES"; fails (exit 1) when the command does.
+//   kalvero-bench-run --named OUTPUT COMMAND [ARGUMENT...]
+// OUTPUT must not exist. With --named, the command is to make OUTPUT itself (kalvero-retime --output OUTPUT), its
+// standard output goes to /dev/null, and OUTPUT is removed after the clock stops; a run that did not make it fails.
+// Prints "WALL_MICROSECONDS PEAK_RESIDENT_KILOBYTES"; fails (exit 1) when the command does.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +31,23 @@ long long Microseconds(const timespec& t)
 
 int main(int argc, char** argv)
 {
+    const bool named = argc > 1 && std::strcmp(argv[1], "--named") == 0;
+    if (named) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kalvero-bench-run OUTPUT COMMAND [ARGUMENT...]\n");
+        std::fprintf(stderr, "usage: kalvero-bench-run [--named] OUTPUT COMMAND [ARGUMENT...]\n");
         return 2;
     }
     const char* output = argv[1];
-    const int file = ::open(output, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat before {};
+    if (named && ::lstat(output, &before) == 0) {
+        std::fprintf(stderr, "kalvero-bench-run: %s exists already\n", output);
+        return 1;
+    }
+    const int file = named ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                           : ::open(output, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (file < 0) {
         std::fprintf(stderr, "kalvero-bench-run: cannot create %s: %s\n", output, std::strerror(errno));
         return 1;
@@ -55,7 +70,7 @@ int main(int argc, char** argv)
     ::clock_gettime(CLOCK_MONOTONIC, &ended);
     posix_spawn_file_actions_destroy(&actions);
     ::close(file);
-    ::unlink(output);
+    const bool made = ::unlink(output) == 0;
 
     if (refused != 0) {
         std::fprintf(stderr, "kalvero-bench-run: cannot start %s: %s\n", argv[2], std::strerror(refused));
@@ -64,6 +79,10 @@ int main(int argc, char** argv)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "kalvero-bench-run: %s %s %d\n", argv[2], WIFEXITED(status) ? "exited with" : "ended by signal",
                      WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        return 1;
+    }
+    if (!made) {
+        std::fprintf(stderr, "kalvero-bench-run: %s did not make %s\n", argv[2], output);
         return 1;
     }
     std::printf("%lld %ld\n", Microseconds(ended) - Microseconds(started), usage.ru_maxrss);

@@ -7,9 +7,9 @@
 #include "files/FileBytes.h"
 #include "files/InputText.h"
 
-// The text is read as the window reads it (TInputText), mapped, in pieces of about a megabyte that end at line
-// breaks, and converted by the one conversion over pieces (ConvertText) on the processors this process may use,
-// straight into the output.
+// The text is read as the window reads it (TInputText), mapped, in pieces of at most a megabyte that end at line
+// breaks, each made as it is read, and converted by the one conversion over pieces (ConvertText) on the processors
+// this process may use, straight into the output.
 
 TConversionSetup ConversionSetupOf(const TOptions& options)
 {
@@ -26,7 +26,8 @@ std::vector<std::string> RetimeFile(const TOptions& options, const TBatchShape& 
     // file that another program puts in the input's place meanwhile is not taken for a file of its own.
     const bool toFile = !options.Output.empty() && options.Output != "-";
     const std::optional<TFileIdentity> outputBefore = toFile ? TFileIdentity::OfName(options.Output) : std::nullopt;
-    const TInputText input(options.Input, options.Format, TReading{shape.PieceBytes, &workers, true});
+    const TInputText input(options.Input, options.Format,
+                           TReading{shape.PieceBytes, &workers, true, MaxPaneText, false, shape.Threads + 1});
     // Then the name must still lead to the very file read, unchanged, when it is replaced.
     std::optional<TExpectedTarget> expected;
     if (toFile && input.Identity() && (options.InPlace || (outputBefore && outputBefore->SameFile(*input.Identity()))))

@@ -106,7 +106,8 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape, cons
 {
     const TFormat format = options.Format;
     TWorkers workers(shape.Threads);
-    const TInputText input(options.Input, format, TReading{shape.PieceBytes, &workers, true});
+    const TInputText input(options.Input, format,
+                           TReading{shape.PieceBytes, &workers, true, MaxPaneText, false, shape.Threads + 1});
     TConversionSetup setup = ConversionSetupOf(options);
     setup.LocatePoints = true;
     TNowhere nowhere;

@@ -50,6 +50,55 @@ void TLineOutput::Add(TResultPiece& piece)
         Flush();
 }
 
+bool TLineOutput::Start()
+{
+    Open();
+    FAtOffsets = FFile && !FFile->InPlace();
+    return FAtOffsets;
+}
+
+void TLineOutput::Put(const TResultPiece& piece)
+{
+    if (!piece.Bytes.empty())
+        FFile->WriteAt(ResultMark(FForm, false).size() + piece.Offset, piece.Bytes);
+}
+
+bool TLineOutput::PutEarly(std::uint64_t offset, std::string_view bytes)
+{
+    {
+        std::lock_guard lock(FEarly);
+        if (FNoEarly || FFileName.empty())
+            return false;
+        try {
+            Open();
+        } catch (const TError&) {
+            FNoEarly = true;
+            return false;
+        }
+        if (FFile->InPlace()) {
+            FNoEarly = true;
+            return false;
+        }
+    }
+    try {
+        FFile->WriteAt(ResultMark(FForm, false).size() + offset, bytes);
+        return true;
+    } catch (const TError&) {
+        return false;
+    }
+}
+
+std::optional<TWritableResult> TLineOutput::Writable(std::size_t size)
+{
+    const std::size_t mark = ResultMark(FForm, false).size();
+    if (!FAtOffsets || size == 0)
+        return std::nullopt;
+    std::optional<TWritableMapping> mapping = FFile->MapFirst(mark + size);
+    if (!mapping)
+        return std::nullopt;
+    return TWritableResult{std::move(*mapping), mark};
+}
+
 void TLineOutput::Open()
 {
     if (FFile || FStream >= 0)
@@ -75,9 +124,16 @@ void TLineOutput::Flush()
     FBuffer.clear();
 }
 
-void TLineOutput::Finish()
+void TLineOutput::Finish(std::uint64_t size)
 {
-    Flush();
+    if (!FAtOffsets) {
+        Flush();
+    } else {
+        // Bytes put early beyond the end of the result go.
+        const std::string_view mark = ResultMark(FForm, size == 0);
+        FFile->Resize(mark.size() + size);
+        FFile->WriteAt(0, mark);
+    }
     if (FFile)
         FFile->Commit();
 }

@@ -235,12 +235,6 @@ constexpr std::array<char, 200> TwoDigits = [] {
     return digits;
 }();
 
-/// Whether MsToTime writes ms in the fixed form hh:mm:ss,mmm.
-bool IsPlainTime(std::int64_t ms)
-{
-    return ms >= 0 && ms < 360000000;
-}
-
 /// The 12 characters of MsToTime for an IsPlainTime value, written at out.
 void WritePlainTime(char* out, std::int64_t ms)
 {
@@ -259,6 +253,11 @@ void WritePlainTime(char* out, std::int64_t ms)
 }
 
 } // namespace
+
+bool IsPlainTime(std::int64_t ms) noexcept
+{
+    return ms >= 0 && ms < 360000000;
+}
 
 TTimeCode ReadTimeCode(std::string_view text)
 {
@@ -310,18 +309,23 @@ TSrtTiming SplitSrtTiming(std::string_view line)
     return {read.Start.Ms, read.Stop.Ms};
 }
 
-TSub SrtLineRecord(std::string_view line, int* readByStructure)
+TSub SrtLineRecord(std::string_view line, int* readByStructure, bool* timing)
 {
     if (readByStructure)
         *readByStructure = 0;
+    if (timing)
+        *timing = true;
     if (const std::optional<TSrtTiming> plain = PlainTimingLine(line)) {
         // Its end time code ends at 29; it was read by the fixed positions.
         const TSub record{plain->Start, plain->Stop, line};
         return IsRetimed(record, false, TFormat::SubRip) ? TSub{record.Start, record.Stop, line.substr(29)} : record;
     }
     const std::size_t arrow = line.find("-->");
-    if (arrow == std::string_view::npos)
+    if (arrow == std::string_view::npos) {
+        if (timing)
+            *timing = false;
         return {0, 0, line};
+    }
     const TTimingRead read = ReadTimingAt(line, arrow);
     const TSub record{read.Start.Ms, read.Stop.Ms, line};
     // A re-timed line keeps what follows its end time code; one that is not re-timed keeps itself whole.

@@ -31,6 +31,9 @@ std::string MsToTime(std::int64_t ms);
 /// MsToTime appended to text.
 void AppendMsToTime(std::string& text, std::int64_t ms);
 
+/// Whether MsToTime writes ms in the fixed form hh:mm:ss,mmm, 12 characters: 0 to 99:59:59,999.
+bool IsPlainTime(std::int64_t ms) noexcept;
+
 /// The start and the end of a timing line, in milliseconds.
 struct TSrtTiming {
     std::int32_t Start = 0;
@@ -48,8 +51,9 @@ TSrtTiming SplitSrtTiming(std::string_view line);
 /// (0, 0); fails on a bad time code. Text is the whole line, except for a timing line with a start above 0: what
 /// follows its end time code as it was read, "00:00:01,000 --> 00:00:02,000 X1:100" -> 1000, 2000, " X1:100",
 /// "0:00:01,000 --> 0:00:02 X1:100" -> " X1:100". readByStructure, when given, gets how many of the line's time codes
-/// were read by their structure; only a line with a start above 0, which is written anew, counts them.
-TSub SrtLineRecord(std::string_view line, int* readByStructure = nullptr);
+/// were read by their structure; only a line with a start above 0, which is written anew, counts them. timing, when
+/// given, gets whether the line holds "-->", so is a timing line, re-timed or kept as it is.
+TSub SrtLineRecord(std::string_view line, int* readByStructure = nullptr, bool* timing = nullptr);
 
 /// Appends one record for the line (SrtLineRecord); fails and appends nothing on a bad time code. A line whose time
 /// codes were read by their structure notes how many in the list.

@@ -165,6 +165,7 @@ void TAtomicFile::Open()
     }
     if (!FFile)
         throw cannotCreate();
+    FReplacesBytes = exists && opened.st_size > 0;
     // A replaced file keeps its owner and group, then its permission bits, which a change of owner may clear.
     if (exists) {
         KeepOwner(FFile.Get(), opened);
@@ -205,7 +206,7 @@ void TAtomicFile::Write(std::string_view bytes)
     // A large file starts on its way to the disk while the rest is still being made, so that the flush before
     // the rename has little left to wait for. Only a hint: a failure here shows again at that flush.
     constexpr std::size_t step = std::size_t(8) << 20;
-    if (!FInPlace && FWritten - FFlushStarted >= step) {
+    if (FReplacesBytes && FWritten - FFlushStarted >= step) {
         ::sync_file_range(FFile.Get(), static_cast<off_t>(FFlushStarted), static_cast<off_t>(FWritten - FFlushStarted),
                           SYNC_FILE_RANGE_WRITE);
         FFlushStarted = FWritten;
@@ -213,11 +214,37 @@ void TAtomicFile::Write(std::string_view bytes)
 #endif
 }
 
+void TAtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) const
+{
+    if (WriteAllAt(FFile.Get(), bytes, offset) != bytes.size())
+        throw WriteError(errno);
+#ifdef __linux__
+    // As Write does: the piece starts on its way to the disk at once.
+    if (FReplacesBytes)
+        ::sync_file_range(FFile.Get(), static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+std::optional<TWritableMapping> TAtomicFile::MapFirst(std::size_t size) const
+{
+    return TWritableMapping::Map(FFile.Get(), size);
+}
+
+void TAtomicFile::Resize(std::uint64_t size) const
+{
+    int result;
+    do {
+        result = ::ftruncate(FFile.Get(), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw WriteError(errno);
+}
+
 void TAtomicFile::Commit()
 {
     // A device or a pipe may refuse fsync, and a descriptor is written as standard output is; only a file that is
-    // about to replace another has to reach the disk first.
-    int error = FInPlace || ::fsync(FFile.Get()) == 0 ? 0 : errno;
+    // about to replace bytes has to reach the disk first.
+    int error = FInPlace || !FReplacesBytes || ::fsync(FFile.Get()) == 0 ? 0 : errno;
     if (!FFile.Close() && error == 0)
         error = errno != 0 ? errno : EIO;
     if (error != 0)
@@ -237,7 +264,10 @@ void TAtomicFile::Commit()
     FCleanup.Forget();
     FMadeCleanup.Forget();
     FTarget.Reset();
-    // Makes the rename itself durable; a folder that cannot be synced changes nothing about the result.
+    // Makes the rename itself durable, after the bytes it names; a folder that cannot be synced changes nothing about
+    // the result.
+    if (!FReplacesBytes)
+        return;
     const TFileDescriptor folder = TFileDescriptor::OpenAt(FFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder)
         ::fsync(folder.Get());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 
 #include "core/Error.h"
 #include "files/FileIdentity.h"
+#include "files/MappedFile.h"
 #include "process/FileDescriptor.h"
 #include "process/SignalPolicy.h"
 
@@ -39,11 +41,23 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
+    /// Whether the bytes go to the target itself, where it stands (a device, a pipe, a descriptor of this process).
+    bool InPlace() const noexcept { return FInPlace; }
     /// Appends bytes; fails with "Stream write error" when the system takes only part of them (a full disk).
     void Write(std::string_view bytes);
-    /// Flushes the bytes to disk and renames the temporary file over the target, which keeps its permission bits and,
-    /// where this process may set them, its owner and group; a new file gets 0666 less the umask. Fails with
-    /// "Stream write error" or "Cannot create file %s".
+    /// Puts bytes at offset of the temporary file, from any thread at once; fails as Write does. Only for a file that
+    /// is not written in place.
+    void WriteAt(std::uint64_t offset, std::string_view bytes) const;
+    /// A mapping of the first size bytes of the temporary file, which it holds already, to write through; nothing
+    /// when the system refuses one. Only for a file that is not written in place.
+    std::optional<TWritableMapping> MapFirst(std::size_t size) const;
+    /// Makes the temporary file size bytes long; fails as Write does.
+    void Resize(std::uint64_t size) const;
+    /// Renames the temporary file over the target, which keeps its permission bits and, where this process may set
+    /// them, its owner and group; a new file gets 0666 less the umask. When the target held any bytes, the new ones
+    /// reach the disk before the rename, and the rename after it, so that a crash leaves the old file or the new one:
+    /// a new file, or one that was empty, has nothing to lose and is left to the system, as the shell's "> name" is.
+    /// Fails with "Stream write error" or "Cannot create file %s".
     void Commit();
 
 private:
@@ -67,6 +81,8 @@ private:
     // What the bytes go to: the temporary file, or the target itself when it is written in place.
     TFileDescriptor FFile;
     bool FInPlace = false;
+    // Whether the target held bytes that the rename drops, which the new ones must be on the disk to replace.
+    bool FReplacesBytes = false;
     // Bytes written so far, and how many of them the disk has been asked to take while writing goes on.
     std::size_t FWritten = 0;
     std::size_t FFlushStarted = 0;

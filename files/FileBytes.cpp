@@ -88,7 +88,7 @@ TError ChangedWhileRead(const std::string& fileName)
     return TError("File " + fileName + " changed while it was read");
 }
 
-TFileBytes::TFileBytes(const std::string& fileName, TFormat format, bool map, std::size_t maxBytes)
+TFileBytes::TFileBytes(const std::string& fileName, TFormat format, bool map, std::size_t maxBytes, bool populate)
     : FFileName(fileName)
 {
     const bool sub = format == TFormat::MicroDvd;
@@ -114,7 +114,7 @@ TFileBytes::TFileBytes(const std::string& fileName, TFormat format, bool map, st
         throw TError("Text exceeds memo capacity");
 
     if (map && regular && st.st_size > 0)
-        FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size));
+        FMapped = TMappedFile::Map(FFd.Get(), static_cast<std::size_t>(st.st_size), populate);
     if (FMapped) {
         FBytes = FMapped->Bytes();
         return;

@@ -19,8 +19,9 @@ public:
     /// Opens and reads fileName. MicroDVD fails with "Cannot open file %s" (full name; also for a folder), "Cannot read
     /// file %s", or "Text exceeds memo capacity" when the file is longer than maxBytes (a file is never read beyond
     /// maxBytes + 1 bytes); SubRip fails with SrtErrorMessage when the file cannot be opened, and when reading it fails
-    /// later on, the bytes end there and ReadFault tells why.
-    TFileBytes(const std::string& fileName, TFormat format, bool map, std::size_t maxBytes);
+    /// later on, the bytes end there and ReadFault tells why. A mapping is made with every page in place, unless
+    /// populate is false (TMappedFile::Map).
+    TFileBytes(const std::string& fileName, TFormat format, bool map, std::size_t maxBytes, bool populate = true);
     TFileBytes(const TFileBytes&) = delete;
     TFileBytes& operator=(const TFileBytes&) = delete;
 
@@ -35,6 +36,12 @@ public:
     void CheckUnchanged() const;
     /// Gives the bytes up, once nothing refers to them; whether the mapping had lost bytes by then still counts.
     void Release();
+    /// TMappedFile::Forget of a mapping; bytes read into memory stay as they are.
+    void Forget(std::size_t begin, std::size_t end) const noexcept
+    {
+        if (FMapped)
+            FMapped->Forget(begin, end);
+    }
 
 private:
     std::string FFileName;

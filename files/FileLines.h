@@ -5,13 +5,21 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/Format.h"
 
-/// Hands each line of a piece of a TInputText to onLine in order, and gives where the lines stopped: the end of the
-/// piece, or for SubRip a Ctrl+Z that begins a line, which ends the input. A MicroDVD line ends at CR LF, the one
-/// break its text holds; the last may have none. A SubRip line ends at LF and loses every CR; one that held a CR
-/// before its end is made afresh, and lasts only while onLine runs. A final line break opens no further line.
+/// Where a line stands in its piece: its bytes begin at Start, and the next line at Next, after its break.
+struct TLinePlace {
+    std::size_t Start = 0;
+    std::size_t Next = 0;
+};
+
+/// Hands each line of a piece of a TInputText to onLine in order, as onLine(line) or onLine(line, place), and gives
+/// where the lines stopped: the end of the piece, or for SubRip a Ctrl+Z that begins a line, which ends the input. A
+/// MicroDVD line ends at CR LF, the one break its text holds; the last may have none. A SubRip line ends at LF and
+/// loses every CR; one that held a CR before its end is made afresh, and lasts only while onLine runs. A final line
+/// break opens no further line.
 /// "1\r\n00:00:01,000 --> 00:00:02,000\r\n\x1a" (SubRip) -> "1", "00:00:01,000 --> 00:00:02,000", stopped at 35.
 template <class TOnLine>
 std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& onLine)
@@ -23,7 +31,8 @@ std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& on
         const void* found = std::memchr(piece.data() + start, '\n', piece.size() - start);
         const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
         std::string_view line = piece.substr(start, lf - start);
-        start = found ? lf + 1 : piece.size();
+        const TLinePlace place{start, found ? lf + 1 : piece.size()};
+        start = place.Next;
         if (format == TFormat::MicroDvd) {
             if (found)
                 line.remove_suffix(1);
@@ -38,7 +47,10 @@ std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& on
                 line = bare;
             }
         }
-        onLine(line);
+        if constexpr (std::is_invocable_v<TOnLine&, std::string_view, TLinePlace>)
+            onLine(line, place);
+        else
+            onLine(line);
     }
     return piece.size();
 }

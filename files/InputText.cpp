@@ -5,6 +5,7 @@
 #include <future>
 #include <new>
 
+#include "files/FormatHint.h"
 #include "files/LineBreaks.h"
 #include "process/Workers.h"
 
@@ -89,10 +90,10 @@ std::size_t ShortBreaks(std::string_view text)
     return count;
 }
 
-/// The bytes with every line break made CR LF, in a text made exactly size bytes long.
-std::string WithCrLfBreaks(std::string_view bytes, std::size_t size)
+/// The bytes with every line break made CR LF, in text, made exactly size bytes long.
+void WithCrLfBreaks(std::string_view bytes, std::size_t size, std::string& text)
 {
-    std::string text;
+    text.clear();
     text.reserve(size);
     TLineBreaks breaks(bytes);
     std::size_t start = 0;
@@ -104,7 +105,6 @@ std::string WithCrLfBreaks(std::string_view bytes, std::size_t size)
         text.append("\r\n");
         start = end.Next;
     }
-    return text;
 }
 
 /// The piece up to and with its last LF: the line that a fault stands in is never read.
@@ -119,84 +119,137 @@ std::string_view BeforeLastLf(std::string_view piece)
 std::string NormalizeSubText(std::string_view bytes)
 {
     bytes = bytes.substr(0, bytes.find('\0'));
-    return WithCrLfBreaks(bytes, bytes.size() + ShortBreaks(bytes));
+    std::string text;
+    WithCrLfBreaks(bytes, bytes.size() + ShortBreaks(bytes), text);
+    return text;
 }
 
 TInputText::TInputText(const std::string& fileName, TFormat format, const TReading& reading)
-    : FBytes(fileName, format, reading.Map, reading.MaxText)
+    : FFormat(format), FMaxText(reading.MaxText),
+      FBytes(fileName, format, reading.Map, reading.MaxText, reading.HoldText)
 {
     const std::string_view bytes = FBytes.Bytes();
     FForm.Encoding = DetectEncoding(bytes.substr(0, 4));
     // The mark is set aside before the first line is read, and the result gets it back.
-    const std::size_t markSize = FForm.Encoding == TTextEncoding::EightBit
-                                     ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
-                                     : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
-    FForm.Mark = markSize > 0;
+    FMarkSize = FForm.Encoding == TTextEncoding::EightBit
+                    ? (bytes.starts_with(Utf8Mark) ? Utf8Mark.size() : 0)
+                    : (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ? 2 : 0);
+    FForm.Mark = FMarkSize > 0;
     FFault = FBytes.ReadFault();
-    Prepare(format, bytes.substr(markSize), markSize, reading);
+    FReadFault = FFault.has_value();
+    FBody = bytes.substr(FMarkSize);
+    // The largest piece size gives one piece all the same.
+    const std::size_t share = reading.Processors > 0 && reading.PieceBytes < SIZE_MAX
+                                  ? FBody.size() / (4 * std::size_t(reading.Processors))
+                                  : SIZE_MAX;
+    FCuts = CutPieces(FBody, std::min(reading.PieceBytes, std::max(share, MinPieceBytes)), FForm.Encoding);
+    if (reading.HoldText)
+        Hold(reading.Workers);
 }
 
 TInputText::~TInputText() = default;
 
-void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t markSize, const TReading& reading)
+TTextPiece TInputText::Prepare(std::size_t piece, TPieceBuffers& buffers) const
 {
-    const bool sub = format == TFormat::MicroDvd;
-    const bool utf16 = FForm.Encoding != TTextEncoding::EightBit;
-    const auto cuts = CutPieces(bytes, reading.PieceBytes, FForm.Encoding);
-    const std::size_t count = cuts.size();
-    FMade.resize(count);
-    FPieces.resize(count);
-    std::vector<std::optional<TError>> faults(count);
-    // MicroDVD: whether the piece held a NUL, which ends the text.
-    std::vector<char> endsText(count, 0);
-    ForEachIndex(reading.Workers, count, [&](std::size_t i) {
-        std::string().swap(FMade[i]);
-        std::string_view text = bytes.substr(cuts[i].first, cuts[i].second - cuts[i].first);
-        if (utf16) {
-            // A read that failed may have stopped inside a character; that is no fault of the text.
-            faults[i] = AppendUtf8OfUtf16(text, FForm.Encoding, markSize + cuts[i].first, i + 1 == count && !FFault,
-                                          FMade[i]);
-            text = FMade[i];
+    const bool sub = FFormat == TFormat::MicroDvd;
+    const std::string_view bytes = Bytes(piece);
+    const bool last = piece + 1 == FCuts.size();
+    TTextPiece prepared;
+    std::string_view text = bytes;
+    if (FForm.Encoding != TTextEncoding::EightBit) {
+        // A read that failed may have stopped inside a character; that is no fault of the text.
+        buffers.Decoded.clear();
+        prepared.Fault = AppendUtf8OfUtf16(bytes, FForm.Encoding, FMarkSize + FCuts[piece].first, last && !FReadFault,
+                                           buffers.Decoded);
+        text = buffers.Decoded;
+    }
+    if (sub) {
+        const std::size_t nul = text.find('\0');
+        prepared.EndsText = nul != std::string_view::npos;
+        text = text.substr(0, nul);
+        // Breaks never straddle two pieces, for a piece ends after a LF.
+        if (const std::size_t growth = ShortBreaks(text)) {
+            WithCrLfBreaks(text, text.size() + growth, buffers.Broken);
+            text = buffers.Broken;
         }
-        if (sub) {
-            const std::size_t nul = text.find('\0');
-            endsText[i] = nul != std::string_view::npos;
-            text = text.substr(0, nul);
-            // Breaks never straddle two pieces, for a piece ends after a LF.
-            if (const std::size_t growth = ShortBreaks(text)) {
-                std::string made = WithCrLfBreaks(text, text.size() + growth);
-                FMade[i] = std::move(made);
-                text = FMade[i];
-            }
-        }
-        FPieces[i] = text;
-    });
+    } else if (prepared.Fault || (last && FReadFault)) {
+        // The line that a fault stands in is never read.
+        text = BeforeLastLf(text);
+    }
+    prepared.Text = text;
+    prepared.Whole = !prepared.Fault && !prepared.EndsText && !(last && FReadFault) &&
+                     (FForm.Encoding != TTextEncoding::EightBit
+                          ? text.data() == buffers.Decoded.data() && text.size() == buffers.Decoded.size()
+                          : text.data() == bytes.data() && text.size() == bytes.size());
+    return prepared;
+}
 
+TTextEnd TInputText::Settle(const std::vector<TPieceEnd>& ends) const
+{
     // In file order: a MicroDVD file is decoded whole before its lines are read, so any fault ends the reading; a
     // SubRip text ends before the line that its first fault stands in.
-    std::size_t kept = count;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!faults[i])
+    const bool sub = FFormat == TFormat::MicroDvd;
+    TTextEnd end{ends.size(), FReadFault ? FFault : std::nullopt};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (!ends[i].Fault)
             continue;
         if (sub)
-            throw *faults[i];
-        FFault = std::move(faults[i]);
-        FPieces[i] = BeforeLastLf(FPieces[i]);
-        kept = i + 1;
+            throw *ends[i].Fault;
+        end = {i + 1, ends[i].Fault};
         break;
     }
-    if (!sub && FFault && kept == count && count > 0)
-        FPieces[count - 1] = BeforeLastLf(FPieces[count - 1]);
     if (sub) {
-        const auto nul = std::find(endsText.begin(), endsText.end(), 1);
-        if (nul != endsText.end())
-            kept = static_cast<std::size_t>(nul - endsText.begin()) + 1;
+        const auto nul = std::find_if(ends.begin(), ends.end(), [](const TPieceEnd& e) { return e.EndsText; });
+        if (nul != ends.end())
+            end.Pieces = static_cast<std::size_t>(nul - ends.begin()) + 1;
         std::size_t total = 0;
-        for (std::size_t i = 0; i < kept; ++i)
-            total += FPieces[i].size();
-        if (total > reading.MaxText)
+        for (std::size_t i = 0; i < end.Pieces; ++i)
+            total += ends[i].Size;
+        if (total > FMaxText)
             throw TError("Text exceeds memo capacity");
     }
+    return end;
+}
+
+std::string TInputText::Head() const
+{
+    if (FHeld)
+        return HeadOfText(FPieces);
+    // The text is not held: its first pieces are made again, as far as the text goes.
+    std::string head;
+    TPieceBuffers buffers;
+    for (std::size_t i = 0; i < FCuts.size() && head.size() < FormatHintHead; ++i) {
+        const TTextPiece piece = Prepare(i, buffers);
+        head.append(piece.Text.substr(0, FormatHintHead - head.size()));
+        if (piece.Fault || piece.EndsText)
+            break;
+    }
+    return head;
+}
+
+void TInputText::Hold(TWorkers* workers)
+{
+    FHeld = true;
+    const std::size_t count = FCuts.size();
+    FMade.resize(count);
+    FPieces.resize(count);
+    std::vector<TPieceEnd> ends(count);
+    ForEachIndex(workers, count, [&](std::size_t i) {
+        TPieceBuffers buffers;
+        TTextPiece piece = Prepare(i, buffers);
+        // What is made is kept; a text that is the bytes as they are stays a view of them.
+        if (piece.Text.data() == buffers.Broken.data() && !piece.Text.empty())
+            FMade[i] = std::move(buffers.Broken);
+        else if (piece.Text.data() == buffers.Decoded.data() && !piece.Text.empty())
+            FMade[i] = std::move(buffers.Decoded);
+        else
+            std::string().swap(FMade[i]);
+        FPieces[i] = FMade[i].empty() ? piece.Text : std::string_view(FMade[i]).substr(0, piece.Text.size());
+        ends[i] = {piece.Text.size(), piece.EndsText, std::move(piece.Fault)};
+    });
+    const TTextEnd end = Settle(ends);
+    std::size_t kept = end.Pieces;
+    FFault = end.Fault;
     while (kept > 0 && FPieces[kept - 1].empty())
         --kept;
     FPieces.resize(kept);
@@ -205,8 +258,10 @@ void TInputText::Prepare(TFormat format, std::string_view bytes, std::size_t mar
     bool allMade = true;
     for (std::size_t i = 0; i < kept; ++i)
         allMade = allMade && !FMade[i].empty() && FPieces[i].data() == FMade[i].data();
-    if (allMade)
+    if (allMade) {
+        FBody = {};
         FBytes.Release();
+    }
 }
 
 void TInputText::ThrowFault() const

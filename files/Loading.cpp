@@ -12,12 +12,15 @@
 #include "files/LineBreaks.h"
 #include "files/OutputText.h"
 
-std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure)
+std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure,
+                                   bool* timing)
 {
     if (format == TFormat::SubRip)
-        return SrtLineRecord(line, readByStructure);
+        return SrtLineRecord(line, readByStructure, timing);
     if (readByStructure)
         *readByStructure = 0;
+    if (timing)
+        *timing = false;
     if (IsBlankLine(line) || (first && IsFrameRateHeader(line)))
         return std::nullopt;
     return SubLineRecord(line);

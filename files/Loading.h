@@ -36,8 +36,9 @@ void LoadSubtitles(const std::string& fileName, TFormat format, std::string& ori
 /// is the file's first line. In a MicroDVD file a blank line, and the frame-rate header as the first line, are kept
 /// lines: no subtitle, written back as they are. Every other line goes to SubLineRecord or SrtLineRecord, whose
 /// failure the caller gives the line's number. readByStructure, when given, gets how many of its time codes were
-/// read by their structure (SrtLineRecord).
-std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure = nullptr);
+/// read by their structure, and timing whether it is a SubRip timing line (SrtLineRecord).
+std::optional<TSub> FileLineRecord(TFormat format, std::string_view line, bool first, int* readByStructure = nullptr,
+                                   bool* timing = nullptr);
 
 /// Appends the record of FileLineRecord to subs, or the kept line, and notes in subs the time codes read by their
 /// structure.

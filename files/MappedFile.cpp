@@ -1,5 +1,6 @@
 #include "files/MappedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <sys/mman.h>
@@ -21,13 +22,13 @@ std::uintptr_t Ends[SlotCount];
 
 } // namespace
 
-std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size)
+std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size, bool populate)
 {
     TakeOverLostBytes(CoverLostBytes);
     const int slot = ClaimSlot(Claimed);
     if (slot < 0)
         return std::nullopt;
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
     if (data == MAP_FAILED) {
         Claimed[slot].store(false);
         return std::nullopt;
@@ -66,6 +67,57 @@ TMappedFile::~TMappedFile()
 bool TMappedFile::LostBytes() const noexcept
 {
     return FSlot >= 0 && Lost[FSlot].load();
+}
+
+namespace {
+
+/// Lets the pages of a mapping of size bytes at data that lie wholly between begin and end go; the mapping starts on
+/// a page, and a page shared with bytes outside the range stays.
+void ForgetPages(const char* data, std::size_t size, std::size_t begin, std::size_t end) noexcept
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = (std::min(begin, size) + page - 1) / page * page;
+    const std::size_t to = end >= size ? size : end / page * page;
+    if (to > from)
+        ::madvise(const_cast<char*>(data) + from, to - from, MADV_DONTNEED);
+}
+
+} // namespace
+
+void TMappedFile::Forget(std::size_t begin, std::size_t end) const noexcept
+{
+    ForgetPages(FData, FSize, begin, end);
+}
+
+std::optional<TWritableMapping> TWritableMapping::Map(int fd, std::size_t size)
+{
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED)
+        return std::nullopt;
+    return TWritableMapping(static_cast<char*>(data), size);
+}
+
+TWritableMapping::TWritableMapping(TWritableMapping&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0))
+{
+}
+
+TWritableMapping& TWritableMapping::operator=(TWritableMapping&& other) noexcept
+{
+    std::swap(FData, other.FData);
+    std::swap(FSize, other.FSize);
+    return *this;
+}
+
+TWritableMapping::~TWritableMapping()
+{
+    if (FData)
+        ::munmap(FData, FSize);
+}
+
+void TWritableMapping::Forget(std::size_t begin, std::size_t end) const noexcept
+{
+    ForgetPages(FData, FSize, begin, end);
 }
 
 bool CoverLostBytes(const void* address) noexcept

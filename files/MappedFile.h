@@ -13,8 +13,9 @@ class TMappedFile {
 public:
     /// The mapping of the first size bytes (1 or more) of the open regular file fd; nothing when the system refuses
     /// it, or too many files are mapped at once, and the caller reads the file its usual way. The mapping holds the
-    /// file on its own.
-    static std::optional<TMappedFile> Map(int fd, std::size_t size);
+    /// file on its own. With populate, every page is mapped at once; else each as it is first read, by whichever
+    /// thread reads it.
+    static std::optional<TMappedFile> Map(int fd, std::size_t size, bool populate = true);
 
     TMappedFile(TMappedFile&& other) noexcept;
     TMappedFile& operator=(TMappedFile&& other) noexcept;
@@ -25,6 +26,9 @@ public:
     std::string_view Bytes() const noexcept { return {FData, FSize}; }
     /// Whether some of the bytes were lost to a file cut short, and read as zeros.
     bool LostBytes() const noexcept;
+    /// Gives back the pages that lie wholly between the offsets begin and end, so that they no longer count as this
+    /// process's memory; read again, they come back from the system's cache of the file. Any thread may call it.
+    void Forget(std::size_t begin, std::size_t end) const noexcept;
 
 private:
     TMappedFile(const char* data, std::size_t size, int slot) : FData(data), FSize(size), FSlot(slot) {}
@@ -33,6 +37,31 @@ private:
     std::size_t FSize = 0;
     // Where the signal handler finds the mapping; -1 for none.
     int FSlot = -1;
+};
+
+/// A mapping of the first bytes of a file open for reading and writing, through which bytes are written to the file.
+class TWritableMapping {
+public:
+    /// The first size bytes (1 or more) of the file fd, which holds them already; nothing when the system refuses.
+    static std::optional<TWritableMapping> Map(int fd, std::size_t size);
+
+    TWritableMapping(TWritableMapping&& other) noexcept;
+    TWritableMapping& operator=(TWritableMapping&& other) noexcept;
+    TWritableMapping(const TWritableMapping&) = delete;
+    TWritableMapping& operator=(const TWritableMapping&) = delete;
+    ~TWritableMapping();
+
+    char* Data() const noexcept { return FData; }
+    std::size_t Size() const noexcept { return FSize; }
+    /// Lets the pages that lie wholly between the offsets begin and end go from this process's memory; what was
+    /// written through them stays the file's. Any thread may call it.
+    void Forget(std::size_t begin, std::size_t end) const noexcept;
+
+private:
+    TWritableMapping(char* data, std::size_t size) : FData(data), FSize(size) {}
+
+    char* FData = nullptr;
+    std::size_t FSize = 0;
 };
 
 /// When address lies in a mapping whose file was cut short, maps zeros over its pages from there to its end, notes

@@ -17,6 +17,7 @@
 #include "core/SyncPoints.h"
 #include "files/FormatHint.h"
 #include "files/InputText.h"
+#include "files/MappedFile.h"
 #include "files/Utf16.h"
 
 class TWorkers;
@@ -35,6 +36,12 @@ struct TResultPiece {
     std::int64_t Lines = 0;
 };
 
+/// The first bytes of a result in a mapping of its file, from the mapping's byte First on.
+struct TWritableResult {
+    TWritableMapping Mapping;
+    std::size_t First = 0;
+};
+
 /// Where a conversion's result goes: a file or standard output, a pane, or nowhere. Each piece comes with its
 /// offset, so that a writer that puts pieces at their offsets can take the place of one that appends them.
 class TResultSink {
@@ -43,11 +50,26 @@ public:
     /// The encoding the bytes are wanted in: the file's own for a file; EightBit, the text as read (UTF-8 for a
     /// UTF-16 file), for a pane; none when no bytes are wanted, only the warnings.
     virtual std::optional<TTextEncoding> Encoding() const = 0;
+    /// Called once before the first piece, when every line has been read and the values hold: a file is made here.
+    /// Gives whether the pieces are to be put at their offsets (Put), from any thread and in any order, rather than
+    /// added in order (Add).
+    virtual bool Start() { return false; }
     /// Takes the next piece. A failure, a failed allocation among them, comes before it takes a byte, so that the same
     /// piece may be given again; once it cannot fail any more it may move the bytes away.
-    virtual void Add(TResultPiece& piece) = 0;
-    /// Called once every piece is in and the job's last check has passed: a file then replaces its target.
-    virtual void Finish() {}
+    virtual void Add(TResultPiece&) {}
+    /// After Start gave true: puts the piece's bytes at its offset, on the thread that made it. The same piece may
+    /// be put again, at the same offset.
+    virtual void Put(const TResultPiece&) {}
+    /// Before Start, while the lines are read: puts bytes at offset of the result, which may be its final bytes there
+    /// or not: every byte of the result is put again later unless it was. Gives false when the sink takes no bytes
+    /// so early, or could not take these; any thread may call it.
+    virtual bool PutEarly(std::uint64_t /*offset*/, std::string_view /*bytes*/) { return false; }
+    /// After Start gave true: a mapping of the first size bytes of the result, put early already, to write the rest
+    /// of them in place; nothing when the sink has none.
+    virtual std::optional<TWritableResult> Writable(std::size_t /*size*/) { return std::nullopt; }
+    /// Called once every piece is in and the job's last check has passed, with the size of the result: a file then
+    /// replaces its target.
+    virtual void Finish(std::uint64_t /*size*/) {}
 };
 
 /// The result as text appended to a string, as a pane holds it; onPiece, when given, is told how many lines each
@@ -107,10 +129,13 @@ struct TConverted {
 /// The values of a job, asked for once its lines are read; they may fail as a typed value does.
 using TValuesOfJob = std::function<TRetimeValues()>;
 
-/// Converts the text of a file, read twice in pieces on the workers: first for the reference range and the first
-/// line the parser rejects, then, once the points of the whole file are known, for the output, made straight from
-/// each line's record into one buffer per piece and handed to the sink in file order. No list of records is made, so
-/// memory stays near the size of the text however many lines it has.
+/// Converts the text of a file, read in pieces on the workers: first for the reference range and the first line the
+/// parser rejects, then, once the points of the whole file are known, for the output, each piece's made into a buffer
+/// that the next piece takes again and handed to the sink, in file order or at its offset. The first reading keeps,
+/// of a piece whose lines end as the output ends them, where its re-timed lines stand and their values, so that its
+/// output is made of its own bytes and the new values without reading a line again; the rest are read again. No
+/// list of records is made, and a text that is not held is made piece by piece, so memory stays near the size of the
+/// text however many lines it has.
 /// Fails, before the sink has a byte, at the first rejected line (with its number, and the hint of a file of another
 /// kind), with the fault that cut the text short, as values fails, or on a zero width; and with ChangedWhileRead when
 /// the file changes while it is read, whenever that is seen. Only then does the sink miss its Finish.

@@ -283,11 +283,9 @@ std::optional<TError> AppendUtf8(std::string_view piece, std::uint64_t offset, b
     }
 }
 
-template <bool BigEndian>
-void AppendUtf16(std::string_view text, std::string& out)
+/// Every character but the continuation bytes of UTF-8 becomes one unit, one of four bytes a pair of them.
+std::size_t UnitsOf(std::string_view text) noexcept
 {
-    const std::size_t used = out.size();
-    // Every character but the continuation bytes of UTF-8 becomes one unit, one of four bytes a pair of them.
     std::size_t units = 0;
     std::size_t counted = 0;
 #if KALVERO_UTF16_BLOCKS
@@ -298,7 +296,14 @@ void AppendUtf16(std::string_view text, std::string& out)
         const auto b = static_cast<unsigned char>(c);
         units += (b & 0xC0) != 0x80 ? 1 + (b >= 0xF0) : 0;
     }
-    out.resize(used + units * 2);
+    return units;
+}
+
+template <bool BigEndian>
+void AppendUtf16(std::string_view text, std::string& out)
+{
+    const std::size_t used = out.size();
+    out.resize(used + UnitsOf(text) * 2);
     try {
         // ASCII a block at a time where it comes in blocks and there is room for a whole block; a two-byte
         // character is made into its unit here; a run of all other bytes goes to utf8cpp. Such a run ends before an
@@ -378,6 +383,11 @@ void AppendUtf16OfUtf8(std::string_view text, TTextEncoding encoding, std::strin
         AppendUtf16<true>(text, out);
     else
         AppendUtf16<false>(text, out);
+}
+
+std::size_t Utf16UnitsOf(std::string_view text) noexcept
+{
+    return UnitsOf(text);
 }
 
 std::string DecodeUtf16(std::string_view bytes, TTextEncoding encoding)

@@ -27,6 +27,9 @@ std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding en
 /// write the text as UTF-16: invalid UTF-8 at byte offset N", N counted from 0 in text.
 void AppendUtf16OfUtf8(std::string_view text, TTextEncoding encoding, std::string& out);
 
+/// How many UTF-16 units the UTF-8 text becomes: one for each character, two for one beyond U+FFFF. "A\xC3\xA9" -> 2.
+std::size_t Utf16UnitsOf(std::string_view text) noexcept;
+
 /// A whole UTF-16 text as UTF-8: "\xFF\xFE" "A\0" -> "\xEF\xBB\xBF" "A". Fails at its first fault.
 std::string DecodeUtf16(std::string_view bytes, TTextEncoding encoding);
 

@@ -30,15 +30,19 @@ bool TFileDescriptor::Close() noexcept
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-std::size_t WriteAll(int fd, std::string_view bytes) noexcept
+namespace {
+
+/// Hands the bytes not yet written to write(data, size, done), which gives what write(2) gives, until all are written:
+/// again after a signal or a short write. A write that takes nothing is a full device.
+template <class TWrite>
+std::size_t WriteEvery(std::string_view bytes, TWrite&& write) noexcept
 {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = write(bytes.data() + written, bytes.size() - written, written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            // A write that takes nothing is a full device.
             if (n == 0)
                 errno = ENOSPC;
             break;
@@ -46,6 +50,20 @@ std::size_t WriteAll(int fd, std::string_view bytes) noexcept
         written += static_cast<std::size_t>(n);
     }
     return written;
+}
+
+} // namespace
+
+std::size_t WriteAll(int fd, std::string_view bytes) noexcept
+{
+    return WriteEvery(bytes, [fd](const char* data, std::size_t size, std::size_t) { return ::write(fd, data, size); });
+}
+
+std::size_t WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset) noexcept
+{
+    return WriteEvery(bytes, [fd, offset](const char* data, std::size_t size, std::size_t done) {
+        return ::pwrite(fd, data, size, static_cast<off_t>(offset + done));
+    });
 }
 
 void TFileDescriptor::Reset() noexcept

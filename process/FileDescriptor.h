@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -47,3 +48,7 @@ private:
 /// Writes all of bytes to fd, again after a signal or a short write, and gives how many were written: fewer only when
 /// write(2) failed or wrote nothing, errno telling why (ENOSPC for nothing). Safe in a signal handler.
 std::size_t WriteAll(int fd, std::string_view bytes) noexcept;
+
+/// WriteAll at offset with pwrite(2), which leaves the descriptor's own offset as it is, so that threads may write
+/// to one file at once.
+std::size_t WriteAllAt(int fd, std::string_view bytes, std::uint64_t offset) noexcept;

@@ -144,7 +144,7 @@ TFileDescriptor TSignalCleanup::Create(const TFileDescriptor& folder, const std:
         Armed[FSlot].store(false);
     const THeldSignals held;
     BeingMade.fetch_add(1);
-    TFileDescriptor file = TFileDescriptor::OpenAt(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    TFileDescriptor file = TFileDescriptor::OpenAt(folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     const int error = errno;
     if (file)
         Arm(folder.Get(), name);

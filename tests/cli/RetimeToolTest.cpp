@@ -918,6 +918,7 @@ std::string WindowWarnings(const std::string& input, const std::string& first, c
 
 // Files of several pieces whose oddities fall anywhere, piece starts included: every kind of line break, a CR
 // inside a line, NUL lines, blank lines and the header, and for SubRip a Ctrl+Z that ends the input in a later piece.
+// Standard output takes the pieces in order, a file each at its offset.
 TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
 {
     std::mt19937 random(20261224);
@@ -964,6 +965,9 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const std::string saved = WindowResult(format, input, first, last);
         EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's " << saved.size();
+        const fs::path output = FDir / "out";
+        ASSERT_EQ(Run({"--first", first, "--last", last, "--output", output.string(), input}).ExitCode, 0);
+        EXPECT_TRUE(ReadBytes(output) == saved) << "the file written at offsets differs from the pane's text";
     }
 }
 
@@ -990,6 +994,11 @@ TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
         const std::string saved = WindowResult(TFormat::SubRip, input.string(), "00:00:05,000", "01:30:00,000");
         EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's "
                                       << saved.size();
+        const fs::path output = FDir / "out.srt";
+        ASSERT_EQ(Run({"--first", "00:00:05,000", "--last", "01:30:00,000", "--output", output.string(), input.string()})
+                      .ExitCode,
+                  0);
+        EXPECT_TRUE(ReadBytes(output) == saved) << "the file written at offsets differs from the pane's text";
     }
 }
 

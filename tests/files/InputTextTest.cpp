@@ -22,6 +22,7 @@
 
 #include "core/Error.h"
 #include "files/FileLines.h"
+#include "files/Utf16.h"
 #include "process/Workers.h"
 #include "tests/files/TempFolder.h"
 #include "tests/files/Unprivileged.h"
@@ -34,22 +35,69 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 /// The ways a file is read that must give the same text and lines: one piece or pieces of a few bytes, read or
-/// mapped, on the caller or on workers.
+/// mapped, on the caller or on workers, the text held or each piece made as it is read.
 std::vector<TReading> Readings(TWorkers& workers)
 {
-    return {{}, {1, nullptr, false}, {5, &workers, true}, {64, &workers, false}, {SIZE_MAX, nullptr, true}};
+    return {{},
+            {1, nullptr, false},
+            {5, &workers, true},
+            {64, &workers, false},
+            {SIZE_MAX, nullptr, true},
+            {1, nullptr, true, MaxPaneText, false},
+            {7, nullptr, false, MaxPaneText, false},
+            {SIZE_MAX, nullptr, true, MaxPaneText, false, 4}};
+}
+
+/// The text of a file piece by piece, as a conversion reads it, and the fault that cut it short: the pieces held,
+/// or each made when it is read and the pieces then settled, in which case a whole piece's text is its bytes, or
+/// their UTF-8.
+struct TReadText {
+    std::vector<std::string> Pieces;
+    std::optional<TError> Fault;
+};
+
+TReadText ReadText(const TInputText& input)
+{
+    TReadText read;
+    if (input.Held()) {
+        read.Pieces.assign(input.Pieces().begin(), input.Pieces().end());
+        try {
+            input.ThrowFault();
+        } catch (const TError& fault) {
+            read.Fault = fault;
+        }
+        return read;
+    }
+    std::vector<TPieceEnd> ends;
+    TPieceBuffers buffers;
+    for (std::size_t i = 0; i < input.Count(); ++i) {
+        const TTextPiece piece = input.Prepare(i, buffers);
+        if (piece.Whole) {
+            EXPECT_EQ(input.Form().Encoding == TTextEncoding::EightBit ? std::string(piece.Text)
+                                                                       : EncodeUtf16(piece.Text, input.Form().Encoding),
+                      input.Bytes(i));
+        }
+        read.Pieces.emplace_back(piece.Text);
+        ends.push_back({piece.Text.size(), piece.EndsText, piece.Fault});
+    }
+    const TTextEnd end = input.Settle(ends);
+    read.Pieces.resize(end.Pieces);
+    read.Fault = end.Fault;
+    return read;
 }
 
 /// The lines the reading rules hand to the parser, then the fault that cut the text short, if any.
 std::vector<std::string> FileLines(const std::string& fileName, TFormat format, const TReading& reading = {})
 {
     const TInputText input(fileName, format, reading);
+    const TReadText text = ReadText(input);
     std::vector<std::string> lines;
-    for (const std::string_view piece : input.Pieces()) {
+    for (const std::string& piece : text.Pieces) {
         if (ForEachFileLine(format, piece, [&](std::string_view line) { lines.emplace_back(line); }) < piece.size())
             break;
     }
-    input.ThrowFault();
+    if (text.Fault)
+        throw *text.Fault;
     return lines;
 }
 
@@ -64,7 +112,7 @@ std::string ReadSubText(const std::string& fileName, std::size_t maxText = MaxPa
     reading.MaxText = maxText;
     const TInputText input(fileName, TFormat::MicroDvd, reading);
     std::string text;
-    for (const std::string_view piece : input.Pieces())
+    for (const std::string& piece : ReadText(input).Pieces)
         text += piece;
     return text;
 }
@@ -184,13 +232,15 @@ TEST(SrtText, Utf16FaultComesAfterTheLinesBeforeIt)
         for (const TReading& reading : Readings(workers)) {
             SCOPED_TRACE(reading.PieceBytes);
             const TInputText input(name, TFormat::SubRip, reading);
+            const TReadText text = ReadText(input);
             int lines = 0;
-            for (const std::string_view piece : input.Pieces()) {
+            for (const std::string& piece : text.Pieces) {
                 if (ForEachFileLine(TFormat::SubRip, piece, [&](std::string_view) { ++lines; }) < piece.size())
                     break;
             }
             EXPECT_EQ(lines, row.Lines);
-            EXPECT_THAT([&] { input.ThrowFault(); }, ThrowsMessage<TError>(testing::HasSubstr(row.Message)));
+            ASSERT_TRUE(text.Fault);
+            EXPECT_THAT(text.Fault->what(), testing::HasSubstr(row.Message));
         }
     }
 }

@@ -1,6 +1,7 @@
 // Fuzzes the one conversion over pieces as the batch tool runs it, RetimeFile, in pieces of a few dozen bytes on two
-// threads, against the same job in one piece on the calling thread: the same output bytes, the same warnings, the
-// same failure line, for jobs of the first and last value, their anchors, --fps or sync points. Both are held to the
+// threads, put at their offsets in a named file or written in order, against the same job in one piece on the
+// calling thread: the same output bytes, the same warnings, the same failure line, for jobs of the first and last
+// value, their anchors, --fps or sync points. Both are held to the
 // window's Load and Convert, its list converted in pieces of a few records, and to the core's conversion of the
 // whole list; the dry run to the run, its printed points pasted back to the job's bytes; a SubRip failure to the
 // slow reading references.
@@ -12,7 +13,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "cli/BatchRetime.h"
 #include "cli/DryRun.h"
@@ -39,18 +44,57 @@ struct TJobResult {
     bool operator==(const TJobResult&) const = default;
 };
 
-/// Runs the job into a fresh file in memory, which it writes in place as it writes any descriptor of its own.
-TJobResult RunJob(TOptions options, const TBatchShape& shape)
+/// A folder of the fuzzer's own for the files that jobs make, in memory where the system has such a folder; it goes
+/// when the fuzzer ends its run.
+const std::string& JobFolder()
 {
-    const TFuzzFile output("");
-    options.Output = output.Name();
+    static const struct TFolder {
+        TFolder()
+        {
+            Name = (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                      : std::filesystem::temp_directory_path().string()) +
+                   "/kalvero-fuzz-XXXXXX";
+            if (!::mkdtemp(Name.data()))
+                FuzzFail("mkdtemp", __FILE__, __LINE__);
+        }
+        ~TFolder()
+        {
+            std::error_code error;
+            std::filesystem::remove_all(Name, error);
+        }
+        std::string Name;
+    } folder;
+    return folder.Name;
+}
+
+/// Where a job's result goes: a named file, which takes each piece at its offset from the thread that made it, or a
+/// descriptor of the process, which takes the pieces in order.
+enum class TTarget { NamedFile, Descriptor };
+
+/// Runs the job into a fresh file: one it makes by name, or one in memory that it writes in place as it writes any
+/// descriptor of its own. Nothing else is left in the folder of a named file.
+TJobResult RunJob(TOptions options, const TBatchShape& shape, TTarget target = TTarget::Descriptor)
+{
+    const TFuzzFile memory("");
+    const std::string named = JobFolder() + "/out";
+    options.Output = target == TTarget::NamedFile ? named : memory.Name();
     TJobResult result;
     try {
         result.Warnings = RetimeFile(options, shape);
     } catch (const TError& failure) {
         result.Failure = FailureLine(options.Input, failure);
     }
-    result.Output = output.Bytes();
+    if (target == TTarget::Descriptor) {
+        result.Output = memory.Bytes();
+        return result;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(named, error)) {
+        std::ifstream file(named, std::ios::binary);
+        result.Output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::filesystem::remove(named, error);
+    }
+    FUZZ_CHECK(std::filesystem::is_empty(JobFolder(), error));
     return result;
 }
 
@@ -153,9 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.Format = mode & 1 ? TFormat::SubRip : TFormat::MicroDvd;
     // Pieces of 1 to 64 bytes: every oddity of the reading rules meets a piece boundary somewhere, and pieces of a
     // line or two come often, so that any line may begin one. Now and then two threads share them; starting threads
-    // costs more than the job, so most runs do without.
+    // costs more than the job, so most runs do without. Output in order is gathered into a few bytes at most.
     const std::uint8_t pieceByte = bytes.Byte();
-    const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u};
+    const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u,
+                             std::size_t(1) + pieceByte % 16};
     // The job: mostly the first and last value, now and then sync points or a change of frame rate.
     const std::uint8_t job = bytes.Byte();
     if ((job & 0xC0) == 0x40) {
@@ -213,10 +258,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFuzzFile input(file);
     options.Input = input.Name();
 
+    // The whole file in one piece, written in order, is what every other way of writing it must give: pieces put at
+    // their offsets in a named file, or added in order to a descriptor. Pieces of one byte hold one line each: every
+    // line but the first begins a piece.
     const TJobResult whole = RunJob(options, {SIZE_MAX, 0});
-    // Pieces of one byte hold one line each: every line but the first begins a piece.
-    for (const TBatchShape& shape : {pieces, TBatchShape{1, 0}}) {
-        const TJobResult inPieces = RunJob(options, shape);
+    for (const auto& [shape, target] : {std::pair(pieces, TTarget::NamedFile), std::pair(pieces, TTarget::Descriptor),
+                                        std::pair(TBatchShape{1, 0}, TTarget::NamedFile)}) {
+        const TJobResult inPieces = RunJob(options, shape, target);
         FUZZ_CHECK(inPieces.Failure == whole.Failure);
         FUZZ_CHECK(inPieces.Warnings == whole.Warnings);
         FUZZ_CHECK(inPieces.Output == whole.Output);
