@@ -47,6 +47,7 @@ public:
     TSaveAnswer AskToSave(const std::string&, bool) override { return TSaveAnswer::Discard; }
     std::optional<std::string> AskShift(const std::string&, const std::string&) override { return std::nullopt; }
     std::optional<TRateTexts> AskFrameRates(const TRateTexts&) override { return std::nullopt; }
+    std::optional<std::string> AskFrameRate(const std::string&, const std::string&) override { return std::nullopt; }
     // The progress dialog is timed: the first moment it shows, counted from the start of the step.
     void ShowProgress(const std::string&, int) override
     {

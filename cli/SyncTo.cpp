@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "cli/FailureLine.h"
 #include "cli/ProgressLine.h"
 #include "core/Error.h"
 #include "core/FrameRate.h"
 #include "core/ValueText.h"
-#include "files/FileExt.h"
 #include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "media/AutoSync.h"
@@ -150,19 +148,6 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
     return lines;
 }
 
-/// The points found, as the core's sync points; beyond 32 bits no file value can stand, so none is.
-std::vector<TSyncPoint> CorePoints(const std::vector<TFoundPoint>& found, const std::string& input)
-{
-    std::vector<TSyncPoint> points;
-    for (const TFoundPoint& point : found) {
-        constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
-        if (point.Old < low || point.Old > high || point.New < low || point.New > high)
-            throw TError("the sync points found for " + input + " lie beyond the values a file may hold");
-        points.push_back({std::int32_t(point.Old), std::int32_t(point.New)});
-    }
-    return points;
-}
-
 } // namespace
 
 struct TSyncToReference::TState {
@@ -180,15 +165,8 @@ TSyncToReference::TSyncToReference(const TOptions& options) : FState(std::make_u
         FState->Reference = ReadSyncReference(ref, search);
     } catch (const TError& failure) {
         line.Clear();
-        // A subtitle's line that does not read gets the hint of a file of another kind, as the window gives it: REF's
-        // format goes by its extension alone, which --format does not change.
-        const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(ref));
-        if (failure.Line() && format)
-            throw WithFormatHint(failure, *format, HeadOfText(TInputText(ref, *format).Pieces()), THintFor::Window);
-        // Load's messages of a file that cannot be read ("File not found") name no file, and this one is not INPUT.
-        if (!failure.Line() && std::string_view(failure.what()).find(ref) == std::string_view::npos)
-            throw TError(ref + ": " + failure.what());
-        throw;
+        // As the window tells it; --format does not change REF's format, which goes by its extension alone.
+        throw ReferenceFailure(failure, ref);
     }
 }
 
@@ -210,12 +188,8 @@ TSyncFound TSyncToReference::Match(const TOptions& one) const
                              THintFor::BatchTool);
     }
     line.Clear();
-    if (found.Input.Cues.empty())
-        throw TError(one.Input + " holds no subtitle to sync");
-    if (found.Result.Confidence < MinReliableConfidence || found.Points.empty())
-        throw TError(NoReliableMatch(one.Input, FState->Sync.Ref, found.Result.Confidence));
     TSyncFound sync;
-    sync.Points = SortSyncPoints(CorePoints(found.Points, one.Input), one.Format);
+    sync.Points = ReliablePoints(found, one.Input, FState->Sync.Ref);
     sync.Report = Report(FState->Sync, found, TSyncRetimer(sync.Points));
     return sync;
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <utility>
 
 #include "core/Error.h"
 #include "files/FileExt.h"
+#include "files/FormatHint.h"
+#include "files/InputText.h"
 #include "process/Workers.h"
 #include "media/AudioDecode.h"
 #include "media/SpeechTrack.h"
@@ -92,12 +95,22 @@ TSyncReference ReadSyncReference(const std::string& ref, const TAutoSyncOptions&
     return reference;
 }
 
-namespace {
-
-/// The search of INPUT, its cues read already, against the reference.
-TAutoSync MatchInput(const std::string& input, TFormat inputFormat, TSubtitleCues inputCues, const TSyncReference& ref,
-                     const TAutoSyncOptions& options)
+TError ReferenceFailure(const TError& failure, const std::string& ref)
 {
+    // A subtitle's format goes by its extension alone.
+    const std::optional<TFormat> format = FormatOfExt(ExtractFileExt(ref));
+    if (failure.Line() && format)
+        return WithFormatHint(failure, *format, HeadOfText(TInputText(ref, *format).Pieces()), THintFor::Window);
+    // Load's messages of a file that cannot be read ("File not found") name no file, and this one is not INPUT.
+    if (!failure.Line() && std::string_view(failure.what()).find(ref) == std::string_view::npos)
+        return TError(ref + ": " + failure.what());
+    return failure;
+}
+
+TAutoSync AutoSync(const std::string& input, TSubtitleCues inputCues, const TSyncReference& ref,
+                   const TAutoSyncOptions& options)
+{
+    const TFormat inputFormat = inputCues.Format;
     TAutoSync sync;
     sync.Input = std::move(inputCues);
     sync.RefIsFilm = ref.IsFilm;
@@ -126,12 +139,10 @@ TAutoSync MatchInput(const std::string& input, TFormat inputFormat, TSubtitleCue
     return sync;
 }
 
-} // namespace
-
 TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const TSyncReference& ref,
                    const TAutoSyncOptions& options)
 {
-    return MatchInput(input, inputFormat, ReadSubtitleCues(input, inputFormat), ref, options);
+    return AutoSync(input, ReadSubtitleCues(input, inputFormat), ref, options);
 }
 
 TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
@@ -139,7 +150,30 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::str
 {
     // INPUT first, so that a file that does not read fails before a film is read for it.
     TSubtitleCues cues = ReadSubtitleCues(input, inputFormat);
-    return MatchInput(input, inputFormat, std::move(cues), ReadSyncReference(ref, options), options);
+    return AutoSync(input, std::move(cues), ReadSyncReference(ref, options), options);
+}
+
+std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string& input, const std::string& ref)
+{
+    if (found.Input.Cues.empty())
+        throw TError(NoSubtitleToSync(input));
+    if (found.Result.Confidence < MinReliableConfidence || found.Points.empty())
+        throw TError(NoReliableMatch(input, ref, found.Result.Confidence));
+    // Beyond 32 bits no file value can stand, so none is.
+    std::vector<TSyncPoint> points;
+    for (const TFoundPoint& point : found.Points) {
+        constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+        if (point.Old < low || point.Old > high || point.New < low || point.New > high)
+            throw TError("the sync points found for " + input + " lie beyond the values a file may hold");
+        points.push_back({std::int32_t(point.Old), std::int32_t(point.New)});
+    }
+    return SortSyncPoints(std::move(points), found.Input.Format);
+}
+
+std::string NoSubtitleToSync(const std::string& input)
+{
+    return input + " holds no subtitle to sync";
 }
 
 std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/Format.h"
+#include "core/SyncPoints.h"
 #include "sync/SubtitleCues.h"
 #include "sync/SyncMatch.h"
 
@@ -54,10 +56,25 @@ struct TSyncReference {
 /// REF; a film's sound is read on options.Threads threads, its progress told to options.Match.Progress.
 TSyncReference ReadSyncReference(const std::string& ref, const TAutoSyncOptions& options = {});
 
+/// A failure of ReadSyncReference as both programs tell it: a subtitle's line that does not read with the hint of a
+/// file of another kind, as the window's Load gives it, and a failure that does not name REF (Load's "File not
+/// found") with "REF: " in front; any other as it is.
+TError ReferenceFailure(const TError& failure, const std::string& ref);
+
 /// Reads INPUT (its format given) and finds the sync points that match it to the reference read before. Fails as
 /// AutoSync does for INPUT.
 TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const TSyncReference& ref,
                    const TAutoSyncOptions& options = {});
+
+/// Finds the sync points that match INPUT, its cues given (read from the file, or from the list the window loaded),
+/// to the reference read before; input names it in what fails, as AutoSync does.
+TAutoSync AutoSync(const std::string& input, TSubtitleCues inputCues, const TSyncReference& ref,
+                   const TAutoSyncOptions& options = {});
+
+/// The points found for INPUT as the core's, sorted by OLD, when the match is reliable: the points that both programs
+/// re-time by. Fails with "INPUT holds no subtitle to sync", with NoReliableMatch's line, or with "the sync points
+/// found for INPUT lie beyond the values a file may hold".
+std::vector<TSyncPoint> ReliablePoints(const TAutoSync& found, const std::string& input, const std::string& ref);
 
 /// Reads INPUT (its format given) and REF (a subtitle by the extension rule, any other file a film) and finds the sync
 /// points. REF's failures name REF as Load's do, a failing line with TError::Line; a MicroDVD INPUT or REF whose rate
@@ -67,6 +84,9 @@ TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const TSyncRef
 /// sound is read, then "Matching".
 TAutoSync AutoSync(const std::string& input, TFormat inputFormat, const std::string& ref,
                    const TAutoSyncOptions& options = {});
+
+/// "INPUT holds no subtitle to sync": the refusal of a file without a re-timed record.
+std::string NoSubtitleToSync(const std::string& input);
 
 /// "uncertain: line N could belong to either side", N the line of INPUT that a cue of Result.Uncertain stands on: how
 /// the dry run and the window name a cue that the search placed by a coin's toss, or nearly.

@@ -40,6 +40,21 @@ TSubtitleCues ReadSubtitleCues(const std::string& fileName, TFormat format)
     return found;
 }
 
+TSubtitleCues CuesOfList(const TSubList& subs, TFormat format)
+{
+    TSubtitleCues found;
+    found.Format = format;
+    for (int i = 0; i < subs.Count(); ++i) {
+        const TSub& sub = subs.Items(i);
+        const bool kept = subs.IsKept(i);
+        // A MicroDVD file's frame-rate header is its first line, kept as it is.
+        if (i == 0 && kept && format == TFormat::MicroDvd)
+            found.HeaderRate = HeaderFrameRate(sub.Text);
+        if (IsRetimed(sub, kept, format))
+            found.Cues.push_back({sub.Start, sub.Stop, std::uint64_t(i) + 1});
+    }
+    return found;
+}
 
 std::optional<double> HeaderFrameRate(std::string_view line)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/SubList.h"
 #include "sync/CueTrack.h"
 
 /// One re-timed record of a subtitle file: its start and end as the file has them (frames or milliseconds) and the
@@ -31,6 +32,10 @@ struct TSubtitleCues {
 /// Reads the file as both programs read it (TInputText, ForEachFileLine, FileLineRecord) and keeps its re-timed
 /// records. Fails as Load does; a line that does not parse fails with its message and its line (TError::Line).
 TSubtitleCues ReadSubtitleCues(const std::string& fileName, TFormat format);
+
+/// The cues of a list that Load made of a file, one record a line: what ReadSubtitleCues gives for that file, read
+/// from the list, so that the window matches the file it shows, whatever became of the file on disk since.
+TSubtitleCues CuesOfList(const TSubList& subs, TFormat format);
 
 /// The rate a MicroDVD frame-rate header names, read as the batch tool reads --fps: "{1}{1}25" -> 25,
 /// "{1}{1}29,97" -> 30000/1001, "{1}{1}23.98" -> 23.98; none for a line that is no such header or names 0.

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Format.h"
 #include "files/FileIdentity.h"
@@ -29,6 +30,9 @@ struct TRetimeChoice {
     /// The change of frame rate that filled the points ("Change frame rate..."), while they are as it left them: a
     /// MicroDVD frame-rate header then names the new rate, as the batch tool's --fps writes it.
     std::optional<TRateChange> RateChange;
+    /// The re-timed records whose subtitles the result leaves out (strays of a sync, such as an advertisement), in the
+    /// order they were left out; a new Load or sync takes them back.
+    std::vector<int> Dropped;
 
     bool operator==(const TRetimeChoice&) const = default;
     /// Whether the points re-time the file, not the two boxes.

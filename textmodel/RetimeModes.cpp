@@ -76,15 +76,20 @@ TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift)
     return TypedPoint(subs, format, {0, static_cast<std::int32_t>(shift)}, {});
 }
 
+TRateFraction ReadTypedRate(std::string_view text)
+{
+    const std::string_view trimmed = Trimmed(text);
+    const std::optional<TRateFraction> read = ReadFrameRate(trimmed);
+    if (!read)
+        throw TError("'" + std::string(trimmed) + "' is not a frame rate such as 23.976, 25 or 24000/1001");
+    return *read;
+}
+
 TRateChange ReadRateChange(std::string_view from, std::string_view to)
 {
     TRateChange choice;
-    for (const auto& [text, rate] : {std::pair{Trimmed(from), &choice.From}, std::pair{Trimmed(to), &choice.To}}) {
-        const std::optional<TRateFraction> read = ReadFrameRate(text);
-        if (!read)
-            throw TError("'" + std::string(text) + "' is not a frame rate such as 23.976, 25 or 24000/1001");
-        *rate = *read;
-    }
+    choice.From = ReadTypedRate(from);
+    choice.To = ReadTypedRate(to);
     const std::optional<TFraction> factor = RateChangeFactor(choice.From, choice.To);
     if (!factor)
         throw TError("The change from " + std::string(Trimmed(from)) + " to " + std::string(Trimmed(to)) +

@@ -22,6 +22,10 @@ std::int64_t ReadShift(TFormat format, std::string_view text);
 /// 32 bits fails, and so does one that no point can be typed for.
 TPointEntry ShiftPoint(const TSubList& subs, TFormat format, std::int64_t shift);
 
+/// A rate as typed or picked (ReadFrameRate, blanks around it ignored): " 23.976" -> 24000/1001. One that cannot be
+/// read fails with "'25 fps' is not a frame rate such as 23.976, 25 or 24000/1001".
+TRateFraction ReadTypedRate(std::string_view text);
+
 /// The two rates as typed or picked (ReadFrameRate, blanks around them ignored): ("25", "23.976") -> 25/1, 24000/1001,
 /// factor 1001/960. A rate that cannot be read fails with "'25 fps' is not a frame rate such as 23.976, 25 or
 /// 24000/1001", FROM first; a factor whose terms do not fit in 32 bits with "The change from 2147483647 to 2/3 fps

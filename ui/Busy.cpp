@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "ui/UserDialogs.h"
@@ -128,28 +130,61 @@ void TBusy::Step(const std::string& stage, std::int64_t done, std::int64_t total
     FPainted.restart();
 }
 
-void TBusy::Aside(const std::string& stage, std::int64_t total,
-                  const std::function<void(std::atomic<std::int64_t>& done)>& work)
+void TBusy::RunAside(const std::function<void()>& work, const std::function<void()>& tick)
 {
-    std::atomic<std::int64_t> done{0};
     std::exception_ptr failure;
     QEventLoop loop;
-    Report(stage, 0, total);
     std::thread worker([&] {
         try {
-            work(done);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { Report(stage, done.load(), total); });
-    tick.start(PaintInterval);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, tick);
+    timer.start(PaintInterval);
     loop.exec();
     worker.join();
     FPainted.restart();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TBusy::Aside(const std::string& stage, std::int64_t total,
+                  const std::function<void(std::atomic<std::int64_t>& done)>& work)
+{
+    std::atomic<std::int64_t> done{0};
+    Report(stage, 0, total);
+    RunAside([&] { work(done); }, [&] { Report(stage, done.load(), total); });
     Report(stage, total, total);
+}
+
+void TBusy::AsideInStages(const std::string& stage, const std::function<void(const TStageReport& report)>& work)
+{
+    // What work said last, read by the window's thread at each tick.
+    std::mutex lock;
+    std::string now = stage;
+    std::int64_t done = 0;
+    constexpr std::int64_t total = 1000;
+    const auto tell = [&] {
+        std::unique_lock<std::mutex> held(lock);
+        const std::string stageNow = now;
+        const std::int64_t doneNow = done;
+        held.unlock();
+        Report(stageNow, doneNow, total);
+    };
+    Report(stage, 0, total);
+    RunAside(
+        [&] {
+            work([&](std::string_view stageNow, double share) {
+                const std::lock_guard<std::mutex> held(lock);
+                now.assign(stageNow);
+                done = static_cast<std::int64_t>(std::clamp(share, 0.0, 1.0) * total);
+            });
+        },
+        tell);
+    // The worker has ended: what it said last needs no lock.
+    Report(now, total, total);
 }

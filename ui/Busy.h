@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 class TUserDialogs;
@@ -25,6 +26,10 @@ public:
     /// thrown here. work counts what it has done in done, out of total (0: the share is not known).
     void Aside(const std::string& stage, std::int64_t total,
                const std::function<void(std::atomic<std::int64_t>& done)>& work);
+    /// Told by work aside of its stage and the share of it done, from 0 to 1, on work's own thread.
+    using TStageReport = std::function<void(std::string_view stage, double share)>;
+    /// Runs work aside as Aside does, starting at stage; work tells each stage it moves on to and its share.
+    void AsideInStages(const std::string& stage, const std::function<void(const TStageReport& report)>& work);
     /// Tells how far work on this thread has got; now and then lets the window paint.
     void Step(const std::string& stage, std::int64_t done, std::int64_t total);
 
@@ -32,6 +37,9 @@ public:
     static bool Working() noexcept;
 
 private:
+    /// Runs work on a thread of its own while the window paints, tick called now and then on the window's thread; a
+    /// failure of work is thrown here.
+    void RunAside(const std::function<void()>& work, const std::function<void()>& tick);
     /// Shows or updates the progress dialog once the delay is over.
     void Report(const std::string& stage, std::int64_t done, std::int64_t total);
 

@@ -31,13 +31,13 @@ std::string TFileDialog::StartFolder() const
 bool TFileDialog::Execute(QWidget* owner)
 {
     QFileDialog dialog(owner);
-    const bool open = FKind == TFileDialogKind::Open;
+    const bool open = FKind != TFileDialogKind::Save;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // Any name may be chosen, existing or not; Save asks its own question about replacing.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(QString());
-    const QStringList filters = QtNameFilters(Filter);
+    const QStringList filters = QtNameFilters(FKind == TFileDialogKind::Reference ? ReferenceFilter : Filter);
     dialog.setNameFilters(filters);
     if (FFilterIndex >= 1 && FFilterIndex <= filters.size())
         dialog.selectNameFilter(filters[FFilterIndex - 1]);

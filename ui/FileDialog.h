@@ -9,15 +9,22 @@
 
 class QWidget;
 
-/// Which of the two system dialogs this is.
-enum class TFileDialogKind { Open, Save };
+/// Which of the system dialogs this is: Load's, Save's, or the one that opens a film or a subtitle to sync to.
+enum class TFileDialogKind { Open, Save, Reference };
 
-/// A file dialog whose filter lists both formats together, then each, then all files. It adds no extension, checks
-/// no existence and asks nothing about replacing a file; confirming stores the chosen full name and filter entry.
+/// A file dialog whose filter lists both formats together, then each, then all files (a reference's: films and
+/// subtitles, then films, then subtitles, then all files). It adds no extension, checks no existence and asks nothing
+/// about replacing a file; confirming stores the chosen full name and filter entry.
 class TFileDialog {
 public:
     static constexpr std::string_view Filter =
         "Subtitles|*.sub *.srt|Sub files|*.sub|Srt files|*.srt|All files|*";
+    static constexpr std::string_view ReferenceFilter =
+        "Films and subtitles|*.mkv *.mp4 *.m4v *.avi *.mov *.webm *.mpg *.mpeg *.ts *.m2ts *.wmv *.flv *.ogv *.wav "
+        "*.mka *.mp3 *.flac *.m4a *.aac *.ac3 *.ogg *.opus *.srt *.sub|"
+        "Films and sound|*.mkv *.mp4 *.m4v *.avi *.mov *.webm *.mpg *.mpeg *.ts *.m2ts *.wmv *.flv *.ogv *.wav "
+        "*.mka *.mp3 *.flac *.m4a *.aac *.ac3 *.ogg *.opus|"
+        "Subtitles|*.srt *.sub|All files|*";
 
     explicit TFileDialog(TFileDialogKind kind) : FKind(kind) {}
 

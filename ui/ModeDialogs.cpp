@@ -40,15 +40,23 @@ struct TSmallDialog {
     }
 };
 
-/// A drop-down of the standard frame rates that takes any typed rate, starting from text.
-QComboBox* RateBox(QWidget* parent, const std::string& text)
+/// A drop-down of the standard frame rates that takes any typed rate, starting from text. Enter in it presses OK, as
+/// in any box of a dialog, while OK is enabled.
+QComboBox* RateBox(QWidget* parent, const std::string& text, QDialogButtonBox* buttons)
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     for (const TFrameRate& rate : StandardFrameRates())
         box->addItem(QString::fromLatin1(rate.Text));
+    // No completion: Enter would take the selected text for a completion and put the first rate of the list in its
+    // place, and the drop-down keeps Enter from the dialog's OK.
+    box->setCompleter(nullptr);
     box->setCurrentText(QString::fromStdString(text));
+    QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, buttons, [buttons] {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok); ok->isEnabled())
+            ok->click();
+    });
     return box;
 }
 
@@ -75,8 +83,8 @@ std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& titl
 {
     TSmallDialog change(owner, QStringLiteral("Change frame rate"), title);
     auto* form = new QFormLayout;
-    QComboBox* from = RateBox(&change.Dialog, rates.From);
-    QComboBox* to = RateBox(&change.Dialog, rates.To);
+    QComboBox* from = RateBox(&change.Dialog, rates.From, change.Buttons);
+    QComboBox* to = RateBox(&change.Dialog, rates.To, change.Buttons);
     form->addRow(QStringLiteral("The file was timed for:"), from);
     form->addRow(QStringLiteral("The video runs at:"), to);
     change.Layout->addLayout(form);
@@ -107,4 +115,33 @@ std::optional<TRateTexts> RunFrameRateDialog(QWidget* owner, const QString& titl
     if (!change.Run())
         return std::nullopt;
     return TRateTexts{from->currentText().toUtf8().toStdString(), to->currentText().toUtf8().toStdString()};
+}
+
+std::optional<std::string> RunRateDialog(QWidget* owner, const QString& title, const std::string& question,
+                                         const std::string& text)
+{
+    TSmallDialog ask(owner, QStringLiteral("Frame rate"), title);
+    auto* said = new QLabel(QString::fromUtf8(question), &ask.Dialog);
+    said->setWordWrap(true);
+    said->setTextFormat(Qt::PlainText);
+    QComboBox* rate = RateBox(&ask.Dialog, text, ask.Buttons);
+    said->setBuddy(rate);
+    ask.Layout->addWidget(said);
+    ask.Layout->addWidget(rate);
+    const auto check = [=, &ask] {
+        bool ok = true;
+        try {
+            ReadTypedRate(rate->currentText().toUtf8().toStdString());
+        } catch (const TError&) {
+            ok = false;
+        }
+        ask.Buttons->button(QDialogButtonBox::Ok)->setEnabled(ok);
+    };
+    QObject::connect(rate, &QComboBox::currentTextChanged, &ask.Dialog, check);
+    check();
+    rate->setFocus(Qt::OtherFocusReason);
+    rate->lineEdit()->selectAll();
+    if (!ask.Run())
+        return std::nullopt;
+    return rate->currentText().toUtf8().toStdString();
 }

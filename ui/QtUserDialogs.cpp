@@ -106,6 +106,11 @@ std::optional<TRateTexts> TQtUserDialogs::AskFrameRates(const TRateTexts& rates)
     return RunFrameRateDialog(FOwner, QString::fromLatin1(Title), rates);
 }
 
+std::optional<std::string> TQtUserDialogs::AskFrameRate(const std::string& question, const std::string& text)
+{
+    return RunRateDialog(FOwner, QString::fromLatin1(Title), question, text);
+}
+
 void TQtUserDialogs::ShowProgress(const std::string& stage, int percent)
 {
     if (!FProgress) {

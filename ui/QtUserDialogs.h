@@ -29,6 +29,7 @@ public:
     TSaveAnswer AskToSave(const std::string& question, bool canSave) override;
     std::optional<std::string> AskShift(const std::string& form, const std::string& text) override;
     std::optional<TRateTexts> AskFrameRates(const TRateTexts& rates) override;
+    std::optional<std::string> AskFrameRate(const std::string& question, const std::string& text) override;
     void ShowProgress(const std::string& stage, int percent) override;
     void CloseProgress() override;
     /// About half a second: quicker work shows only the busy cursor.

@@ -49,15 +49,19 @@
 #include "files/Loading.h"
 #include "files/PieceConversion.h"
 #include "process/Workers.h"
+#include "sync/SubtitleCues.h"
 #include "textmodel/CodePage.h"
 #include "textmodel/CodePageDetection.h"
+#include "textmodel/LeftOut.h"
 #include "textmodel/PaneEncoding.h"
 #include "textmodel/RetimeModes.h"
 #include "textmodel/SyncPointList.h"
+#include "textmodel/SyncStrip.h"
 #include "ui/Busy.h"
 #include "ui/Button.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorText.h"
+#include "ui/SyncStripView.h"
 #include "ui/UserDialogs.h"
 
 namespace {
@@ -169,6 +173,13 @@ QLabel* WrappingLabel(QWidget* parent, const QString& text = {})
     return label;
 }
 
+/// The question before points found or worked out replace those in the list.
+std::string ReplaceQuestion(std::size_t points)
+{
+    return points == 1 ? std::string("Replace the sync point in the list?")
+                       : "Replace the " + std::to_string(points) + " sync points in the list?";
+}
+
 /// A button beside another that drops its menu down; the arrow alone says that a list drops down.
 void ArrowMenu(QToolButton* button, QMenu* menu, const QString& tip, const QString& name)
 {
@@ -198,6 +209,7 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
       edtLast(new QLineEdit(this)),
       lblPoints(WrappingLabel(this, QStringLiteral("Sync points: type each new value"))),
       lstPoints(this),
+      btnSync(new TButton(QStringLiteral("Sync to video or subtitle…"), this)),
       btnConvert(new TButton(QStringLiteral("2. Convert"), this)),
       btnModes(new QToolButton(this)),
       mnuModes(new QMenu(btnModes)),
@@ -210,6 +222,10 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
       btnStrayLast(new QPushButton(QStringLiteral("Use the previous subtitle as last"), barStray)),
       splMain(new QSplitter(Qt::Vertical, GroupBox2)),
       splPanes(new QSplitter(Qt::Horizontal, GroupBox2)),
+      pnlSync(new QWidget(GroupBox2)),
+      scrSync(new QScrollArea(pnlSync)),
+      lblSync(new QLabel(scrSync)),
+      strSync(new TSyncStripView(pnlSync)),
       Memo2(this, false),
       Label4(new QLabel(QStringLiteral("Converted"), this)),
       Memo1(this, true),
@@ -228,12 +244,14 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     const std::pair<QObject*, const char*> names[] = {
         {GroupBox1, "GroupBox1"}, {btnLoad, "btnLoad"}, {btnRecent, "btnRecent"}, {Label1, "Label1"},
         {edtFirst, "edtFirst"}, {Label2, "Label2"}, {edtLast, "edtLast"}, {lblPoints, "lblPoints"},
-        {lstPoints.View(), "lstPoints"}, {btnConvert, "btnConvert"}, {btnModes, "btnModes"},
+        {lstPoints.View(), "lstPoints"}, {btnSync, "btnSync"}, {btnConvert, "btnConvert"}, {btnModes, "btnModes"},
         {btnSave, "btnSave"}, {btnSaveAs, "btnSaveAs"}, {GroupBox2, "GroupBox2"}, {barStray, "barStray"},
         {lblStray, "lblStray"}, {btnStrayFirst, "btnStrayFirst"}, {btnStrayLast, "btnStrayLast"},
         {Memo2.View(), "Memo2"}, {Label4, "Label4"}, {Memo1.View(), "Memo1"}, {Label3, "Label3"},
         {lblHelp, "lblHelp"}, {lblEncoding, "lblEncoding"}, {cmbEncoding, "cmbEncoding"},
-        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}};
+        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}, {pnlSync, "pnlSync"}, {scrSync, "scrSync"},
+        {lblSync, "lblSync"},
+        {strSync, "strSync"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
     ShowTitle();
@@ -243,6 +261,9 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     LayOutControls();
 
     btnConvert->setEnabled(false);
+    btnSync->setEnabled(false);
+    btnSync->setToolTip(QStringLiteral("Find the sync points by the film's sound or by a correctly timed subtitle "
+                                       "(Ctrl+T)"));
     btnSave->setEnabled(false);
     btnSaveAs->setEnabled(false);
     // Nothing is loaded yet: the boxes show the form of a value in grey.
@@ -274,7 +295,8 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     setTabOrder(btnRecent, edtFirst);
     setTabOrder(edtFirst, edtLast);
     setTabOrder(edtLast, lstPoints.View());
-    setTabOrder(lstPoints.View(), btnConvert);
+    setTabOrder(lstPoints.View(), btnSync);
+    setTabOrder(btnSync, btnConvert);
     setTabOrder(btnConvert, btnModes);
     setTabOrder(btnModes, btnSave);
     setTabOrder(btnSave, btnSaveAs);
@@ -287,6 +309,27 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
 
     connect(btnLoad, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnLoadClick); });
     connect(btnConvert, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnConvertClick); });
+    connect(btnSync, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSyncClick); });
+    // The sync's readout: a stray left out of the result or put back, a line shown, by a click on its link.
+    connect(lblSync, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (TBusy::Working())
+            return;
+        const qsizetype colon = link.indexOf(':');
+        const QString kind = link.left(colon);
+        const TReadoutAction action = kind == QStringLiteral("drop")   ? TReadoutAction::Drop
+                                      : kind == QStringLiteral("keep") ? TReadoutAction::Keep
+                                      : kind == QStringLiteral("show") ? TReadoutAction::Show
+                                                                       : TReadoutAction::None;
+        SyncReadoutAction(action, link.mid(colon + 1).toInt());
+    });
+    // The strip follows the caret in the Original pane, and a click on a cue puts the caret on its line.
+    connect(Memo1.View(), &QPlainTextEdit::cursorPositionChanged, this, [this] { FollowCaret(); });
+    strSync->OnCueClicked([this](int record) {
+        if (TBusy::Working())
+            return;
+        Memo1.SelectLine(record);
+        FollowCaret();
+    });
     connect(btnSave, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveClick); });
     connect(btnSaveAs, &QPushButton::clicked, this, [this] { RunHandler(&TfrmMain::btnSaveAsClick); });
     connect(cmbEncoding, &QComboBox::currentIndexChanged, this, [this] { RunHandler(&TfrmMain::cmbEncodingChange); });
@@ -358,6 +401,9 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
             &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this), &QShortcut::activated, btnSaveAs,
             &QPushButton::click);
+    // Ctrl+T for timing: no editing key of the panes or boxes (Ctrl+Y is redo).
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this), &QShortcut::activated, btnSync,
+            &QPushButton::click);
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this,
             &QWidget::close);
 #if QT_CONFIG(sessionmanager)
@@ -424,6 +470,8 @@ void TfrmMain::LayOutControls()
     items->addWidget(lblPoints);
     items->addWidget(lstPoints.View());
     items->addSpacing(Scaled(8));
+    items->addWidget(btnSync);
+    items->addSpacing(Scaled(4));
     auto* convertRow = new QHBoxLayout;
     convertRow->setSpacing(Scaled(2));
     convertRow->addWidget(btnConvert, 1);
@@ -447,7 +495,8 @@ void TfrmMain::LayOutControls()
     items->addStretch(1);
     for (QWidget* control : {static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnRecent),
                              static_cast<QWidget*>(edtFirst), static_cast<QWidget*>(edtLast),
-                             static_cast<QWidget*>(btnConvert), static_cast<QWidget*>(btnModes),
+                             static_cast<QWidget*>(btnSync), static_cast<QWidget*>(btnConvert),
+                             static_cast<QWidget*>(btnModes),
                              static_cast<QWidget*>(btnSave),
                              static_cast<QWidget*>(btnSaveAs), static_cast<QWidget*>(cmbEncoding)})
         control->setMinimumHeight(Scaled(control == edtFirst || control == edtLast || control == cmbEncoding ? 21 : 25));
@@ -479,7 +528,28 @@ void TfrmMain::LayOutControls()
     splPanes->addWidget(paneColumn(Label4, Memo2));
     splPanes->setChildrenCollapsible(false);
     splPanes->setSizes({1, 1});
-    // The panes' row can share the height with more below it.
+    // Below the panes, once a sync has been found: its readout, and the strip of the speech and the cues.
+    auto* sync = new QVBoxLayout(pnlSync);
+    sync->setContentsMargins(0, Scaled(2), 0, 0);
+    sync->setSpacing(Scaled(2));
+    lblSync->setWordWrap(true);
+    lblSync->setTextFormat(Qt::RichText);
+    lblSync->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                     Qt::LinksAccessibleByKeyboard);
+    // A readout of many lines (a stray for each sound cue of a file for the hard of hearing) scrolls; the strip keeps
+    // its height.
+    scrSync->setWidget(lblSync);
+    scrSync->setWidgetResizable(true);
+    scrSync->setFrameShape(QFrame::NoFrame);
+    scrSync->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrSync->setFocusPolicy(Qt::NoFocus);
+    sync->addWidget(scrSync, 1);
+    sync->addWidget(strSync);
+    splMain->addWidget(pnlSync);
+    pnlSync->hide();
+    splMain->setStretchFactor(0, 1);
+    splMain->setStretchFactor(1, 0);
+    // The panes' row shares the height with the sync below it.
     splMain->setChildrenCollapsible(false);
 
     // The bar that tells of a stray cue, above the panes.
@@ -711,6 +781,7 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     TBusy busy(*this, FDialogs);
     // Convert and Save wait for a Load that succeeds, and Save for the Convert after it.
     FLoaded.reset();
+    FSync.reset();
     FRetimeReadout.clear();
     Memo1.Clear();
     Memo2.Clear();
@@ -744,6 +815,7 @@ void TfrmMain::LoadChosenFile(const TFileDialog& before)
     RememberFile(fileName);
     ShowPoints();
     ShowLoadedFile();
+    ShowSync();
 }
 
 void TfrmMain::ReadChosenFile(const std::string& fileName, TFormat format, TLoadState& loaded, TBusy& busy)
@@ -1108,7 +1180,8 @@ void TfrmMain::ShowPoints()
         setTabOrder(before, lstPoints.NewBox(row));
         before = lstPoints.NewBox(row);
     }
-    setTabOrder(before, btnConvert);
+    setTabOrder(before, btnSync);
+    setTabOrder(btnSync, btnConvert);
     FitColumnWidth();
 }
 
@@ -1144,6 +1217,7 @@ void TfrmMain::ShowLoadedFile()
 {
     btnConvert->setEnabled(FLoaded.has_value());
     btnModes->setEnabled(FLoaded.has_value());
+    btnSync->setEnabled(FLoaded.has_value());
     const bool result = FLoaded && FLoaded->ResultChoice;
     btnSave->setEnabled(result);
     btnSaveAs->setEnabled(result);
@@ -1151,6 +1225,7 @@ void TfrmMain::ShowLoadedFile()
     ShowPointEnds();
     ShowAnchors();
     ShowStrayCues();
+    ShowStripAfter();
     // The readouts may have grown by a line.
     FitColumn();
 }
@@ -1196,10 +1271,14 @@ void TfrmMain::ShowAnchors()
     Memo1.MarkLines(std::move(marked));
     // The readout of the last Convert holds only for the anchors or points it was made with.
     QString readout = FRetimeReadout;
-    if (FLoaded && FLoaded->ResultIsStale())
-        readout = FLoaded->Choice.ByPoints() || FLoaded->ResultChoice->ByPoints()
+    if (FLoaded && FLoaded->ResultIsStale()) {
+        TRetimeChoice made = *FLoaded->ResultChoice;
+        made.Dropped = FLoaded->Choice.Dropped;
+        readout = made == FLoaded->Choice ? QStringLiteral("The subtitles left out changed: Convert again")
+                  : FLoaded->Choice.ByPoints() || FLoaded->ResultChoice->ByPoints()
                       ? QStringLiteral("The sync points changed: Convert again")
                       : QStringLiteral("The anchors changed: Convert again");
+    }
     lblRetime->setText(readout);
 }
 
@@ -1277,15 +1356,20 @@ void TfrmMain::Convert(bool typedWorkAsked)
     }
     if (!typedWorkAsked && !MayDropTypedWork())
         return;
+    // Subtitles left out of the result are converted from a list without their lines.
+    std::optional<TSubList> without;
+    if (!chosen.Dropped.empty())
+        without.emplace(ListWithout(*FSubs, format, chosen.Dropped));
+    const TSubList& list = without ? *without : *FSubs;
     TResultWarnings warnings(format);
-    const TRangeFound found = FindReferenceRange(*FSubs, format);
+    const TRangeFound found = FindReferenceRange(list, format);
     // The pane is emptied first: a Convert that fails leaves no result to save.
     FLoaded->ResultChoice.reset();
     FRetimeReadout.clear();
     try {
         TBusy busy(*this, FDialogs);
         Memo2.Clear();
-        const std::int64_t records = FSubs->Count();
+        const std::int64_t records = list.Count();
         const TPaneStep showing = [&](std::int64_t done, std::int64_t total) {
             busy.Step("Showing the result", done, total);
         };
@@ -1308,7 +1392,7 @@ void TfrmMain::Convert(bool typedWorkAsked)
                             // the old one, as the batch tool's --fps does.
                             setup.FrameRates = chosen.RateChange;
                             TWorkers workers(WorkerLimit(UsableCpuCount()));
-                            warnings = ConvertList(*FSubs, setup, values, workers, pane).Warnings;
+                            warnings = ConvertList(list, setup, values, workers, pane).Warnings;
                         });
                     });
                 });
@@ -1403,16 +1487,258 @@ void TfrmMain::ChangeFrameRateClick()
 void TfrmMain::FillPointsAndConvert(TPointList points, std::optional<TRateChange> rateChange)
 {
     const TPointList& now = FLoaded->Choice.Points;
-    if (!now.empty() && now != points &&
-        !FDialogs.Confirm(now.size() == 1 ? std::string("Replace the sync point in the list?")
-                                          : QStringLiteral("Replace the %1 sync points in the list?")
-                                                .arg(now.size())
-                                                .toStdString()))
+    if (!now.empty() && now != points && !FDialogs.Confirm(ReplaceQuestion(now.size())))
         return;
     if (!MayDropTypedWork())
         return;
     ReplaceSyncPoints(std::move(points), rateChange);
     Convert(true);
+}
+
+void TfrmMain::btnSyncClick()
+{
+    if (!FLoaded)
+        return;
+    // The dialog opens beside the loaded file until a reference has been chosen.
+    if (SyncDialog1.FileName().empty())
+        SyncDialog1.SetInitialDir(FolderOf(FLoaded->FileName));
+    if (!FDialogs.Execute(SyncDialog1))
+        return;
+    const std::string ref = SyncDialog1.FileName();
+    const std::string refName = NameOf(ref);
+    // Points in the list give way only when the user agrees, before the search, so that nothing changes otherwise.
+    if (const TPointList& now = FLoaded->Choice.Points; !now.empty() && !FDialogs.Confirm(ReplaceQuestion(now.size())))
+        return;
+    const TFormat format = FLoaded->Format;
+    const std::string input = FLoaded->FileName;
+    // The cues of the file as the window shows it; the search is the batch tool's, with its options' defaults.
+    const TSubtitleCues cues = CuesOfList(*FSubs, format);
+    if (cues.Cues.empty())
+        throw TError(NoSubtitleToSync(input));
+    TAutoSyncOptions options;
+    // A rate asked for, read as a typed one: none when the user cancels or types what is no rate.
+    const auto askRate = [&](const std::string& file) -> std::optional<double> {
+        const std::optional<std::string> typed = FDialogs.AskFrameRate(
+            Capitalized("the frame rate of " + file + " is not known: it has no frame-rate header") +
+                ". At what rate do its frames run?",
+            FFrameRateText);
+        if (!typed)
+            return std::nullopt;
+        FFrameRateText = *typed;
+        try {
+            const TRateFraction rate = ReadTypedRate(*typed);
+            return double(rate.Num) / double(rate.Den);
+        } catch (const TError& rejected) {
+            FDialogs.ShowMessage(ShortenQuoted(rejected.what()));
+            return std::nullopt;
+        }
+    };
+    // The reference's failures are told as the batch tool tells them; a line that does not read as Load names one.
+    const auto readingRef = [&](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const TError& failure) {
+            const TError shown = ReferenceFailure(failure, ref);
+            if (!shown.Line())
+                throw shown;
+            FDialogs.ShowError(ErrorBoxText(shown.what(), LoadFailureAddition(shown, ref)));
+            return false;
+        }
+        return true;
+    };
+    // A MicroDVD reference states its rate in its frame-rate header, or the user does.
+    if (FormatOfExt(ExtractFileExt(ref)) == TFormat::MicroDvd) {
+        std::optional<double> header;
+        const bool read = readingRef([&] {
+            TBusy busy(*this, FDialogs);
+            busy.Aside("Reading " + refName, 0, [&](std::atomic<std::int64_t>&) {
+                header = ReadSubtitleCues(ref, TFormat::MicroDvd).HeaderRate;
+            });
+        });
+        if (!read)
+            return;
+        if (!header) {
+            options.RefFps = askRate(refName);
+            if (!options.RefFps)
+                return;
+        }
+    }
+    TSyncReference reference;
+    const bool read = readingRef([&] {
+        TBusy busy(*this, FDialogs);
+        busy.AsideInStages("Reading " + refName, [&](const TBusy::TStageReport& report) {
+            TAutoSyncOptions reading = options;
+            reading.Match.Progress = report;
+            reference = ReadSyncReference(ref, reading);
+        });
+    });
+    if (!read)
+        return;
+    // A MicroDVD file is placed in time at its header's rate, else at the reference's, else at the one the user gives.
+    TRateSource source = TRateSource::Header;
+    if (format == TFormat::MicroDvd && !cues.HeaderRate) {
+        source = TRateSource::Reference;
+        if (!reference.FrameRate) {
+            options.InputFps = askRate(FLoaded->Name());
+            if (!options.InputFps)
+                return;
+            source = TRateSource::Given;
+        }
+    }
+    TAutoSync found;
+    std::vector<TSyncPoint> points;
+    {
+        TBusy busy(*this, FDialogs);
+        busy.AsideInStages("Matching", [&](const TBusy::TStageReport& report) {
+            TAutoSyncOptions matching = options;
+            matching.Match.Progress = report;
+            found = AutoSync(input, cues, reference, matching);
+            points = ReliablePoints(found, input, ref);
+        });
+    }
+    // The list holds the points for the user to check; the strip shows them against the reference.
+    const std::string shownRef = ShownName(refName).toUtf8().toStdString();
+    const std::vector<std::string> notes = SyncPointNotes(found, shownRef);
+    TPointList rows;
+    for (std::size_t j = 0; j < points.size(); ++j)
+        rows.push_back(PointOfValue(*FSubs, format, points[j], j < notes.size() ? notes[j] : std::string()));
+    TSyncStrip& strip = strSync->Strip();
+    strip.SetReference(std::move(reference.Track.Weights));
+    strip.SetCues(TStripTrack::Before, StripCues(*FSubs, format, found.InputFps));
+    strip.View(0, StripStartSpanMs);
+    strSync->SetReferenceCaption(reference.IsFilm ? QStringLiteral("Speech") : QStringLiteral("Reference"));
+    FSync = TWindowSync{ref, std::move(found), source, points};
+    FLoaded->Choice.Dropped.clear();
+    ReplaceSyncPoints(std::move(rows));
+    ShowSync();
+    lstPoints.EditNew(0);
+}
+
+void TfrmMain::SyncReadoutAction(TReadoutAction action, int record)
+{
+    if (!FLoaded || !FSync || record < 0 || record >= FSubs->Count() ||
+        !IsRetimed(FSubs->Items(record), FSubs->IsKept(record), FLoaded->Format))
+        return;
+    std::vector<int>& dropped = FLoaded->Choice.Dropped;
+    switch (action) {
+    case TReadoutAction::Drop:
+        if (std::find(dropped.begin(), dropped.end(), record) == dropped.end())
+            dropped.push_back(record);
+        break;
+    case TReadoutAction::Keep:
+        std::erase(dropped, record);
+        break;
+    case TReadoutAction::Show:
+        Memo1.SelectLine(record);
+        Memo1.View()->setFocus(Qt::OtherFocusReason);
+        return;
+    case TReadoutAction::None:
+        return;
+    }
+    ShowLoadedFile();
+    ShowSync();
+}
+
+void TfrmMain::ShowSync()
+{
+    const bool shown = FSync && FLoaded;
+    if (!shown) {
+        pnlSync->hide();
+        lblSync->clear();
+        strSync->Strip() = TSyncStrip();
+        return;
+    }
+    const std::vector<TReadoutLine> lines =
+        SyncReadout(FSync->Found, ShownName(NameOf(FSync->Ref)).toUtf8().toStdString(), FSync->RateSource,
+                    FSync->Points, FLoaded->Choice.Dropped);
+    QString text;
+    for (const TReadoutLine& line : lines) {
+        if (!text.isEmpty())
+            text += QStringLiteral("<br>");
+        text += QString::fromUtf8(line.Text).toHtmlEscaped();
+        const auto link = [&](const char* kind, const char* caption) {
+            text += QStringLiteral(" <a href=\"%1:%2\">%3</a>").arg(QLatin1String(kind)).arg(line.Record).arg(QLatin1String(caption));
+        };
+        switch (line.Action) {
+        case TReadoutAction::Drop:
+            link("drop", "Drop");
+            break;
+        case TReadoutAction::Keep:
+            link("keep", "Put back");
+            break;
+        case TReadoutAction::Show:
+            link("show", "Show");
+            break;
+        case TReadoutAction::None:
+            break;
+        }
+    }
+    lblSync->setText(text);
+    if (pnlSync->isHidden()) {
+        pnlSync->show();
+        // The strip takes its own height and the readout what it needs, up to half the height with the strip (a longer
+        // readout scrolls, and the split moves); the panes keep the rest.
+        const QLayout& layout = *pnlSync->layout();
+        const QMargins margins = layout.contentsMargins();
+        const int total = splMain->height() - splMain->handleWidth();
+        const int strip = margins.top() + margins.bottom() + layout.spacing() + strSync->sizeHint().height();
+        const int needed = lblSync->heightForWidth(splMain->width() - margins.left() - margins.right());
+        const int readout = std::min(needed, std::max(3 * fontMetrics().lineSpacing(), total / 2 - strip));
+        const int below = strip + readout;
+        splMain->setSizes({std::max(1, total - below), below});
+    }
+    ShowStripAfter();
+    FollowCaret();
+}
+
+void TfrmMain::ShowStripAfter()
+{
+    if (!FSync || !FLoaded)
+        return;
+    const TFormat format = FLoaded->Format;
+    const double fps = FSync->Found.InputFps;
+    const double msPerUnit = format == TFormat::MicroDvd ? 1000 / fps : 1;
+    std::vector<TStripCue> after;
+    std::vector<std::pair<double, double>> marks;
+    if (FLoaded->Choice.ByPoints()) {
+        // While the list does not read as Convert reads it, the track after shows nothing.
+        try {
+            const std::vector<TSyncPoint> points = ReadSyncPoints(FLoaded->Choice.Points, format);
+            const TSyncRetimer rule(points);
+            after = StripCues(*FSubs, format, fps, &rule);
+            for (const TSyncPoint& point : points)
+                marks.emplace_back(point.Old * msPerUnit, point.New * msPerUnit);
+        } catch (const TError&) {
+            after.clear();
+            marks.clear();
+        }
+    }
+    // A subtitle left out of the result is not shown in it either.
+    const std::vector<int>& dropped = FLoaded->Choice.Dropped;
+    std::erase_if(after, [&](const TStripCue& cue) {
+        return std::find(dropped.begin(), dropped.end(), cue.Record) != dropped.end();
+    });
+    TSyncStrip& strip = strSync->Strip();
+    strip.SetCues(TStripTrack::After, std::move(after));
+    strip.SetPoints(std::move(marks));
+    strSync->update();
+}
+
+void TfrmMain::FollowCaret()
+{
+    if (!FSync || !FLoaded)
+        return;
+    const int record = SubtitleOfLine(*FSubs, FLoaded->Format, Memo1.View()->textCursor().blockNumber());
+    TSyncStrip& strip = strSync->Strip();
+    strip.SetCurrent(record >= 0 ? std::optional(record) : std::nullopt);
+    if (record >= 0) {
+        std::optional<TStripCue> cue = strip.CueOf(TStripTrack::After, record);
+        if (!cue)
+            cue = strip.CueOf(TStripTrack::Before, record);
+        if (cue)
+            strip.Follow(cue->Start, cue->End);
+    }
+    strSync->update();
 }
 
 void TfrmMain::btnSaveClick()
@@ -1440,11 +1766,15 @@ bool TfrmMain::SaveConverted(bool afresh)
         throw;
     }
     reading.reset();
-    if (FLoaded && FLoaded->ResultIsStale() &&
-        !FDialogs.Confirm(FLoaded->ResultChoice->ByPoints()
-                              ? "The result was made with the sync points before. Save it anyway?"
-                              : "The result was made with the anchors before. Save it anyway?"))
-        return false;
+    if (FLoaded && FLoaded->ResultIsStale()) {
+        TRetimeChoice made = *FLoaded->ResultChoice;
+        made.Dropped = FLoaded->Choice.Dropped;
+        if (!FDialogs.Confirm(made == FLoaded->Choice ? "The result was made with other subtitles left out. Save it anyway?"
+                              : FLoaded->ResultChoice->ByPoints()
+                                  ? "The result was made with the sync points before. Save it anyway?"
+                                  : "The result was made with the anchors before. Save it anyway?"))
+            return false;
+    }
     if (afresh) {
         SaveDialog1.SetInitialDir(SaveDialog1.StartFolder());
         SaveDialog1.SetFileName({});

@@ -9,8 +9,10 @@
 
 #include "core/SubList.h"
 #include "files/Loading.h"
+#include "media/AutoSync.h"
 #include "textmodel/LoadedFile.h"
 #include "textmodel/PaneEncoding.h"
+#include "textmodel/SyncReadout.h"
 #include "ui/FileDialog.h"
 #include "ui/Pane.h"
 #include "ui/PointTable.h"
@@ -29,6 +31,7 @@ class QSplitter;
 class QToolButton;
 class TBusy;
 class TButton;
+class TSyncStripView;
 class TUserDialogs;
 
 /// The one window of Kalvero. It shows the loaded file (TLoadedFile) and owns all state for the whole run; the
@@ -60,6 +63,13 @@ public:
     /// "Change frame rate...": the two sync points of a change from the rate the file was timed for to the video's
     /// fill the list, and Convert runs.
     void ChangeFrameRateClick();
+    /// "Sync to video or subtitle...": matches the loaded file's cues to a chosen film's speech or a correctly timed
+    /// subtitle's cues, by the batch tool's --sync-to search, and fills the list with the points found for the user to
+    /// check before Convert; tells what it found below the panes, beside the strip that shows the cues on the speech.
+    /// A MicroDVD reference without a frame-rate header, or a MicroDVD file whose rate nothing tells, is asked about.
+    void btnSyncClick();
+    /// A click on a line of the sync's readout: a stray left out of the result or put back, or a line shown.
+    void SyncReadoutAction(TReadoutAction action, int record);
     /// "3. Save": writes the Converted pane to a chosen file with the loaded file's extension.
     void btnSaveClick();
     /// "Save as...": Save with a dialog that starts from no name, beside the last file saved or loaded.
@@ -162,6 +172,12 @@ private:
     void ShowAnchors();
     /// The bar above the panes that tells of a stray cue at either end of the range, with its one-click way out.
     void ShowStrayCues();
+    /// The sync's readout and strip below the panes, while the loaded file has been synced; hidden otherwise.
+    void ShowSync();
+    /// The strip's track after, and its marks, from the sync points in the list as Convert would read them.
+    void ShowStripAfter();
+    /// The strip follows the Original pane's caret to its subtitle.
+    void FollowCaret();
     /// "film.srt — Kalvero", with "*" while the Converted pane holds typed work.
     void ShowTitle();
     /// Takes a drag that carries one file, not a folder: it is loaded once dropped. Any other drag is left alone.
@@ -186,6 +202,7 @@ private:
 
     TFileDialog OpenDialog1{TFileDialogKind::Open};
     TFileDialog SaveDialog1{TFileDialogKind::Save};
+    TFileDialog SyncDialog1{TFileDialogKind::Reference};
     QGroupBox* GroupBox1;
     QScrollArea* scrMenu;
     TButton* btnLoad;
@@ -197,6 +214,7 @@ private:
     QLineEdit* edtLast;
     QLabel* lblPoints;
     TPointTable lstPoints;
+    TButton* btnSync;
     TButton* btnConvert;
     QToolButton* btnModes;
     QMenu* mnuModes;
@@ -209,6 +227,10 @@ private:
     QPushButton* btnStrayLast;
     QSplitter* splMain;
     QSplitter* splPanes;
+    QWidget* pnlSync;
+    QScrollArea* scrSync;
+    QLabel* lblSync;
+    TSyncStripView* strSync;
     TPane Memo2;
     QLabel* Label4;
     TPane Memo1;
@@ -227,6 +249,16 @@ private:
     // What "Shift by..." and "Change frame rate..." were given last, which they start from the next time.
     std::string FShiftText;
     TRateTexts FRateTexts{"23.976", "25"};
+    // The rate the question about a MicroDVD file's rate was given last, which it starts from the next time.
+    std::string FFrameRateText = "25";
+    /// What the last sync of the loaded file found, while it is the one shown.
+    struct TWindowSync {
+        std::string Ref;
+        TAutoSync Found;
+        TRateSource RateSource = TRateSource::Header;
+        std::vector<TSyncPoint> Points;
+    };
+    std::optional<TWindowSync> FSync;
     // The recent files, the newest first, as bytes of the file system.
     std::vector<std::string> FRecent;
     std::unique_ptr<TSubList> FSubs;

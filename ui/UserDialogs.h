@@ -41,6 +41,9 @@ public:
     /// the standard rates or typed, starting from rates, the direction said in words; the two confirmed, or none when
     /// cancelled.
     virtual std::optional<TRateTexts> AskFrameRates(const TRateTexts& rates) = 0;
+    /// The rate of a MicroDVD file's frames where the file does not state it: question names the file and why, the
+    /// rate starts from text, picked from the standard rates or typed; the text confirmed, or none when cancelled.
+    virtual std::optional<std::string> AskFrameRate(const std::string& question, const std::string& text) = 0;
     /// Shows the progress dialog, or brings it up to date: the stage, and the share done in percent (-1: not known).
     virtual void ShowProgress(const std::string& stage, int percent) = 0;
     /// Closes the progress dialog, if it is shown.

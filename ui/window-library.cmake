@@ -11,6 +11,7 @@ add_library(kalvero_ui STATIC
   Busy.h Busy.cpp
   PointTable.h PointTable.cpp
   ModeDialogs.h ModeDialogs.cpp
+  SyncStripView.h SyncStripView.cpp
   QtUserDialogs.h QtUserDialogs.cpp
   UMain.h UMain.cpp
 )

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Error.h"
+#include "files/Loading.h"
 #include "tests/files/TempFolder.h"
 
 namespace {
@@ -43,6 +44,49 @@ TEST(SubtitleCues, MicroDvdHeaderGivesTheRate)
     EXPECT_EQ(ms[0].End, 2000);
     // An end before its start is taken as the start.
     EXPECT_EQ(ms[1].End, ms[1].Start);
+}
+
+/// A text of ASCII as UTF-16 LE with its mark.
+std::string Utf16Le(std::string_view ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii)
+        (bytes += c) += '\0';
+    return bytes;
+}
+
+TEST(SubtitleCues, AListGivesTheCuesOfItsFile)
+{
+    TTempFolder folder;
+    // Real files' line breaks, marks, headers, a header with no rate, and a file whose header is not its first line.
+    const std::pair<const char*, std::string> files[] = {
+        {"film.srt", ReadFileBytes(KALVERO_TEST_DATA "/film.srt")},
+        {"film.sub", ReadFileBytes(KALVERO_TEST_DATA "/film.sub")},
+        {"rules.srt", ReadFileBytes(KALVERO_TEST_DATA "/cli-reading-rules.srt")},
+        {"rules.sub", ReadFileBytes(KALVERO_TEST_DATA "/cli-reading-rules.sub")},
+        {"lone-cr.sub", ReadFileBytes(KALVERO_TEST_DATA "/lone-cr-breaks.sub")},
+        {"header.sub", "{1}{1}29,97\r\n{30}{60}a\r\n"},
+        {"no-rate.sub", "{1}{1}\n{30}{60}a\n"},
+        {"second.sub", "{30}{60}a\n{1}{1}25\n"},
+        {"utf16.srt", Utf16Le("1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\n00:00:03,000 --> 00:00:04,000\nb\n")},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string file = folder.Write(name, bytes);
+        const TFormat format = std::string_view(name).ends_with(".sub") ? TFormat::MicroDvd : TFormat::SubRip;
+        std::string text;
+        TSubList subs;
+        LoadSubtitles(file, format, text, subs);
+        const TSubtitleCues read = ReadSubtitleCues(file, format), listed = CuesOfList(subs, format);
+        EXPECT_EQ(listed.HeaderRate, read.HeaderRate);
+        ASSERT_EQ(listed.Cues.size(), read.Cues.size());
+        ASSERT_FALSE(read.Cues.empty());
+        for (std::size_t i = 0; i < read.Cues.size(); ++i) {
+            EXPECT_EQ(listed.Cues[i].Start, read.Cues[i].Start) << i;
+            EXPECT_EQ(listed.Cues[i].Stop, read.Cues[i].Stop) << i;
+            EXPECT_EQ(listed.Cues[i].Line, read.Cues[i].Line) << i;
+        }
+    }
 }
 
 TEST(SubtitleCues, HeaderRates)

@@ -28,20 +28,6 @@ const QString Remove = QStringLiteral("Remove sync point");
 const QString Clear = QStringLiteral("Clear points");
 const QString UseFirst = QStringLiteral("Use as first subtitle");
 
-/// The list as its rows show it: "#2 6 00:01:00,000 00:01:02,000".
-QStringList Rows(TWindowRig& rig)
-{
-    TPointTable& list = rig.Probe.lstPoints();
-    QStringList rows;
-    for (int row = 0; row < list.RowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < 3; ++column)
-            cells << list.View()->item(row, column)->text();
-        rows << (cells << list.NewBox(row)->text()).join(' ');
-    }
-    return rows;
-}
-
 /// Types a new value over the one in a row's box, as the user would.
 void TypeNew(TWindowRig& rig, int row, const QString& text)
 {
@@ -332,15 +318,15 @@ void SyncPointsTest::enterMovesOnToTheNextRow()
     QCOMPARE(QApplication::focusWidget(), p.btnConvert());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(rig.Converted(), QStringLiteral("{1000}{1250}a\r\n{1500}{1750}b\r\n{2000}{2250}c\r\n"));
-    // Tab passes the greyed boxes and visits the list, its boxes in turn, and Convert.
+    // Tab passes the greyed boxes and visits the list, its boxes in turn, the sync below them, and Convert.
     p.btnRecent()->setFocus();
     QList<QWidget*> visited;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget();
     }
     QCOMPARE(visited, QList<QWidget*>({p.lstPoints().View(), p.lstPoints().NewBox(0), p.lstPoints().NewBox(1),
-                                       p.btnConvert()}));
+                                       p.btnSync(), p.btnConvert()}));
     // Delete in the list removes its current row; in a box it deletes a character, as ever.
     QTest::keyClick(p.lstPoints().NewBox(0), Qt::Key_Home);
     QTest::keyClick(p.lstPoints().NewBox(0), Qt::Key_Delete);

@@ -12,9 +12,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTextCursor>
 #include <deque>
 #include <functional>
@@ -66,6 +69,8 @@ public:
     std::deque<std::optional<std::string>> Shifts;
     /// The rates the next "Change frame rate..." dialogs are confirmed with; nullopt cancels one.
     std::deque<std::optional<TRateTexts>> Rates;
+    /// The rates the next questions about a file's frame rate are answered with; nullopt cancels one.
+    std::deque<std::optional<std::string>> FrameRates;
 
     bool Execute(TFileDialog& dialog) override
     {
@@ -125,6 +130,15 @@ public:
         Rates.pop_front();
         return answer;
     }
+    std::optional<std::string> AskFrameRate(const std::string& question, const std::string& text) override
+    {
+        Shown << "frame rate: " + QString::fromUtf8(question) + " from '" + QString::fromUtf8(text) + "'";
+        if (FrameRates.empty())
+            return std::nullopt;
+        const std::optional<std::string> answer = FrameRates.front();
+        FrameRates.pop_front();
+        return answer;
+    }
     void ShowProgress(const std::string& stage, int percent) override
     {
         Progress << QString::fromUtf8(stage) + " " + (percent < 0 ? QStringLiteral("?") : QString::number(percent) + "%");
@@ -166,6 +180,7 @@ public:
     QPushButton* btnStrayFirst() { return F.btnStrayFirst; }
     QPushButton* btnStrayLast() { return F.btnStrayLast; }
     QSplitter* splPanes() { return F.splPanes; }
+    QSplitter* splMain() { return F.splMain; }
     const std::optional<TLoadedFile>& Loaded() { return F.FLoaded; }
     const TSubList& FSubs() { return *F.FSubs; }
     double Scale() const { return F.FScale; }
@@ -176,6 +191,11 @@ public:
     QLabel* lblPoints() { return F.lblPoints; }
     TPointTable& lstPoints() { return F.lstPoints; }
     QToolButton* btnModes() { return F.btnModes; }
+    TButton* btnSync() { return F.btnSync; }
+    QWidget* pnlSync() { return F.pnlSync; }
+    QScrollArea* scrSync() { return F.scrSync; }
+    QLabel* lblSync() { return F.lblSync; }
+    TSyncStripView* strSync() { return F.strSync; }
     std::unique_ptr<QMenu> OriginalMenu(int line) { return F.OriginalMenu(line); }
 
 private:
@@ -238,3 +258,17 @@ struct TWindowRig {
         return rows;
     }
 };
+
+/// The list as its rows show it: "#2 6 00:01:00,000 00:01:02,000".
+inline QStringList Rows(TWindowRig& rig)
+{
+    TPointTable& list = rig.Probe.lstPoints();
+    QStringList rows;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 3; ++column)
+            cells << list.View()->item(row, column)->text();
+        rows << (cells << list.NewBox(row)->text()).join(' ');
+    }
+    return rows;
+}

@@ -337,8 +337,8 @@ void WindowTest::tabVisitsControlsInDesignOrder()
     rig.Load(folder.Write("film.sub", "{10}{20}caf\xE9\n{30}{40}b\n"));
     rig.Convert("10", "30");
     p.btnLoad()->setFocus();
-    QCOMPARE(visit(11), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnConvert(), p.btnModes(),
-                                         p.btnSave(), p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(),
+    QCOMPARE(visit(12), QList<QWidget*>({p.btnRecent(), p.edtFirst(), p.edtLast(), p.btnSync(), p.btnConvert(),
+                                         p.btnModes(), p.btnSave(), p.btnSaveAs(), p.Memo2().View(), p.Memo1().View(),
                                          p.cmbEncoding(), p.btnLoad()}));
 
     // Entered by keyboard, an edit box selects its whole text.

@@ -41,3 +41,9 @@ kalvero_add_window_test(kalvero_sync_points_test ${CMAKE_CURRENT_LIST_DIR}/SyncP
 # Its modes give the bytes of the batch tool, run as the real executable.
 target_compile_definitions(kalvero_sync_points_test PRIVATE KALVERO_RETIME="$<TARGET_FILE:kalvero-retime>")
 add_dependencies(kalvero_sync_points_test kalvero-retime)
+# The automatic sync through the window, on a film made once for the test program: the points and bytes of the batch
+# tool's --sync-to, run as the real executable.
+kalvero_add_window_test(kalvero_sync_to_test ${CMAKE_CURRENT_LIST_DIR}/SyncToTest.cpp)
+target_compile_definitions(kalvero_sync_to_test PRIVATE KALVERO_RETIME="$<TARGET_FILE:kalvero-retime>")
+add_dependencies(kalvero_sync_to_test kalvero-retime)
+kalvero_add_window_test(kalvero_mode_dialogs_test ${CMAKE_CURRENT_LIST_DIR}/ModeDialogsTest.cpp)
