@@ -413,7 +413,8 @@ TEST_F(SyncTo, MissingOrWrongFilmModuleFailsOnlyAFilm)
     const std::string input = Folder.Write("film.srt", Srt(Film->Truth));
     const std::string reference = Folder.Write("reference.srt", ReferenceCues(Film->Truth));
     const std::string output = Folder.Write("out.srt", "old");
-    const std::string failure = "kalvero-retime: " + Film->Path + ": Cannot read films: the film module " + module.string();
+    const std::string failure = "kalvero-retime: " + Film->Path + ": Cannot read films: the film module " +
+                                module.string();
     const struct {
         const char* Name;
         const char* Module; // copied to the module's place; "" for none, "-" for bytes that are no library
@@ -441,8 +442,8 @@ TEST_F(SyncTo, MissingOrWrongFilmModuleFailsOnlyAFilm)
         else
             EXPECT_EQ(film.Err, row.Err);
         EXPECT_EQ(ReadBytes(output), "old");
-        for (const std::vector<std::string>& job : {std::vector<std::string>{"--sync-to", reference},
-                                                    std::vector<std::string>{"--fps", "25:23.976"}}) {
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"--sync-to", reference}, std::vector<std::string>{"--fps", "25:23.976"}}) {
             std::vector<std::string> args = job;
             args.insert(args.end(), {"--output", output, input});
             const TRun done = RunTool(Folder.Path(), args, program);
