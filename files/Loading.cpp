@@ -6,7 +6,7 @@
 #include "core/Error.h"
 #include "core/MicroDvd.h"
 #include "core/SubRip.h"
-#include "files/FileLines.h"
+#include "files/InputLines.h"
 #include "files/FormatHint.h"
 #include "files/InputText.h"
 #include "files/LineBreaks.h"
@@ -48,31 +48,20 @@ void LoadSubtitles(const std::string& fileName, TFormat format, std::string& ori
         for (const std::string_view piece : input.Pieces())
             original += piece;
     }
-    std::uint64_t number = 0;
-    for (const std::string_view piece : input.Pieces()) {
-        const std::size_t stop = ForEachFileLine(format, piece, [&](std::string_view line) {
-            ++number;
-            if (format == TFormat::SubRip)
-                AddOutputTextLine(original, line);
-            try {
-                ParseFileLine(format, line, number == 1, subs);
-            } catch (TError& rejected) {
-                rejected.SetLine(number);
-                // A SubRip line that begins with NUL shows nothing in the pane.
-                if (format == TFormat::MicroDvd)
-                    state.RejectedLine = static_cast<int>(number - 1);
-                else if (!line.empty() && line[0] != '\0')
-                    state.RejectedLine = static_cast<int>(CountLines(original)) - 1;
-                // A line that another program changed meanwhile is no fault of the file.
-                input.CheckUnchanged();
-                throw;
-            }
-        });
-        if (stop < piece.size())
-            break;
-    }
-    input.CheckUnchanged();
-    input.ThrowFault();
+    ForEachInputLine(input, format, [&](std::string_view line, std::uint64_t number) {
+        if (format == TFormat::SubRip)
+            AddOutputTextLine(original, line);
+        try {
+            ParseFileLine(format, line, number == 1, subs);
+        } catch (const TError&) {
+            // A SubRip line that begins with NUL shows nothing in the pane.
+            if (format == TFormat::MicroDvd)
+                state.RejectedLine = static_cast<int>(number - 1);
+            else if (!line.empty() && line[0] != '\0')
+                state.RejectedLine = static_cast<int>(CountLines(original)) - 1;
+            throw;
+        }
+    });
 }
 
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs)

@@ -7,7 +7,7 @@
 #include "core/FrameRate.h"
 #include "core/MicroDvd.h"
 #include "core/Retime.h"
-#include "files/FileLines.h"
+#include "files/InputLines.h"
 #include "files/InputText.h"
 #include "files/Loading.h"
 
@@ -16,27 +16,13 @@ TSubtitleCues ReadSubtitleCues(const std::string& fileName, TFormat format)
     TSubtitleCues found;
     found.Format = format;
     const TInputText input(fileName, format);
-    std::uint64_t number = 0;
-    for (const std::string_view piece : input.Pieces()) {
-        const std::size_t stop = ForEachFileLine(format, piece, [&](std::string_view line) {
-            ++number;
-            if (number == 1 && format == TFormat::MicroDvd && IsFrameRateHeader(line))
-                found.HeaderRate = HeaderFrameRate(line);
-            try {
-                const std::optional<TSub> record = FileLineRecord(format, line, number == 1);
-                if (record && IsRetimed(*record, false, format))
-                    found.Cues.push_back({record->Start, record->Stop, number});
-            } catch (TError& rejected) {
-                rejected.SetLine(number);
-                input.CheckUnchanged();
-                throw;
-            }
-        });
-        if (stop < piece.size())
-            break;
-    }
-    input.CheckUnchanged();
-    input.ThrowFault();
+    ForEachInputLine(input, format, [&](std::string_view line, std::uint64_t number) {
+        if (number == 1 && format == TFormat::MicroDvd && IsFrameRateHeader(line))
+            found.HeaderRate = HeaderFrameRate(line);
+        const std::optional<TSub> record = FileLineRecord(format, line, number == 1);
+        if (record && IsRetimed(*record, false, format))
+            found.Cues.push_back({record->Start, record->Stop, number});
+    });
     return found;
 }
 
