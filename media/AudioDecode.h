@@ -1,4 +1,5 @@
-// A film's sound as 16 kHz mono samples, read by FFmpeg's libraries in spans on several threads at once.
+// A film's sound as 16 kHz mono samples, read by the film module (FFmpeg's libraries) in spans on several threads at
+// once.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "film/FilmApi.h"
+
 /// The samples a second of the decoded sound holds.
-inline constexpr int SampleRate = 16000;
+inline constexpr int SampleRate = FilmSampleRate;
 
 /// What a file holds of sound and picture.
 struct TAudioInfo {
@@ -23,7 +26,7 @@ struct TAudioInfo {
 
 /// Opens the file and finds its first audio stream, or with audioStream >= 0 its audio stream of that number, counted
 /// from 0 among the audio streams. Fails with "Cannot open FILE: REASON" (av_strerror's text), "FILE has no audio
-/// stream" or "FILE has no audio stream N".
+/// stream" or "FILE has no audio stream N"; without the film module, as FilmModule does.
 TAudioInfo ProbeAudio(const std::string& fileName, int audioStream = -1);
 
 /// Decodes the stream from fromMs up to toMs (or its end) as 16 kHz mono; sample i stands at fromMs + i / 16 ms.

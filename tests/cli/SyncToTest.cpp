@@ -1,6 +1,7 @@
 // kalvero-retime --sync-to on a film made for the tests and on reference subtitles: the points it finds re-time the
 // file to its true times with the bytes of the same --point arguments, bad references and weak matches fail with one
 // line and write nothing, and a film's reading shows its progress on a terminal only.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -372,6 +373,88 @@ TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)
     EXPECT_EQ(Leftovers(), (std::vector<std::string>{"bad.srt", "brief.wav", "corrupt.mkv", "empty.srt", "film.srt",
                                                      "input.sub", "norate.sub", "other.srt", "out.srt", "picture.mkv",
                                                      "reference.srt", "silent.wav", "srt-as.sub", "synced", "weak.srt"}));
+}
+
+// Only a film's reading loads the film module and FFmpeg's libraries: the dynamic loader's own account of the files it
+// opens shows none of them for any other run.
+TEST_F(SyncTo, FilmLibrariesLoadOnlyWhenAFilmIsRead)
+{
+    const std::string input = Folder.Write("film.srt", Srt(Film->Truth));
+    const std::string reference = Folder.Write("reference.srt", ReferenceCues(Film->Truth));
+    const std::string output = Folder / "out.srt";
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        bool ReadsFilm;
+    } rows[] = {
+        {"version", {"--version"}, false},
+        {"frame rates", {"--fps", "25:23.976", "--output", output, input}, false},
+        {"reference subtitle", {"--sync-to", reference, "--dry-run", input}, false},
+        {"film", {"--sync-to", Film->Path, "--dry-run", input}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TRun run = RunTool(Folder.Path(), row.Args, KALVERO_RETIME, "LD_DEBUG=files");
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err.find("file=libav") != std::string::npos, row.ReadsFilm);
+        EXPECT_EQ(run.Err.find("kalvero-film.so") != std::string::npos, row.ReadsFilm);
+    }
+}
+
+// The module is looked for at one path from the program's own folder. Missing or not the module this program was
+// built with, a film REF fails with one line, exit 1 and nothing written; every other job is done as before.
+TEST_F(SyncTo, MissingOrWrongFilmModuleFailsOnlyAFilm)
+{
+    const fs::path bin = Folder / "bin", program = bin / "kalvero-retime";
+    fs::create_directories(bin);
+    fs::copy_file(KALVERO_RETIME, program);
+    const fs::path module = (bin / KALVERO_FILM_MODULE_FROM_BIN / "kalvero-film.so").lexically_normal();
+    fs::create_directories(module.parent_path());
+    const std::string input = Folder.Write("film.srt", Srt(Film->Truth));
+    const std::string reference = Folder.Write("reference.srt", ReferenceCues(Film->Truth));
+    const std::string output = Folder.Write("out.srt", "old");
+    const std::string failure = "kalvero-retime: " + Film->Path + ": Cannot read films: the film module " +
+                                module.string();
+    const struct {
+        const char* Name;
+        const char* Module; // copied to the module's place; "" for none, "-" for bytes that are no library
+        std::string Err; // the whole line; for bytes that are no library its start, the loader's reason after it
+    } rows[] = {
+        {"missing", "", failure + " is missing\n"},
+        {"not a library", "-", failure + " does not load: "},
+        {"no entry", KALVERO_NO_ENTRY_MODULE, failure + " has no entry KalveroFilmModule\n"},
+        {"other version", KALVERO_OTHER_VERSION_MODULE,
+         failure + " is of version 2, not the version 1 of this program\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::remove(module);
+        if (std::string_view(row.Module) == "-")
+            WriteBytes(module, std::string(4096, 'x'));
+        else if (*row.Module)
+            fs::copy_file(row.Module, module);
+        const TRun film = RunTool(Folder.Path(), {"--sync-to", Film->Path, "--output", output, input}, program);
+        EXPECT_EQ(film.ExitCode, 1);
+        EXPECT_EQ(film.Out, "");
+        if (*row.Module == '-')
+            EXPECT_THAT(film.Err, testing::AllOf(testing::StartsWith(row.Err), testing::EndsWith("\n"),
+                                                 testing::Not(testing::HasSubstr("\n\n"))));
+        else
+            EXPECT_EQ(film.Err, row.Err);
+        EXPECT_EQ(ReadBytes(output), "old");
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"--sync-to", reference}, std::vector<std::string>{"--fps", "25:23.976"}}) {
+            std::vector<std::string> args = job;
+            args.insert(args.end(), {"--output", output, input});
+            const TRun done = RunTool(Folder.Path(), args, program);
+            EXPECT_EQ(done.ExitCode, 0) << done.Err;
+            const std::string bytes = ReadBytes(output);
+            WriteBytes(output, "old");
+            EXPECT_EQ(Run(args).ExitCode, 0);
+            EXPECT_EQ(bytes, ReadBytes(output)) << job[0];
+            WriteBytes(output, "old");
+        }
+    }
 }
 
 /// What a run of the tool showed on a terminal that was its standard error, and how it ended.

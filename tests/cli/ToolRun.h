@@ -54,10 +54,12 @@ struct TRun {
     std::string Err;
 };
 
-/// Runs the tool (KALVERO_RETIME) with args, its standard output and error caught in dir/stdout and dir/stderr.
-inline TRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args)
+/// Runs the tool (KALVERO_RETIME, or program) with args, its standard output and error caught in dir/stdout and
+/// dir/stderr; environment ("LD_DEBUG=files") is set for it alone.
+inline TRun RunTool(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                    const std::string& program = KALVERO_RETIME, const std::string& environment = {})
 {
-    std::string command = "'" KALVERO_RETIME "'";
+    std::string command = (environment.empty() ? "" : "env " + environment + " ") + "'" + program + "'";
     for (const std::string& arg : args) {
         // Every argument in single quotes, a quote inside written as '\''.
         std::string quoted = "'";
