@@ -11,9 +11,24 @@ namespace {
 
 /// Qt's options that take a value, as "-name value" or "-name=value"; one or two dashes.
 constexpr std::array<std::string_view, 18> QtValueOptions = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "style", "stylesheet", "display", "geometry", "title", "icon", "name", "visual",
-    "ncols", "cmap",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "style",
+    "stylesheet",
+    "display",
+    "geometry",
+    "title",
+    "icon",
+    "name",
+    "visual",
+    "ncols",
+    "cmap",
 };
 
 /// Qt's options without a value.

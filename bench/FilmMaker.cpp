@@ -19,17 +19,46 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const Sentences[] = {
-    "Where were you last night", "I told you, at the station", "Nobody saw you there", "Then ask the driver",
-    "The driver is gone", "Gone where", "That is what I am asking you", "We should leave before the rain",
-    "I am not going anywhere", "Put the kettle on, please", "They found the car by the river", "Whose car was it",
-    "Nobody knows yet", "You knew all along", "I knew nothing of the kind", "Then why are you shaking",
-    "It is cold in here", "Sit down and tell me everything", "Where do I begin", "At the beginning, as always",
-    "The letter came this morning", "Did you read it", "Of course I read it, it was addressed to me",
-    "Your brother called again", "Tell him I am out", "He says it cannot wait", "Everything can wait",
-    "Look at the time", "We have missed the last train", "Then we walk", "In these shoes", "Take mine",
-    "Listen to me, just this once", "I have been listening for years", "What happened to the money",
-    "Ask your friend the lawyer", "He is no friend of mine", "Open the window, it smells of smoke",
-    "Someone was here before us", "Keep your voice down",
+    "Where were you last night",
+    "I told you, at the station",
+    "Nobody saw you there",
+    "Then ask the driver",
+    "The driver is gone",
+    "Gone where",
+    "That is what I am asking you",
+    "We should leave before the rain",
+    "I am not going anywhere",
+    "Put the kettle on, please",
+    "They found the car by the river",
+    "Whose car was it",
+    "Nobody knows yet",
+    "You knew all along",
+    "I knew nothing of the kind",
+    "Then why are you shaking",
+    "It is cold in here",
+    "Sit down and tell me everything",
+    "Where do I begin",
+    "At the beginning, as always",
+    "The letter came this morning",
+    "Did you read it",
+    "Of course I read it, it was addressed to me",
+    "Your brother called again",
+    "Tell him I am out",
+    "He says it cannot wait",
+    "Everything can wait",
+    "Look at the time",
+    "We have missed the last train",
+    "Then we walk",
+    "In these shoes",
+    "Take mine",
+    "Listen to me, just this once",
+    "I have been listening for years",
+    "What happened to the money",
+    "Ask your friend the lawyer",
+    "He is no friend of mine",
+    "Open the window, it smells of smoke",
+    "Someone was here before us",
+    "Keep your voice down",
 };
 const char* const Voices[] = {"en+m3", "en+f2", "en-us+m1"};
 const int Speeds[] = {150, 178};
@@ -74,7 +103,8 @@ TUtterance ReadWav(const std::string& path)
     std::vector<float> in16(size / 2);
     for (std::size_t i = 0; i < in16.size(); ++i)
         in16[i] = float(std::int16_t(std::uint16_t(std::uint8_t(bytes[data + 2 * i])) |
-                                     std::uint16_t(std::uint8_t(bytes[data + 2 * i + 1])) << 8)) / 32768.0f;
+                                     std::uint16_t(std::uint8_t(bytes[data + 2 * i + 1])) << 8)) /
+                  32768.0f;
     float peak = 0;
     for (const float s : in16)
         peak = std::max(peak, std::abs(s));
@@ -101,7 +131,8 @@ std::vector<TUtterance> Utterances(const fs::path& folder)
     for (std::size_t s = 0; s < std::size(Sentences); ++s)
         for (const char* voice : Voices)
             for (const int speed : Speeds) {
-                const std::string file = (folder / (std::to_string(s) + "-" + voice + "-" + std::to_string(speed) + ".wav")).string();
+                const std::string file =
+                    (folder / (std::to_string(s) + "-" + voice + "-" + std::to_string(speed) + ".wav")).string();
                 files.push_back(file);
                 if (!fs::exists(file))
                     commands.push_back("espeak-ng -v " + std::string(voice) + " -s " + std::to_string(speed) + " -w '" +
@@ -130,8 +161,7 @@ std::vector<TUtterance> Utterances(const fs::path& folder)
 /// each note with overtones up into the speech band, from a table of one sine period.
 class TScore {
 public:
-    explicit TScore(std::uint32_t seed)
-        : FRandom(seed)
+    explicit TScore(std::uint32_t seed) : FRandom(seed)
     {
         for (std::size_t i = 0; i < FTable.size(); ++i)
             FTable[i] = float(std::sin(2 * std::numbers::pi * double(i) / double(FTable.size())));
@@ -186,8 +216,7 @@ private:
 /// Pink noise of RMS 1: Paul Kellet's filter over white noise, scaled by what it gives over its first seconds.
 class TPink {
 public:
-    explicit TPink(std::uint32_t seed)
-        : FRandom(seed)
+    explicit TPink(std::uint32_t seed) : FRandom(seed)
     {
         double energy = 0;
         for (int i = 0; i < OutRate * 10; ++i) {
@@ -265,8 +294,8 @@ TFilm MakeFilm(const TFilmRecipe& recipe)
     // give or take LeadMs to a little after its end.
     std::mt19937 random(recipe.Seed);
     std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
-    std::uniform_int_distribution<std::int64_t> lead(-recipe.LeadMs, recipe.LeadMs), linger(200, 700),
-        gap(300, 4000), pause(5000, 20000);
+    std::uniform_int_distribution<std::int64_t> lead(-recipe.LeadMs, recipe.LeadMs), linger(200, 700), gap(300, 4000),
+        pause(5000, 20000);
     std::uniform_int_distribution<int> pauses(0, 9);
     const auto total = static_cast<std::int64_t>(recipe.Minutes * 60000);
     std::vector<std::size_t> spoken;
@@ -297,17 +326,16 @@ TFilm MakeFilm(const TFilmRecipe& recipe)
         const double s = score.Next();
         scoreEnergy += s * s;
     }
-    const double musicGain = recipe.MusicDb > -90 ? 0.1 * std::pow(10, recipe.MusicDb / 20) /
-                                                        std::sqrt(scoreEnergy / (OutRate * 20))
-                                                  : 0;
+    const double musicGain =
+        recipe.MusicDb > -90 ? 0.1 * std::pow(10, recipe.MusicDb / 20) / std::sqrt(scoreEnergy / (OutRate * 20)) : 0;
     const double noiseLevel = recipe.NoiseDb > -90 ? 0.1 * std::pow(10, recipe.NoiseDb / 20) : 0;
     TPink pink(recipe.Seed + 2);
 
     const std::string temporary = film.Path + ".tmp.mkv";
-    const std::string command = "ffmpeg -v error -y -f s16le -ar 48000 -ac 2 -i - -f lavfi -i color=c=black:s=160x90:r=" +
-                                std::to_string(recipe.VideoFps) +
-                                " -map 1:v -map 0:a -shortest -c:v libx264 -preset ultrafast -c:a aac -b:a 128k '" +
-                                temporary + "'";
+    const std::string command =
+        "ffmpeg -v error -y -f s16le -ar 48000 -ac 2 -i - -f lavfi -i color=c=black:s=160x90:r=" +
+        std::to_string(recipe.VideoFps) +
+        " -map 1:v -map 0:a -shortest -c:v libx264 -preset ultrafast -c:a aac -b:a 128k '" + temporary + "'";
     FILE* pipe = popen(command.c_str(), "w");
     if (!pipe)
         throw std::runtime_error("cannot start ffmpeg");
@@ -327,7 +355,8 @@ TFilm MakeFilm(const TFilmRecipe& recipe)
             for (std::int64_t i = std::max(from, at); i < to && i - at < std::int64_t(s.size()); ++i)
                 mix[static_cast<std::size_t>(i - from)] += speechGain * s[static_cast<std::size_t>(i - at)];
         }
-        std::erase_if(sounding, [&](const auto& p) { return p.first + std::int64_t(lines[p.second].Samples.size()) <= to; });
+        std::erase_if(sounding,
+                      [&](const auto& p) { return p.first + std::int64_t(lines[p.second].Samples.size()) <= to; });
         block.resize(mix.size() * 2);
         for (std::size_t i = 0; i < mix.size(); ++i) {
             double v = mix[i] + musicGain * score.Next();

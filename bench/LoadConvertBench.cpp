@@ -52,7 +52,8 @@ public:
     void ShowProgress(const std::string&, int) override
     {
         if (ProgressShownAfter < 0)
-            ProgressShownAfter = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - StepStart).count();
+            ProgressShownAfter =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - StepStart).count();
     }
     void CloseProgress() override {}
     int ProgressDelay() const override { return 500; }
@@ -130,8 +131,10 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
 
     int subtitles = 100000;
-    const option options[] = {{"subtitles", required_argument, nullptr, 's'}, {"runs", required_argument, nullptr, 'r'},
-                              {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    const option options[] = {{"subtitles", required_argument, nullptr, 's'},
+                              {"runs", required_argument, nullptr, 'r'},
+                              {"help", no_argument, nullptr, 'h'},
+                              {nullptr, 0, nullptr, 0}};
     for (int code; (code = getopt_long(argc, argv, "s:r:h", options, nullptr)) != -1;) {
         if (code == 's' || code == 'r') {
             const int value = std::atoi(optarg);

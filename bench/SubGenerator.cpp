@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint64_t Seed = 20240601;
 
-
 /// SplitMix64: a fixed, portable sequence, so a file of a given size is always the same file.
 class TRandom {
 public:
@@ -21,7 +20,10 @@ public:
         return z ^ (z >> 31);
     }
     /// A number from low to high, both included.
-    int Between(int low, int high) { return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1)); }
+    int Between(int low, int high)
+    {
+        return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
+    }
 
 private:
     std::uint64_t FState;
@@ -29,10 +31,11 @@ private:
 
 // Words of several languages in UTF-8, so that lines carry bytes above 0x7F as real files do.
 constexpr std::string_view Words[] = {
-    "the", "and", "you", "what", "we", "have", "to", "go", "now", "I", "know", "it", "is", "not", "here",
-    "café", "déjà", "vu", "naïve", "Grüße", "Straße", "über", "señor", "mañana", "œuvre", "façade",
-    "Ελλάδα", "привет", "мир", "こんにちは", "zürich", "smörgåsbord", "crème", "brûlée", "don't", "come",
-    "back", "tonight", "listen", "please", "wait", "where", "are", "they", "Jürgen", "Zoë", "garçon",
+    "the",    "and",         "you",   "what",   "we",     "have",   "to",     "go",      "now",    "I",
+    "know",   "it",          "is",    "not",    "here",   "café",   "déjà",   "vu",      "naïve",  "Grüße",
+    "Straße", "über",        "señor", "mañana", "œuvre",  "façade", "Ελλάδα", "привет",  "мир",    "こんにちは",
+    "zürich", "smörgåsbord", "crème", "brûlée", "don't",  "come",   "back",   "tonight", "listen", "please",
+    "wait",   "where",       "are",   "they",   "Jürgen", "Zoë",    "garçon",
 };
 
 std::string TextLine(TRandom& random)
@@ -91,7 +94,8 @@ void AppendSrt(std::string& text, int count, TRandom& random)
     std::string block;
     for (int i = 1; i <= count; ++i) {
         const std::int64_t stop = start + FilmStep(random.Between(100, 400), count);
-        block = std::to_string(i) + "\r\n" + TimeCode(start) + " --> " + TimeCode(stop) + "\r\n" + SrtText(random) + "\r\n";
+        block = std::to_string(i) + "\r\n" + TimeCode(start) + " --> " + TimeCode(stop) + "\r\n" + SrtText(random) +
+                "\r\n";
         if (random.Between(0, 2) == 0)
             block += SrtText(random) + "\r\n";
         block += "\r\n";

@@ -46,7 +46,7 @@ std::vector<TCue> Dialogue(std::mt19937& random, std::int64_t lengthMs)
 
 /// The subtitles of true cues, damaged: subtitle time u, film time = rate * (u with the splits undone) + offset.
 std::vector<std::pair<TCue, double>> Damaged(const std::vector<TCue>& truth, double rate, std::int64_t offset,
-                                            const std::vector<TSplit>& splits)
+                                             const std::vector<TSplit>& splits)
 {
     std::vector<std::pair<TCue, double>> subs;
     for (const TCue& cue : truth) {
@@ -67,7 +67,8 @@ std::vector<std::pair<TCue, double>> Damaged(const std::vector<TCue>& truth, dou
         }
         const double u = base - delta;
         if (placed && u >= 0)
-            subs.push_back({{std::llround(u), std::llround(u + double(cue.End - cue.Start) / rate)}, double(cue.Start)});
+            subs.push_back({{std::llround(u), std::llround(u + double(cue.End - cue.Start) / rate)},
+                            double(cue.Start)});
     }
     // The cut scenes' own subtitles, which the film lacks: no true time.
     for (const TSplit& split : splits)
@@ -144,7 +145,8 @@ std::vector<TDamageRow> DamageRows(std::mt19937& random, std::int64_t lengthMs)
 {
     const double rates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30};
     std::uniform_int_distribution<std::int64_t> offsets(-600000, 600000), splitLength(10000, 180000);
-    std::uniform_int_distribution<std::int64_t> early(lengthMs / 10, lengthMs / 3), late(lengthMs / 2, lengthMs * 4 / 5);
+    std::uniform_int_distribution<std::int64_t> early(lengthMs / 10, lengthMs / 3),
+        late(lengthMs / 2, lengthMs * 4 / 5);
     std::uniform_int_distribution<int> splitCount(1, 2), coin(0, 1);
     std::vector<TDamageRow> rows;
     for (const double from : rates)
@@ -268,8 +270,8 @@ void FilmBench(std::uint32_t seed, double minutes)
 
     // Accuracy: every damage matched against the one speech track.
     const TTrack track = FilmSpeechTrack(film.Path);
-    std::printf("%-40s %5s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "conf", "parts",
-                "uncertain");
+    std::printf("%-40s %5s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "conf",
+                "parts", "uncertain");
     TErrors all;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TDamageRow& row = rows[r];
@@ -285,11 +287,12 @@ void FilmBench(std::uint32_t seed, double minutes)
         all.Add(errors);
     }
     const double median = all.Quantile(0.5), largest = all.Quantile(1);
-    std::printf("film, all damages: median %.1f ms (target: within 50 ms: %s), 95th percentile %.1f ms, largest %.1f ms "
-                "(target: every start within 200 ms: %s); %zu starts beyond 200 ms, %zu of them named uncertain; "
-                "%zu cues named uncertain in all\n\n",
-                median, Verdict(median <= 50), all.Quantile(0.95), largest, Verdict(largest <= 200), all.Missed,
-                all.MissedNamed, all.Named);
+    std::printf(
+        "film, all damages: median %.1f ms (target: within 50 ms: %s), 95th percentile %.1f ms, largest %.1f ms "
+        "(target: every start within 200 ms: %s); %zu starts beyond 200 ms, %zu of them named uncertain; "
+        "%zu cues named uncertain in all\n\n",
+        median, Verdict(median <= 50), all.Quantile(0.95), largest, Verdict(largest <= 200), all.Missed,
+        all.MissedNamed, all.Named);
 }
 
 /// The reference-subtitle half: two-hour dialogue, a correctly timed subtitle with cues up to 100 ms from the truth,
@@ -300,8 +303,8 @@ void ReferenceBench(std::uint32_t seed)
     const std::int64_t lengthMs = 2 * 3600 * 1000;
     const std::vector<TDamageRow> rows = DamageRows(random, lengthMs);
     std::printf("reference subtitle, two-hour dialogue, seed %u\n", seed);
-    std::printf("%-40s %5s %9s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms",
-                "time_ms", "conf", "parts", "uncertain");
+    std::printf("%-40s %5s %9s %9s %9s %9s %6s %5s %9s\n", "damage", "cues", "median_ms", "p95_ms", "max_ms", "time_ms",
+                "conf", "parts", "uncertain");
     TErrors all, times;
     for (const TDamageRow& row : rows) {
         const std::vector<TCue> truth = Dialogue(random, lengthMs);

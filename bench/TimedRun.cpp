@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "kalvero-bench-run: %s %s %d\n", argv[2], WIFEXITED(status) ? "exited with" : "ended by signal",
+        std::fprintf(stderr, "kalvero-bench-run: %s %s %d\n", argv[2],
+                     WIFEXITED(status) ? "exited with" : "ended by signal",
                      WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         return 1;
     }

@@ -171,7 +171,9 @@ int main(int argc, char** argv)
         const char* Name;
         double MusicDb, NoiseDb;
     };
-    const TKind kinds[] = {{"music -15 dB", -15, -100}, {"noise -14 dB", -100, -14}, {"music and noise -15 dB", -15, -15}};
+    const TKind kinds[] = {{"music -15 dB", -15, -100},
+                           {"noise -14 dB", -100, -14},
+                           {"music and noise -15 dB", -15, -15}};
     for (const TKind& kind : kinds) {
         TFilmRecipe recipe = base;
         recipe.MusicDb = kind.MusicDb;
@@ -179,7 +181,8 @@ int main(int argc, char** argv)
         const TFilm film = MakeFilm(recipe);
         const TAudioInfo info = ProbeAudio(film.Path);
         const std::vector<std::int16_t> pcm = Pcm(DecodeSpan(film.Path, info.Stream, 0, 0));
-        std::printf("\n%s, %.0f minutes, %zu cues, seed %u\n", kind.Name, recipe.Minutes, film.Cues.size(), recipe.Seed);
+        std::printf("\n%s, %.0f minutes, %zu cues, seed %u\n", kind.Name, recipe.Minutes, film.Cues.size(),
+                    recipe.Seed);
         std::printf("%-22s %7s %8s  %s\n", "detector", "in_cue%", "between%",
                     "sync error median/largest ms and confidence per damage");
         for (int mode = 0; mode <= 3; ++mode)

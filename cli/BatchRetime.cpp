@@ -33,7 +33,8 @@ std::vector<std::string> RetimeFile(const TOptions& options, const TBatchShape& 
     if (toFile && input.Identity() && (options.InPlace || (outputBefore && outputBefore->SameFile(*input.Identity()))))
         expected = TExpectedTarget{*input.Identity(), ChangedWhileRead(options.Input).what()};
     TLineOutput output(options.Output, input.Form(), shape.OutputBytes, std::move(expected));
-    return ConvertText(input, ConversionSetupOf(options), [&] { return RetimeValuesOf(options, options.Format); },
-                       workers, output)
+    return ConvertText(
+               input, ConversionSetupOf(options), [&] { return RetimeValuesOf(options, options.Format); }, workers,
+               output)
         .Texts;
 }

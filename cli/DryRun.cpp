@@ -42,8 +42,10 @@ std::string AnchorLine(const char* which, const TConverted& done, TFormat format
         return std::string("  ") + which + " anchor none, for no subtitle has a start -> " + ValueText(format, goesTo) +
                "\n";
     std::string line = std::string("  ") + which + " anchor " + ValueText(format, anchor) + " (";
-    const std::optional<std::int64_t> index =
-        fps ? std::nullopt : given ? LineOfPoint(done, anchor) : foundIndex >= 0 ? std::optional(foundIndex) : std::nullopt;
+    const std::optional<std::int64_t> index = fps               ? std::nullopt
+                                              : given           ? LineOfPoint(done, anchor)
+                                              : foundIndex >= 0 ? std::optional(foundIndex)
+                                                                : std::nullopt;
     if (index)
         line += "line " + std::to_string(*index + 1) + ", ";
     line += given ? given : found;
@@ -84,9 +86,10 @@ std::string PointsLines(const TConverted& done, TFormat format)
     std::string lines;
     for (std::size_t k = 0; k < done.Points.size(); ++k) {
         const TSyncPoint point = done.Points[k];
-        lines += "  sync point " + ValueText(format, point.Old) + " (" +
-                 (done.PointLines[k] >= 0 ? "line " + std::to_string(done.PointLines[k] + 1) : "no subtitle starts there") +
-                 ") -> " + ValueText(format, point.New) + "\n";
+        lines +=
+            "  sync point " + ValueText(format, point.Old) + " (" +
+            (done.PointLines[k] >= 0 ? "line " + std::to_string(done.PointLines[k] + 1) : "no subtitle starts there") +
+            ") -> " + ValueText(format, point.New) + "\n";
     }
     for (const TPairLine& pair : TSyncRetimer(done.Points).Lines(format)) {
         lines += "  ";
@@ -111,14 +114,15 @@ std::string DryRunReport(const TOptions& options, const TBatchShape& shape, cons
     TConversionSetup setup = ConversionSetupOf(options);
     setup.LocatePoints = true;
     TNowhere nowhere;
-    const TConverted done =
-        ConvertText(input, setup, [&] { return RetimeValuesOf(options, format); }, workers, nowhere);
+    const TConverted done = ConvertText(
+        input, setup, [&] { return RetimeValuesOf(options, format); }, workers, nowhere);
 
     const TRangeFound& found = done.Found;
     std::string report = EscapeControls(options.Input) + ": " + std::to_string(found.Count) +
                          (found.Count == 1 ? " subtitle" : " subtitles");
     if (found.Count > 0) {
-        report += ", starts from " + ValueText(format, found.Range.Min) + " on line " + std::to_string(found.MinIndex + 1);
+        report += ", starts from " + ValueText(format, found.Range.Min) + " on line " +
+                  std::to_string(found.MinIndex + 1);
         // Starts of -2147483648 only leave M at -2147483647, where no subtitle starts.
         if (found.MaxIndex >= 0)
             report += " to " + ValueText(format, found.Range.Max) + " on line " + std::to_string(found.MaxIndex + 1);

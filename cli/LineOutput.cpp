@@ -19,7 +19,9 @@ void WriteToFd(int fd, std::string_view bytes)
 
 TLineOutput::TLineOutput(std::string fileName, const TTextForm& form, std::size_t bufferBytes,
                          std::optional<TExpectedTarget> expected)
-    : FFileName(fileName == "-" ? std::string() : std::move(fileName)), FForm(form), FBufferBytes(bufferBytes),
+    : FFileName(fileName == "-" ? std::string() : std::move(fileName)),
+      FForm(form),
+      FBufferBytes(bufferBytes),
       FExpected(std::move(expected))
 {
 }

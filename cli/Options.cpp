@@ -39,7 +39,8 @@ std::string HelpText()
     const std::optional<TSyncDefaults> defaults = AutoSyncDefaults();
     const std::string maxSplits = defaults ? " (default " + std::to_string(defaults->MaxSplits) + ")" : "";
     const std::string penalty = defaults ? " (default " + NumberOptionText(defaults->SplitPenalty) + ")" : "";
-    return std::string(UsageLine) + "\n"
+    return std::string(UsageLine) +
+           "\n"
            "\n"
            "Re-times MicroDVD (.sub) and SubRip (.srt) subtitle files: every start and end value is mapped along\n"
            "one straight line that takes the smallest start of the file (or the --first-at VALUE) to the first VALUE\n"
@@ -78,8 +79,12 @@ std::string HelpText()
            "      --input-fps RATE   the frame rate each .sub INPUT was made for; by default its frame-rate header,\n"
            "                         else the film's video rate, else that of a .sub REF\n"
            "      --audio-stream N   the film's audio stream to listen to, counted from 0; by default the first\n"
-           "      --max-splits N     the most splits to find" + maxSplits + "; 0 keeps one straight line\n"
-           "      --split-penalty X  what a split must gain to be made, in subtitles that match well" + penalty + ";\n"
+           "      --max-splits N     the most splits to find" +
+           maxSplits +
+           "; 0 keeps one straight line\n"
+           "      --split-penalty X  what a split must gain to be made, in subtitles that match well" +
+           penalty +
+           ";\n"
            "                         higher finds fewer splits\n"
            "  OPTION:\n"
            "      --format sub|srt   the format of every INPUT; by default its extension, \".sub\" or \".srt\" in any case\n"
@@ -309,7 +314,8 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         case PointCode:
             if (std::string_view(optarg).find('=') == std::string_view::npos)
                 throw TError("--point must be OLD=NEW, two values such as 00:05:00,000=00:04:30,000 or 7200=6900, "
-                             "not '" + std::string(optarg) + "'");
+                             "not '" +
+                             std::string(optarg) + "'");
             points.emplace_back(optarg);
             break;
         case SyncToCode:
@@ -359,9 +365,11 @@ TOptions ParseOptions(const std::vector<std::string_view>& args)
         throw TError("option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or "
                      "--fps");
     if (!syncTo) {
-        const std::pair<int, const std::optional<std::string>*> tuning[] = {
-            {RefFpsCode, &refFps}, {InputFpsCode, &inputFps}, {AudioStreamCode, &audioStream},
-            {MaxSplitsCode, &maxSplits}, {SplitPenaltyCode, &splitPenalty}};
+        const std::pair<int, const std::optional<std::string>*> tuning[] = {{RefFpsCode, &refFps},
+                                                                            {InputFpsCode, &inputFps},
+                                                                            {AudioStreamCode, &audioStream},
+                                                                            {MaxSplitsCode, &maxSplits},
+                                                                            {SplitPenaltyCode, &splitPenalty}};
         for (const auto& [code, given] : tuning)
             if (*given)
                 throw TError("option " + OptionName(code) + " goes with --sync-to REF only");

@@ -55,7 +55,8 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
 
     if (options.Action != TAction::Retime) {
         try {
-            WriteToStandardOutput(options.Action == TAction::Help ? HelpText() : "kalvero-retime " KALVERO_VERSION "\n");
+            WriteToStandardOutput(options.Action == TAction::Help ? HelpText()
+                                                                  : "kalvero-retime " KALVERO_VERSION "\n");
         } catch (const TError& e) {
             std::cerr << "kalvero-retime: " << e.what() << '\n';
             return 1;
@@ -99,7 +100,8 @@ int RunRetimeTool(const std::vector<std::string_view>& args, const TBatchShape& 
                 // Made before the job, for nothing may run out of memory once the result is in place.
                 const std::string written =
                     one.Verbose ? "kalvero-retime: " + EscapeControls(one.Input) + ": written to " +
-                                      (one.Output.empty() || one.Output == "-" ? "standard output" : EscapeControls(one.Output)) +
+                                      (one.Output.empty() || one.Output == "-" ? "standard output"
+                                                                               : EscapeControls(one.Output)) +
                                       "\n"
                                 : std::string();
                 // The result is written all the same; what the window's box would say goes to standard error.

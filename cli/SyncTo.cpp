@@ -124,14 +124,17 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
             const std::size_t first = *std::min_element(part.Cues.begin(), part.Cues.end());
             lines += "  split before subtitle " + std::to_string(first + 1) + " (line " +
                      std::to_string(found.Input.Cues[first].Line) + "): the film ";
-            lines += part.ShiftMs < 0 ? "lacks " + Seconds(-part.ShiftMs, false) + " here (a cut)"
-                                      : "holds " + Seconds(part.ShiftMs, false) + " more here (an inserted scene or a break)";
+            lines += part.ShiftMs < 0
+                         ? "lacks " + Seconds(-part.ShiftMs, false) + " here (a cut)"
+                         : "holds " + Seconds(part.ShiftMs, false) + " more here (an inserted scene or a break)";
             if (!part.CutCues.empty())
-                lines += "; " + SubtitlesText(part.CutCues, found.Input) + ", of the scene it lacks, all go to " +
-                         ValueText(format, std::int32_t(points.NewValueOf(found.Input.Cues[part.CutCues.front()].Start)));
+                lines +=
+                    "; " + SubtitlesText(part.CutCues, found.Input) + ", of the scene it lacks, all go to " +
+                    ValueText(format, std::int32_t(points.NewValueOf(found.Input.Cues[part.CutCues.front()].Start)));
             lines += "\n";
         }
-        lines += "  " + name + ": " + (part.Cues.empty() ? std::string("no subtitle") : SubtitlesText(part.Cues, found.Input)) +
+        lines += "  " + name + ": " +
+                 (part.Cues.empty() ? std::string("no subtitle") : SubtitlesText(part.Cues, found.Input)) +
                  ", offset " + Seconds(part.OffsetMs);
         if (k > 0)
             lines += ", " + Seconds(std::abs(part.ShiftMs), false) + (part.ShiftMs < 0 ? " earlier" : " later") +

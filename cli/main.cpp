@@ -23,7 +23,6 @@ int main(int argc, char** argv)
     SetSignalPolicy(TProgram::BatchTool);
     // Anything else, such as a failed allocation outside the job of a file, ends the tool with one line and status
     // 1, FILE untouched.
-    return RunCatchingAll("kalvero-retime", [&] {
-        return RunRetimeTool(std::vector<std::string_view>(argv + 1, argv + argc));
-    });
+    return RunCatchingAll("kalvero-retime",
+                          [&] { return RunRetimeTool(std::vector<std::string_view>(argv + 1, argv + argc)); });
 }

@@ -18,15 +18,19 @@ int BitLength(TWide x)
 
 TWide ShiftLeft(TWide x, int n)
 {
-    if (n == 0) return x;
-    if (n >= 64) return {x.Lo << (n - 64), 0};
+    if (n == 0)
+        return x;
+    if (n >= 64)
+        return {x.Lo << (n - 64), 0};
     return {(x.Hi << n) | (x.Lo >> (64 - n)), x.Lo << n};
 }
 
 TWide ShiftRight(TWide x, int n)
 {
-    if (n == 0) return x;
-    if (n >= 64) return {0, x.Hi >> (n - 64)};
+    if (n == 0)
+        return x;
+    if (n >= 64)
+        return {0, x.Hi >> (n - 64)};
     return {x.Hi >> n, (x.Lo >> n) | (x.Hi << (64 - n))};
 }
 
@@ -38,8 +42,10 @@ bool BitSet(TWide x, int n)
 // Whether any of the n lowest bits is set.
 bool LowBitsSet(TWide x, int n)
 {
-    if (n == 0) return false;
-    if (n >= 64) return x.Lo != 0 || (n > 64 && (x.Hi << (128 - n)) != 0);
+    if (n == 0)
+        return false;
+    if (n >= 64)
+        return x.Lo != 0 || (n > 64 && (x.Hi << (128 - n)) != 0);
     return (x.Lo << (64 - n)) != 0;
 }
 
@@ -98,7 +104,8 @@ struct TExact {
 TExact RoundToBits(TExact x, int bits, bool sticky)
 {
     int length = BitLength(x.Mag);
-    if (length == 0) return x;
+    if (length == 0)
+        return x;
     assert(!sticky || length >= bits + 2);
     // Two spare bits below the significand, so that the half bit and the sticky bit never meet.
     if (length < bits + 2) {
@@ -124,7 +131,8 @@ TExact RoundToBits(TExact x, int bits, bool sticky)
 double StoreDouble(TExact x)
 {
     x = RoundToBits(x, 53, false);
-    if (BitLength(x.Mag) == 0) return 0.0;
+    if (BitLength(x.Mag) == 0)
+        return 0.0;
     int biased = x.Exp + 52 + 1023;
     assert(biased > 0 && biased < 2047);
     std::uint64_t bits = (x.Negative ? std::uint64_t(1) << 63 : 0) | (std::uint64_t(biased) << 52) |
@@ -147,7 +155,8 @@ TExact FromDouble(double value)
 
 std::uint64_t Magnitude(std::int32_t value)
 {
-    return value < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+    return value < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                     : static_cast<std::uint64_t>(value);
 }
 
 } // namespace
@@ -156,20 +165,21 @@ double ExtendedQuotient(std::int32_t dividend, std::int32_t divisor)
 {
     assert(divisor != 0);
     bool negative = (dividend < 0) != (divisor < 0);
-    if (dividend == 0) return negative ? -0.0 : 0.0;
+    if (dividend == 0)
+        return negative ? -0.0 : 0.0;
     // With the dividend moved up by 96 bits the quotient has at least 66 bits; the remainder is the sticky bit.
     std::uint64_t remainder = 0;
-    TWide quotient = Divide(ShiftLeft({0, Magnitude(dividend)}, 96), static_cast<std::uint32_t>(Magnitude(divisor)),
-                            remainder);
+    TWide quotient =
+        Divide(ShiftLeft({0, Magnitude(dividend)}, 96), static_cast<std::uint32_t>(Magnitude(divisor)), remainder);
     return StoreDouble(RoundToBits({negative, quotient, -96}, 64, remainder != 0));
 }
 
 double ExtendedMulAdd(std::int32_t factor, double quotient, std::int32_t addend)
 {
-    if (factor == 0 || quotient == 0.0) return static_cast<double>(addend);
+    if (factor == 0 || quotient == 0.0)
+        return static_cast<double>(addend);
     TExact q = FromDouble(quotient);
-    TExact product =
-        RoundToBits({(factor < 0) != q.Negative, Multiply(q.Mag.Lo, Magnitude(factor)), q.Exp}, 64, false);
+    TExact product = RoundToBits({(factor < 0) != q.Negative, Multiply(q.Mag.Lo, Magnitude(factor)), q.Exp}, 64, false);
 
     // The product lies between 2^-31 and 2^62, so its exponent is between -94 and -1, and the addend
     // brought to that exponent stays below 2^126.
@@ -184,7 +194,8 @@ double ExtendedMulAdd(std::int32_t factor, double quotient, std::int32_t addend)
         sum.Mag = Subtract(product.Mag, added);
     }
     // An exact cancellation gives +0, as it does under rounding to nearest.
-    if (BitLength(sum.Mag) == 0) return 0.0;
+    if (BitLength(sum.Mag) == 0)
+        return 0.0;
     return StoreDouble(RoundToBits(sum, 64, false));
 }
 

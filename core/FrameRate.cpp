@@ -8,8 +8,8 @@
 namespace {
 
 const TFrameRate Rates[] = {
-    {"23.976", 24000, 1001}, {"24", 24, 1},   {"25", 25, 1},          {"29.97", 30000, 1001},
-    {"30", 30, 1},           {"50", 50, 1},   {"59.94", 60000, 1001}, {"60", 60, 1},
+    {"23.976", 24000, 1001}, {"24", 24, 1}, {"25", 25, 1},          {"29.97", 30000, 1001},
+    {"30", 30, 1},           {"50", 50, 1}, {"59.94", 60000, 1001}, {"60", 60, 1},
 };
 
 // How far a factor may lie from a pair's own, relative to it.
@@ -131,7 +131,8 @@ std::string FrameRateText(TRateFraction rate)
     } else {
         decimals = 3;
         // remainder < Den < 2^63, so a thousand times it is held in 128 bits.
-        const unsigned __int128 thousandths = (static_cast<unsigned __int128>(remainder) * 1000 + rate.Den / 2) / rate.Den;
+        const unsigned __int128 thousandths = (static_cast<unsigned __int128>(remainder) * 1000 + rate.Den / 2) /
+                                              rate.Den;
         fraction = static_cast<std::uint64_t>(thousandths);
         if (fraction == 1000) {
             ++whole;

@@ -12,7 +12,8 @@ TSubLineParts SplitSubLine(std::string_view line)
     std::size_t p = 0;
     int braces = 0;
     while (p < line.size() && braces < 2) {
-        if (line[p] == '}') ++braces;
+        if (line[p] == '}')
+            ++braces;
         ++p;
     }
 

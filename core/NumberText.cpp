@@ -42,13 +42,15 @@ void AppendNumberText(std::string& text, std::int64_t value, std::string_view de
         // A 19-digit number first loses its last digit, a tie going to the even 18-digit number.
         std::uint64_t kept = magnitude / 10;
         std::uint64_t dropped = magnitude % 10;
-        if (dropped > 5 || (dropped == 5 && kept % 2 == 1)) ++kept;
+        if (dropped > 5 || (dropped == 5 && kept % 2 == 1))
+            ++kept;
         digits = std::to_string(kept);
     }
 
     // Fifteen significant digits; only the 16th decides, and 15 nines carry into a single 1.
     std::uint64_t leading = std::stoull(digits.substr(0, 15));
-    if (digits[15] >= '5') ++leading;
+    if (digits[15] >= '5')
+        ++leading;
     digits = std::to_string(leading);
     if (digits.size() > 15) {
         digits = "1";

@@ -158,9 +158,9 @@ void TResultWarnings::NoteKeptFrameRateHeader(std::int64_t index, std::string_vi
                                               bool namesNew)
 {
     FKeptHeader = "the frame-rate header " + std::string(header) + " on line " + std::to_string(FFirstLine + index) +
-                  (namesNew ? " names the new rate already"
-                            : " names neither " + FrameRateText(change.From) + " nor " + FrameRateText(change.To) +
-                                  " fps") +
+                  (namesNew
+                       ? " names the new rate already"
+                       : " names neither " + FrameRateText(change.From) + " nor " + FrameRateText(change.To) + " fps") +
                   ", so it is kept as it is";
 }
 

@@ -124,7 +124,8 @@ std::int64_t TRetimer::NewValueOf(std::int32_t value) const
         const std::uint64_t productMagnitude = Magnitude(product);
         const std::uint64_t resultBound = Magnitude(FFirst + whole) + 1;
         const std::uint64_t twiceRest = 2 * Magnitude(rest);
-        const std::uint64_t tieDistance = twiceRest > FWidthMagnitude ? twiceRest - FWidthMagnitude : FWidthMagnitude - twiceRest;
+        const std::uint64_t tieDistance = twiceRest > FWidthMagnitude ? twiceRest - FWidthMagnitude
+                                                                      : FWidthMagnitude - twiceRest;
         if (productMagnitude < (std::uint64_t(1) << 60) && resultBound < FResultLimit &&
             (tieDistance >= (std::uint64_t(1) << 12) ||
              (tieDistance << 51) > productMagnitude + resultBound * FWidthMagnitude)) {
@@ -135,7 +136,6 @@ std::int64_t TRetimer::NewValueOf(std::int32_t value) const
     }
     return NewValue(::MapValue(value, FRange, FFirst, FLast));
 }
-
 
 double TRetimer::MapValue(std::int32_t value) const
 {

@@ -91,7 +91,6 @@ private:
     std::uint64_t FResultLimit;
 };
 
-
 /// The line for the user, the offset in seconds for SubRip and in frames for MicroDVD:
 /// "×1.042708, +0.480 s", "×0.959041, -12.000 frames"; an offset that shows as zero is "+0.000".
 std::string RetimeLineText(TRetimeLine line, TFormat format);

@@ -13,9 +13,7 @@ constexpr std::size_t FirstBlock = 16384;
 
 } // namespace
 
-TSubList::TSubList() : FArena(std::make_unique<std::pmr::monotonic_buffer_resource>(FirstBlock))
-{
-}
+TSubList::TSubList() : FArena(std::make_unique<std::pmr::monotonic_buffer_resource>(FirstBlock)) {}
 
 TSubList::TSubList(TSubList&&) noexcept = default;
 TSubList& TSubList::operator=(TSubList&&) noexcept = default;

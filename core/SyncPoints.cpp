@@ -16,8 +16,8 @@ std::vector<TSyncPoint> SortSyncPoints(std::vector<TSyncPoint> points, TFormat f
 {
     // Stable, so that the message names the two in the order they were given.
     std::stable_sort(points.begin(), points.end(), [](TSyncPoint a, TSyncPoint b) { return a.Old < b.Old; });
-    const auto same = std::adjacent_find(points.begin(), points.end(),
-                                         [](TSyncPoint a, TSyncPoint b) { return a.Old == b.Old; });
+    const auto same =
+        std::adjacent_find(points.begin(), points.end(), [](TSyncPoint a, TSyncPoint b) { return a.Old == b.Old; });
     if (same != points.end()) {
         if (same[0] == same[1])
             throw TError("the sync point " + SyncPointText(format, same[0]) + " is given twice");

@@ -118,7 +118,8 @@ private:
 class TSyncCursor {
 public:
     explicit TSyncCursor(const TSyncRetimer& retimer) noexcept
-        : FRetimer(retimer), FOnlyPair(retimer.PairCount() == 1 ? &retimer.Pair(0) : nullptr),
+        : FRetimer(retimer),
+          FOnlyPair(retimer.PairCount() == 1 ? &retimer.Pair(0) : nullptr),
           FNotesCuts(retimer.NotesCuts())
     {
     }

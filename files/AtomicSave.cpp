@@ -35,7 +35,8 @@ bool SameFile(const struct stat& a, const struct stat& b)
 /// Whether name in folder is, by that name and without following a link, the file open as fd.
 bool NamesOpenFile(const TFileDescriptor& folder, const std::string& name, const TFileDescriptor& fd)
 {
-    struct stat named {}, opened {};
+    struct stat named {
+    }, opened{};
     return ::fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd.Get(), &opened) == 0 &&
            SameFile(named, opened);
 }
@@ -221,7 +222,8 @@ void TAtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) const
 #ifdef __linux__
     // As Write does: the piece starts on its way to the disk at once.
     if (FReplacesBytes)
-        ::sync_file_range(FFile.Get(), static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(FFile.Get(), static_cast<off_t>(offset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
 #endif
 }
 

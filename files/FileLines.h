@@ -29,7 +29,8 @@ std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& on
         if (format == TFormat::SubRip && piece[start] == '\x1a')
             return start;
         const void* found = std::memchr(piece.data() + start, '\n', piece.size() - start);
-        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data()) : piece.size();
+        const std::size_t lf = found ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data())
+                                     : piece.size();
         std::string_view line = piece.substr(start, lf - start);
         const TLinePlace place{start, found ? lf + 1 : piece.size()};
         start = place.Next;

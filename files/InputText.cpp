@@ -19,7 +19,8 @@ std::vector<std::pair<std::size_t, std::size_t>> CutPieces(std::string_view byte
     std::vector<std::pair<std::size_t, std::size_t>> pieces;
     for (std::size_t begin = 0; begin < bytes.size();) {
         std::size_t end = bytes.size();
-        for (std::size_t from = bytes.size() - begin > pieceBytes ? begin + pieceBytes : bytes.size(); from < bytes.size();) {
+        for (std::size_t from = bytes.size() - begin > pieceBytes ? begin + pieceBytes : bytes.size();
+             from < bytes.size();) {
             const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
             if (!found)
                 break;
@@ -125,7 +126,8 @@ std::string NormalizeSubText(std::string_view bytes)
 }
 
 TInputText::TInputText(const std::string& fileName, TFormat format, const TReading& reading)
-    : FFormat(format), FMaxText(reading.MaxText),
+    : FFormat(format),
+      FMaxText(reading.MaxText),
       FBytes(fileName, format, reading.Map, reading.MaxText, reading.HoldText)
 {
     const std::string_view bytes = FBytes.Bytes();

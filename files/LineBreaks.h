@@ -43,7 +43,8 @@ private:
         if (from >= FText.size())
             return std::string_view::npos;
         const void* found = std::memchr(FText.data() + from, c, FText.size() - from);
-        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - FText.data()) : std::string_view::npos;
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - FText.data())
+                     : std::string_view::npos;
     }
 
     std::string_view FText;

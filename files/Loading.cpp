@@ -37,7 +37,8 @@ void ParseFileLine(TFormat format, std::string_view line, bool first, TSubList& 
         subs.NoteReadByStructure(loose);
 }
 
-void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state)
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs,
+                   TLoadState& state)
 {
     const TInputText input(fileName, format);
     state.File = input.Identity();

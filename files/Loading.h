@@ -27,7 +27,8 @@ struct TLoadState {
 /// propagates, carrying the line's number, and the lines after it are not parsed. original gets the Original pane's
 /// text, also after a failure: for MicroDVD the whole text; for SubRip the lines up to the one that stopped the load,
 /// joined by the output text rule. A fault that cut a SubRip text short is reported once its lines are read.
-void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs, TLoadState& state);
+void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs,
+                   TLoadState& state);
 
 /// LoadSubtitles for a caller that needs nothing but the pane text and the records.
 void LoadSubtitles(const std::string& fileName, TFormat format, std::string& original, TSubList& subs);

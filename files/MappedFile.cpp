@@ -41,7 +41,8 @@ std::optional<TMappedFile> TMappedFile::Map(int fd, std::size_t size, bool popul
 }
 
 TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+    : FData(std::exchange(other.FData, nullptr)),
+      FSize(std::exchange(other.FSize, 0)),
       FSlot(std::exchange(other.FSlot, -1))
 {
 }
@@ -129,8 +130,8 @@ bool CoverLostBytes(const void* address) noexcept
             continue;
         // Zeros take the place of the lost pages at once: a thread that reads them meanwhile finds one or the other.
         const std::uintptr_t from = at / page * page;
-        if (::mmap(reinterpret_cast<void*>(from), Ends[i] - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                   0) == MAP_FAILED)
+        if (::mmap(reinterpret_cast<void*>(from), Ends[i] - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                   -1, 0) == MAP_FAILED)
             return false;
         Lost[i].store(true);
         return true;

@@ -135,7 +135,10 @@ public:
 
     std::size_t Count() const noexcept { return FHeld ? FInput.Pieces().size() : FInput.Count(); }
     /// The piece's bytes as the file has them, when its output may be made of them.
-    std::string_view Bytes(std::size_t piece) const noexcept { return FHeld ? std::string_view() : FInput.Bytes(piece); }
+    std::string_view Bytes(std::size_t piece) const noexcept
+    {
+        return FHeld ? std::string_view() : FInput.Bytes(piece);
+    }
     /// Where they begin among the bytes of the file after its mark.
     std::size_t Offset(std::size_t piece) const noexcept { return FHeld ? 0 : FInput.Offset(piece); }
     /// The size in the file's encoding of the head that a re-timed SubRip line gets for new values of 0 to
@@ -161,7 +164,8 @@ public:
     /// a SubRip line). With places, the place of a line that is a stretch of the bytes, and ends in CR LF, is told;
     /// else none is. A line the parser rejects fails.
     template <class TOnLine>
-    bool ForEachLine(std::size_t piece, const TTextPiece& text, bool countStructure, bool places, TOnLine&& onLine) const
+    bool ForEachLine(std::size_t piece, const TTextPiece& text, bool countStructure, bool places,
+                     TOnLine&& onLine) const
     {
         const TTextEncoding encoding = FInput.Form().Encoding;
         // UTF-16: the units of the text before a line, counted from the last line counted.
@@ -184,8 +188,8 @@ public:
             // The line is its bytes when it is a view of them, and its break is CR LF; a record's text ends the line.
             const bool suffix = !record || record->Text.empty() ||
                                 record->Text.data() + record->Text.size() == line.data() + line.size();
-            if (places && suffix && line.data() == text.Text.data() + at.Start && at.Next - at.Start == line.size() + 2 &&
-                text.Text[at.Next - 2] == '\r') {
+            if (places && suffix && line.data() == text.Text.data() + at.Start &&
+                at.Next - at.Start == line.size() + 2 && text.Text[at.Next - 2] == '\r') {
                 const std::size_t textAt = at.Start + line.size() - (record ? record->Text.size() : line.size());
                 const std::size_t lineAt = bytesAt(at.Start);
                 place = TBytesPlace{lineAt, bytesAt(textAt)};
@@ -234,9 +238,15 @@ private:
 /// The records of a loaded list, so many a piece. Their lines were read already: no piece fails.
 class TListLines {
 public:
-    TListLines(const TSubList& subs, std::size_t pieceRecords) : FSubs(subs), FPieceRecords(std::max<std::size_t>(1, pieceRecords)) {}
+    TListLines(const TSubList& subs, std::size_t pieceRecords)
+        : FSubs(subs), FPieceRecords(std::max<std::size_t>(1, pieceRecords))
+    {
+    }
 
-    std::size_t Count() const noexcept { return (static_cast<std::size_t>(FSubs.Count()) + FPieceRecords - 1) / FPieceRecords; }
+    std::size_t Count() const noexcept
+    {
+        return (static_cast<std::size_t>(FSubs.Count()) + FPieceRecords - 1) / FPieceRecords;
+    }
     std::string_view Bytes(std::size_t) const noexcept { return {}; }
     std::size_t Offset(std::size_t) const noexcept { return 0; }
     std::size_t PlainHeadBytes() const noexcept { return 0; }
@@ -248,7 +258,8 @@ public:
         const std::size_t end = std::min(static_cast<std::size_t>(FSubs.Count()), (piece + 1) * FPieceRecords);
         for (std::size_t i = piece * FPieceRecords; i < end; ++i) {
             const TSub& sub = FSubs.Items(static_cast<int>(i));
-            const std::optional<TSub> record = FSubs.IsKept(static_cast<int>(i)) ? std::nullopt : std::optional<TSub>(sub);
+            const std::optional<TSub> record = FSubs.IsKept(static_cast<int>(i)) ? std::nullopt
+                                                                                 : std::optional<TSub>(sub);
             onLine(TLineRead{record, sub.Text, 0, false, {}});
         }
         return false;
@@ -471,7 +482,8 @@ void ForEachNewHead(const TJob& job, const TPieceFacts& facts, TConvertedPiece& 
 /// A piece converted, its output still to be made.
 TConvertedPiece StartPiece(const TJob& job, const TPieceFacts& facts, std::uint64_t firstLine)
 {
-    TConvertedPiece converted{{}, 0, false, TResultWarnings(job.Setup.Format, static_cast<std::int64_t>(firstLine)), {}, {}};
+    TConvertedPiece converted{{}, 0, false, TResultWarnings(job.Setup.Format, static_cast<std::int64_t>(firstLine)),
+                              {}, {}};
     converted.Piece.Lines = static_cast<std::int64_t>(facts.Lines);
     if (job.Setup.LocatePoints)
         converted.PointLines.assign(job.Retimer.Points().size(), -1);
@@ -579,10 +591,13 @@ TConvertedPiece ConvertPiece(const TLines& lines, const TJob& job, std::size_t p
                              static_cast<std::uint64_t>(index));
         } else {
             const bool atStart = text.empty() ? converted.Piece.AtLineStart : AtOutputTextLineStart(text);
-            AppendOutputTextLine(text, atStart, [&](std::string& out) {
-                AppendOutputLine(out, sub, !record, format, cursor, job.Setup.DecimalSeparator, &converted.Warnings,
-                                 static_cast<std::uint64_t>(index));
-            }, mayHoldNul);
+            AppendOutputTextLine(
+                text, atStart,
+                [&](std::string& out) {
+                    AppendOutputLine(out, sub, !record, format, cursor, job.Setup.DecimalSeparator, &converted.Warnings,
+                                     static_cast<std::uint64_t>(index));
+                },
+                mayHoldNul);
         }
         ++index;
     });
@@ -645,8 +660,8 @@ bool AllNewValuesPlain(const TSyncRetimer& retimer, std::int32_t lowest, std::in
 }
 
 template <class TLines>
-TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TValuesOfJob& valuesOf,
-                   TWorkers& workers, TResultSink& sink)
+TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TValuesOfJob& valuesOf, TWorkers& workers,
+                   TResultSink& sink)
 {
     const TFormat format = setup.Format;
     TStringPool pool;
@@ -793,7 +808,8 @@ TConverted Convert(const TLines& lines, const TConversionSetup& setup, const TVa
                         offsets.Size(i, converted.Size);
                         return converted;
                     }
-                    TConvertedPiece converted = ConvertPiece(lines, job, i, firstLines[i], startsLine[i], facts[i], pool);
+                    TConvertedPiece converted =
+                        ConvertPiece(lines, job, i, firstLines[i], startsLine[i], facts[i], pool);
                     lines.Forget(i);
                     // The piece goes to its place at once when the pieces before it are sized.
                     if (atOffsets) {
@@ -859,5 +875,6 @@ TConverted ConvertText(const TInputText& input, const TConversionSetup& setup, c
 TConverted ConvertList(const TSubList& subs, const TConversionSetup& setup, const TRetimeValues& values,
                        TWorkers& workers, TResultSink& sink, std::size_t pieceRecords)
 {
-    return Convert(TListLines(subs, pieceRecords), setup, [&values] { return values; }, workers, sink);
+    return Convert(
+        TListLines(subs, pieceRecords), setup, [&values] { return values; }, workers, sink);
 }

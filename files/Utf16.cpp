@@ -33,7 +33,8 @@ struct TUnitReader {
 
     std::uint16_t operator*() const
     {
-        return BigEndian ? static_cast<std::uint16_t>(At[0] << 8 | At[1]) : static_cast<std::uint16_t>(At[1] << 8 | At[0]);
+        return BigEndian ? static_cast<std::uint16_t>(At[0] << 8 | At[1])
+                         : static_cast<std::uint16_t>(At[1] << 8 | At[0]);
     }
     TUnitReader& operator++()
     {
@@ -89,8 +90,7 @@ unsigned NarrowBlock(const unsigned char* in, char* out)
     const uint16x8_t units = vreinterpretq_u16_u8(bytes);
     vst1_u8(reinterpret_cast<std::uint8_t*>(out), vmovn_u16(units));
     // Eight bits a unit.
-    const std::uint64_t others =
-        vget_lane_u64(vreinterpret_u64_u8(vmovn_u16(vcgeq_u16(units, vdupq_n_u16(0x80)))), 0);
+    const std::uint64_t others = vget_lane_u64(vreinterpret_u64_u8(vmovn_u16(vcgeq_u16(units, vdupq_n_u16(0x80)))), 0);
     return others == 0 ? 8 : static_cast<unsigned>(std::countr_zero(others)) / 8;
 #endif
 }
@@ -137,8 +137,8 @@ inline unsigned UnitsOfBlock(const unsigned char* in)
         return 16;
     // Bytes taken as signed: a continuation byte is below -64 (0xC0), the first of four is from -16 (0xF0) to -1.
     const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
-    const __m128i firstOfFour = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)),
-                                              _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+    const __m128i firstOfFour =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17)), _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
     // Each test gives -1: 1 + continuation - firstOfFour units a byte.
     const __m128i units = _mm_sub_epi8(_mm_add_epi8(_mm_set1_epi8(1), continuation), firstOfFour);
     const __m128i sums = _mm_sad_epu8(units, _mm_setzero_si128());
@@ -180,8 +180,14 @@ unsigned WidenBlock(const unsigned char* in, char* out)
 }
 #endif
 
-bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(std::uint16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(std::uint16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 TError OddBytes()
 {
@@ -370,8 +376,8 @@ TTextEncoding DetectEncoding(std::string_view firstBytes)
     return TTextEncoding::EightBit;
 }
 
-std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset,
-                                        bool last, std::string& out)
+std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset, bool last,
+                                        std::string& out)
 {
     return encoding == TTextEncoding::Utf16Be ? AppendUtf8<true>(piece, offset, last, out)
                                               : AppendUtf8<false>(piece, offset, last, out);

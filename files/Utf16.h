@@ -20,8 +20,8 @@ TTextEncoding DetectEncoding(std::string_view firstBytes);
 /// text: unpaired surrogate at byte offset N", N counted from 0 in the file, whose bytes the piece begins at offset;
 /// or, at the end of the text (last), "Invalid UTF-16 text: odd number of bytes" for a byte left over. A piece that is
 /// not the last ends where a character ends. "A\0" -> "A"; "\x3D\xD8" "A\0" at offset 2 -> fault at byte offset 2.
-std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset,
-                                        bool last, std::string& out);
+std::optional<TError> AppendUtf8OfUtf16(std::string_view piece, TTextEncoding encoding, std::uint64_t offset, bool last,
+                                        std::string& out);
 
 /// The UTF-16 of UTF-8 text appended to out: "\xC3\xA9" -> "\xE9\0" (LE). Bytes that are no UTF-8 fail with "Cannot
 /// write the text as UTF-16: invalid UTF-8 at byte offset N", N counted from 0 in text.

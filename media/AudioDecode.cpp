@@ -94,8 +94,7 @@ std::vector<float> DecodeSpan(const std::string& fileName, int streamIndex, doub
 }
 
 void DecodeInSpans(const std::string& fileName, const TAudioInfo& info, unsigned threads, double spanMs,
-                   double contextMs,
-                   const std::function<void(double, double, double, std::span<const float>)>& onSpan,
+                   double contextMs, const std::function<void(double, double, double, std::span<const float>)>& onSpan,
                    const std::function<void(double)>& progress)
 {
     if (!(info.DurationMs > 0) || info.DurationMs <= spanMs) {

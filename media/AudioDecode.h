@@ -38,6 +38,5 @@ std::vector<float> DecodeSpan(const std::string& fileName, int stream, double fr
 /// spanToMs, samplesFromMs, samples) on the thread that decoded it; progress gets the share of spans done, on the
 /// calling thread. A file that cannot seek, or whose length is unknown, is one span.
 void DecodeInSpans(const std::string& fileName, const TAudioInfo& info, unsigned threads, double spanMs,
-                   double contextMs,
-                   const std::function<void(double, double, double, std::span<const float>)>& onSpan,
+                   double contextMs, const std::function<void(double, double, double, std::span<const float>)>& onSpan,
                    const std::function<void(double)>& progress = {});

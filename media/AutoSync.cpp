@@ -116,7 +116,7 @@ TAutoSync AutoSync(const std::string& input, TSubtitleCues inputCues, const TSyn
     sync.RefIsFilm = ref.IsFilm;
     sync.RefLengthMs = double(ref.Track.LengthMs());
     if (inputFormat == TFormat::MicroDvd) {
-        const std::optional<double> rate = options.InputFps ? options.InputFps
+        const std::optional<double> rate = options.InputFps        ? options.InputFps
                                            : sync.Input.HeaderRate ? sync.Input.HeaderRate
                                                                    : ref.FrameRate;
         if (!rate)

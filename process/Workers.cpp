@@ -48,8 +48,7 @@ extern "C" void* RunWorker(void* pool)
 
 } // namespace
 
-TWorkers::TThread::TThread(TWorkers& pool)
-    : FSize(WorkerStack + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+TWorkers::TThread::TThread(TWorkers& pool) : FSize(WorkerStack + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
 {
     // The lowest page is left inaccessible, so that a stack that overflows faults instead of writing elsewhere.
     FStack = ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);

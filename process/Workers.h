@@ -91,10 +91,7 @@ private:
 template <class T>
 class TInOrder {
 public:
-    TInOrder(TWorkers& workers, std::function<void(T&)> onResult)
-        : FWorkers(workers), FOnResult(std::move(onResult))
-    {
-    }
+    TInOrder(TWorkers& workers, std::function<void(T&)> onResult) : FWorkers(workers), FOnResult(std::move(onResult)) {}
     // Whatever is still running finishes before the results it uses go away; a task never handed on is dropped.
     ~TInOrder() { WaitForAll(); }
     TInOrder(const TInOrder&) = delete;
@@ -126,7 +123,8 @@ private:
     void Settle(bool finishing)
     {
         for (;;) {
-            const auto next = std::find_if(FTasks.begin(), FTasks.end(), [](const TTask& t) { return !t.Result.valid(); });
+            const auto next =
+                std::find_if(FTasks.begin(), FTasks.end(), [](const TTask& t) { return !t.Result.valid(); });
             if (next == FTasks.end() || (!finishing && next + 1 == FTasks.end()))
                 return;
             const std::size_t atWork = static_cast<std::size_t>(next - FTasks.begin());

@@ -102,8 +102,7 @@ struct TCorrelator::TState {
     const TPlans* Plans = nullptr;
 };
 
-TCorrelator::TCorrelator(std::span<const float> b, std::size_t maxA)
-    : F(std::make_unique<TState>())
+TCorrelator::TCorrelator(std::span<const float> b, std::size_t maxA) : F(std::make_unique<TState>())
 {
     F->BLength = b.size();
     F->MaxA = maxA;

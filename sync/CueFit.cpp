@@ -147,7 +147,6 @@ TCueFit::TCueFit(const TTrack& reference, std::span<const TCue> cues, double rat
             FRatio[z][l] = static_cast<float>(std::log((counts[z][l] + Pull * share) / (inZone + Pull) / share));
         }
     }
-
 }
 
 double TCueFit::Cue(double s, double e, double from, double to) const noexcept
@@ -250,4 +249,3 @@ double OddsScaleOf(std::span<const double> margins)
     const auto [polished, value] = GoldenMax(likelihood, best / Factor, std::min(highest, best * Factor), 12);
     return value > bestValue ? polished : best;
 }
-

@@ -62,9 +62,7 @@ std::optional<TWay> Weigh(const TLineFits& fits, const TCueLine& left, const TCu
 } // namespace
 
 TLineFits::TLineFits(const TCueFit& fit, std::span<const TCue> cues, double rate, std::span<const TCueLine> lines)
-    : FFit(fit)
-    , FCues(cues)
-    , FRate(rate)
+    : FFit(fit), FCues(cues), FRate(rate)
 {
     for (const TCueLine& line : lines)
         if (!Row(line.Offset))

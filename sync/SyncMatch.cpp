@@ -200,8 +200,8 @@ double BestOffset(const TReference& ref, std::span<const TCue> cues, std::size_t
 
 /// The offset of a run to the millisecond: by time on the reference in 50 ms steps, then by the onsets at the starts
 /// in 10 ms steps and 1 ms steps around the best before.
-double RefineOffset(const TReference& ref, std::span<const TCue> cues, std::size_t first, std::size_t last,
-                    double rate, double around, double span, double* bestScore = nullptr)
+double RefineOffset(const TReference& ref, std::span<const TCue> cues, std::size_t first, std::size_t last, double rate,
+                    double around, double span, double* bestScore = nullptr)
 {
     double b = BestOffset(ref, cues, first, last, rate, around, span, 50);
     b = BestOffset(ref, cues, first, last, rate, b, 400, 10, true);
@@ -462,7 +462,8 @@ TRunsFound FindRuns(const TReference& ref, std::span<const TCue> cues, double ra
         merged = false;
         for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
             if (std::abs(runs[k + 1].Offset - runs[k].Offset) < MinShiftMs) {
-                const std::size_t left = runs[k].Last - runs[k].First + 1, right = runs[k + 1].Last - runs[k + 1].First + 1;
+                const std::size_t left = runs[k].Last - runs[k].First + 1,
+                                  right = runs[k + 1].Last - runs[k + 1].First + 1;
                 const double around = left >= right ? runs[k].Offset : runs[k + 1].Offset;
                 runs[k].Last = runs[k + 1].Last;
                 runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1);
@@ -532,7 +533,8 @@ std::vector<double> CandidateRates()
     std::vector<double> ratios;
     for (const double from : rates)
         for (const double to : rates)
-            if (std::none_of(ratios.begin(), ratios.end(), [&](double r) { return std::abs(from / to / r - 1) < 1e-12; }))
+            if (std::none_of(ratios.begin(), ratios.end(),
+                             [&](double r) { return std::abs(from / to / r - 1) < 1e-12; }))
                 ratios.push_back(from / to);
     // The steps near 1, where no standard ratio already lies within 0.0002 (the polish covers 0.0005 around each).
     for (int k = -5; k <= 5; ++k) {
@@ -593,9 +595,8 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
     // split may peak higher at a rate near the true one.
     std::vector<std::size_t> order(scans.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return scans[a].Score > scans[b].Score;
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return scans[a].Score > scans[b].Score; });
     // The rates split: the best few of those whose lines score at least 0.7 of the best line, none within the
     // polish's reach of another (the polish finds the neighbours, and on a short film the neighbours of one wrong
     // rate would crowd out the rest), and the same rate always, most subtitles' case: a split lowers its line most.
@@ -667,9 +668,9 @@ TSyncResult MatchCues(std::span<const TCue> input, const TTrack& reference, cons
         if (onLine[i])
             levels.push_back(agreement[i]);
     std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
-    const double away = ref.LengthMs() > coveredMs
-                            ? std::max(0.0, ref.RawIntegral(ref.LengthMs()) - covered) / ((ref.LengthMs() - coveredMs) * 0.001)
-                            : 0;
+    const double away = ref.LengthMs() > coveredMs ? std::max(0.0, ref.RawIntegral(ref.LengthMs()) - covered) /
+                                                         ((ref.LengthMs() - coveredMs) * 0.001)
+                                                   : 0;
     const double strayLevel = std::max(0.15, (away + levels[levels.size() / 2]) / 2);
     for (std::size_t i = 0; i < cues.size(); ++i)
         stray[i] = onLine[i] && agreement[i] < strayLevel;

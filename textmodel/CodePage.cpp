@@ -67,10 +67,14 @@ unsigned CodePoint(std::string_view sequence)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
     switch (sequence.size()) {
-    case 2: return (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
-    case 3: return (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-    case 4: return (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
-    default: return byte(0);
+    case 2:
+        return (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+    case 3:
+        return (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+    case 4:
+        return (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
+    default:
+        return byte(0);
     }
 }
 
@@ -120,14 +124,30 @@ const std::vector<std::string>& CodePages()
 std::string CodePageScript(const std::string& codePage)
 {
     static const std::map<std::string, std::string, std::less<>> scripts{
-        {"windows-1250", "Central European"}, {"windows-1251", "Cyrillic"},     {"windows-1252", "Western European"},
-        {"windows-1253", "Greek"},            {"windows-1254", "Turkish"},      {"windows-1255", "Hebrew"},
-        {"windows-1256", "Arabic"},           {"windows-1257", "Baltic"},       {"ISO-8859-1", "Western European"},
-        {"ISO-8859-2", "Central European"},   {"ISO-8859-3", "South European"}, {"ISO-8859-4", "North European"},
-        {"ISO-8859-5", "Cyrillic"},           {"ISO-8859-6", "Arabic"},         {"ISO-8859-7", "Greek"},
-        {"ISO-8859-8", "Hebrew"},             {"ISO-8859-9", "Turkish"},        {"ISO-8859-10", "Nordic"},
-        {"ISO-8859-11", "Thai"},              {"ISO-8859-13", "Baltic"},        {"ISO-8859-14", "Celtic"},
-        {"ISO-8859-15", "Western European"},  {"ISO-8859-16", "South-Eastern European"}, {"KOI8-R", "Russian"},
+        {"windows-1250", "Central European"},
+        {"windows-1251", "Cyrillic"},
+        {"windows-1252", "Western European"},
+        {"windows-1253", "Greek"},
+        {"windows-1254", "Turkish"},
+        {"windows-1255", "Hebrew"},
+        {"windows-1256", "Arabic"},
+        {"windows-1257", "Baltic"},
+        {"ISO-8859-1", "Western European"},
+        {"ISO-8859-2", "Central European"},
+        {"ISO-8859-3", "South European"},
+        {"ISO-8859-4", "North European"},
+        {"ISO-8859-5", "Cyrillic"},
+        {"ISO-8859-6", "Arabic"},
+        {"ISO-8859-7", "Greek"},
+        {"ISO-8859-8", "Hebrew"},
+        {"ISO-8859-9", "Turkish"},
+        {"ISO-8859-10", "Nordic"},
+        {"ISO-8859-11", "Thai"},
+        {"ISO-8859-13", "Baltic"},
+        {"ISO-8859-14", "Celtic"},
+        {"ISO-8859-15", "Western European"},
+        {"ISO-8859-16", "South-Eastern European"},
+        {"KOI8-R", "Russian"},
     };
     const auto found = scripts.find(codePage);
     return found == scripts.end() ? std::string() : found->second;
@@ -161,8 +181,7 @@ std::string EncodeCodePage(std::string_view utf8, const std::string& codePage, i
     bytes.reserve(utf8.size());
     std::size_t stop = 0;
     while ((stop = encode.Convert(utf8, stop, bytes)) < utf8.size()) {
-        const std::string_view character =
-            utf8.substr(stop, SequenceLength(static_cast<unsigned char>(utf8[stop])));
+        const std::string_view character = utf8.substr(stop, SequenceLength(static_cast<unsigned char>(utf8[stop])));
         // The stand-in of an undefined byte is that byte again, as it was loaded.
         const unsigned point = CodePoint(character);
         if (point >= UndefinedByteBase + 0x80 && point <= UndefinedByteBase + 0xFF &&

@@ -20,9 +20,9 @@ bool SameName(std::string_view a, std::string_view b)
 
 /// The Windows code page that holds the letters of an ISO-8859 one and more.
 constexpr std::pair<std::string_view, std::string_view> WindowsSiblings[] = {
-    {"ISO-8859-1", "windows-1252"}, {"ISO-8859-2", "windows-1250"}, {"ISO-8859-4", "windows-1257"},
-    {"ISO-8859-5", "windows-1251"}, {"ISO-8859-6", "windows-1256"}, {"ISO-8859-7", "windows-1253"},
-    {"ISO-8859-8", "windows-1255"}, {"ISO-8859-9", "windows-1254"}, {"ISO-8859-13", "windows-1257"},
+    {"ISO-8859-1", "windows-1252"},  {"ISO-8859-2", "windows-1250"},  {"ISO-8859-4", "windows-1257"},
+    {"ISO-8859-5", "windows-1251"},  {"ISO-8859-6", "windows-1256"},  {"ISO-8859-7", "windows-1253"},
+    {"ISO-8859-8", "windows-1255"},  {"ISO-8859-9", "windows-1254"},  {"ISO-8859-13", "windows-1257"},
     {"ISO-8859-15", "windows-1252"}, {"ISO-8859-16", "windows-1250"},
 };
 
@@ -36,15 +36,16 @@ std::string DetectCodePage(std::string_view text)
     TLineBreaks breaks(text);
     for (std::size_t start = 0; start < text.size() && fed < DetectionSample;) {
         const TLineEnd end = breaks.After(start);
-        const std::string_view line = text.substr(start, end.End == std::string_view::npos ? text.npos : end.End - start);
+        const std::string_view line =
+            text.substr(start, end.End == std::string_view::npos ? text.npos : end.End - start);
         // Only the lines that are shown in a code page tell which one.
         if (!IsValidUtf8(line)) {
             uchardet_handle_data(detector.get(), line.data(), line.size());
             uchardet_handle_data(detector.get(), "\n", 1);
             fed += line.size() + 1;
             controlBytes = controlBytes || std::any_of(line.begin(), line.end(), [](char c) {
-                return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F;
-            });
+                               return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F;
+                           });
         }
         if (end.End == std::string_view::npos)
             break;

@@ -131,10 +131,14 @@ TTextKind TextKindOf(const TTextForm& form, std::string_view text)
 std::string FixedEncodingEntry(TTextKind kind)
 {
     switch (kind) {
-    case TTextKind::Utf16: return "UTF-16";
-    case TTextKind::Utf8: return "UTF-8";
-    case TTextKind::Ascii: return "ASCII (typed text as UTF-8)";
-    case TTextKind::CodePage: break;
+    case TTextKind::Utf16:
+        return "UTF-16";
+    case TTextKind::Utf8:
+        return "UTF-8";
+    case TTextKind::Ascii:
+        return "ASCII (typed text as UTF-8)";
+    case TTextKind::CodePage:
+        break;
     }
     return {};
 }
@@ -239,7 +243,8 @@ std::string TypedBytes(std::string_view bytes, const std::string& codePage, std:
             continue;
         }
         const int replaced = alignment.Replaced[i];
-        result.append(TypedLineBytes(line, replaced >= 0 ? &lines[replaced] : nullptr, codePage, static_cast<int>(i) + 1));
+        result.append(TypedLineBytes(line, replaced >= 0 ? &lines[replaced] : nullptr, codePage,
+                                     static_cast<int>(i) + 1));
     }
     return result;
 }

@@ -107,7 +107,8 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
         say(std::string("Frames read at ") + fps + " fps (" + RateSourceText(rateSource, found.RefIsFilm) + ")");
     }
     const std::optional<TSyncRetimer> rule =
-        points.empty() ? std::nullopt : std::optional<TSyncRetimer>(std::vector<TSyncPoint>(points.begin(), points.end()));
+        points.empty() ? std::nullopt
+                       : std::optional<TSyncRetimer>(std::vector<TSyncPoint>(points.begin(), points.end()));
     for (std::size_t k = 0; k < result.Segments.size(); ++k) {
         const TSyncSegment& part = result.Segments[k];
         if (k > 0 && !part.Cues.empty()) {

@@ -120,7 +120,8 @@ std::vector<TStripBar> TSyncStrip::Bars(TStripTrack track, int width) const
         const auto sumTo = [&](double ms) {
             const double bins = std::clamp(ms / BinMs, 0.0, double(FSums.size() - 1));
             const auto whole = static_cast<std::size_t>(bins);
-            const double part = whole + 1 < FSums.size() ? (FSums[whole + 1] - FSums[whole]) * (bins - double(whole)) : 0;
+            const double part = whole + 1 < FSums.size() ? (FSums[whole + 1] - FSums[whole]) * (bins - double(whole))
+                                                         : 0;
             return FSums[whole] + part;
         };
         for (int x = 0; x < width; ++x) {
@@ -158,7 +159,7 @@ std::optional<TStripBar> TSyncStrip::CurrentBar(TStripTrack track, int width) co
 
 std::vector<TStripTick> TSyncStrip::Ticks(int width, int minGap) const
 {
-    static constexpr std::array<double, 13> steps{1e3,   2e3,   5e3,   10e3,  15e3,  30e3, 60e3,
+    static constexpr std::array<double, 13> steps{1e3,   2e3,   5e3,   10e3,  15e3,   30e3,  60e3,
                                                   120e3, 300e3, 600e3, 900e3, 1800e3, 3600e3};
     std::vector<TStripTick> ticks;
     if (width <= 0)
@@ -182,7 +183,9 @@ std::vector<TStripMark> TSyncStrip::Marks(int width) const
         if (std::max(a, b) < 0 || std::min(a, b) >= width)
             continue;
         // Far outside the view a column is kept within reach of the width, so that it cannot overflow.
-        const auto column = [width](double x) { return static_cast<int>(std::lround(std::clamp(x, -1e6, 1e6 + width))); };
+        const auto column = [width](double x) {
+            return static_cast<int>(std::lround(std::clamp(x, -1e6, 1e6 + width)));
+        };
         marks.push_back({column(a), column(b)});
     }
     return marks;

@@ -17,8 +17,7 @@ enum class TFileDialogKind { Open, Save, Reference };
 /// about replacing a file; confirming stores the chosen full name and filter entry.
 class TFileDialog {
 public:
-    static constexpr std::string_view Filter =
-        "Subtitles|*.sub *.srt|Sub files|*.sub|Srt files|*.srt|All files|*";
+    static constexpr std::string_view Filter = "Subtitles|*.sub *.srt|Sub files|*.sub|Srt files|*.srt|All files|*";
     static constexpr std::string_view ReferenceFilter =
         "Films and subtitles|*.mkv *.mp4 *.m4v *.avi *.mov *.webm *.mpg *.mpeg *.ts *.m2ts *.wmv *.flv *.ogv *.wav "
         "*.mka *.mp3 *.flac *.m4a *.aac *.ac3 *.ogg *.opus *.srt *.sub|"

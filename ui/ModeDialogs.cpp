@@ -22,7 +22,8 @@ struct TSmallDialog {
     QDialogButtonBox* Buttons;
 
     TSmallDialog(QWidget* owner, const QString& caption, const QString& title)
-        : Dialog(owner), Layout(new QVBoxLayout(&Dialog)),
+        : Dialog(owner),
+          Layout(new QVBoxLayout(&Dialog)),
           Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog))
     {
         Dialog.setWindowTitle(caption + QStringLiteral(" — ") + title);

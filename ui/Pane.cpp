@@ -45,8 +45,8 @@ protected:
         const bool undo = key->key() == Qt::Key_Z && mods == Qt::ControlModifier;
         const bool redo = (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
                           (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
-        const bool softBreak =
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::ShiftModifier;
+        const bool softBreak = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                               mods == Qt::ShiftModifier;
         if (!undo && !redo && !softBreak)
             return false;
         // Claimed before any shortcut of the window can take the key.

@@ -81,7 +81,8 @@ void TSyncStripView::paintEvent(QPaintEvent*)
     const int rowHeight = RowHeight();
     const std::array<QString, 3> captions{FReferenceCaption, BeforeCaption, AfterCaption};
     // Speech in a green that reads on light and dark themes, the cues before in grey, after in the highlight colour.
-    const std::array<QColor, 3> inks{QColor(46, 160, 67), colours.color(QPalette::Mid), colours.color(QPalette::Highlight)};
+    const std::array<QColor, 3> inks{QColor(46, 160, 67), colours.color(QPalette::Mid),
+                                     colours.color(QPalette::Highlight)};
     for (int row = 0; row < 3; ++row) {
         const int top = RowTop(row);
         const auto track = static_cast<TStripTrack>(row);

@@ -241,17 +241,38 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     setFont(font);
     FScale = QFontMetrics(font).height() / 13.0;
     // The controls go by their names, for tools that drive the window as a user would.
-    const std::pair<QObject*, const char*> names[] = {
-        {GroupBox1, "GroupBox1"}, {btnLoad, "btnLoad"}, {btnRecent, "btnRecent"}, {Label1, "Label1"},
-        {edtFirst, "edtFirst"}, {Label2, "Label2"}, {edtLast, "edtLast"}, {lblPoints, "lblPoints"},
-        {lstPoints.View(), "lstPoints"}, {btnSync, "btnSync"}, {btnConvert, "btnConvert"}, {btnModes, "btnModes"},
-        {btnSave, "btnSave"}, {btnSaveAs, "btnSaveAs"}, {GroupBox2, "GroupBox2"}, {barStray, "barStray"},
-        {lblStray, "lblStray"}, {btnStrayFirst, "btnStrayFirst"}, {btnStrayLast, "btnStrayLast"},
-        {Memo2.View(), "Memo2"}, {Label4, "Label4"}, {Memo1.View(), "Memo1"}, {Label3, "Label3"},
-        {lblHelp, "lblHelp"}, {lblEncoding, "lblEncoding"}, {cmbEncoding, "cmbEncoding"},
-        {lblAnchors, "lblAnchors"}, {lblRetime, "lblRetime"}, {pnlSync, "pnlSync"}, {scrSync, "scrSync"},
-        {lblSync, "lblSync"},
-        {strSync, "strSync"}};
+    const std::pair<QObject*, const char*> names[] = {{GroupBox1, "GroupBox1"},
+                                                      {btnLoad, "btnLoad"},
+                                                      {btnRecent, "btnRecent"},
+                                                      {Label1, "Label1"},
+                                                      {edtFirst, "edtFirst"},
+                                                      {Label2, "Label2"},
+                                                      {edtLast, "edtLast"},
+                                                      {lblPoints, "lblPoints"},
+                                                      {lstPoints.View(), "lstPoints"},
+                                                      {btnSync, "btnSync"},
+                                                      {btnConvert, "btnConvert"},
+                                                      {btnModes, "btnModes"},
+                                                      {btnSave, "btnSave"},
+                                                      {btnSaveAs, "btnSaveAs"},
+                                                      {GroupBox2, "GroupBox2"},
+                                                      {barStray, "barStray"},
+                                                      {lblStray, "lblStray"},
+                                                      {btnStrayFirst, "btnStrayFirst"},
+                                                      {btnStrayLast, "btnStrayLast"},
+                                                      {Memo2.View(), "Memo2"},
+                                                      {Label4, "Label4"},
+                                                      {Memo1.View(), "Memo1"},
+                                                      {Label3, "Label3"},
+                                                      {lblHelp, "lblHelp"},
+                                                      {lblEncoding, "lblEncoding"},
+                                                      {cmbEncoding, "cmbEncoding"},
+                                                      {lblAnchors, "lblAnchors"},
+                                                      {lblRetime, "lblRetime"},
+                                                      {pnlSync, "pnlSync"},
+                                                      {scrSync, "scrSync"},
+                                                      {lblSync, "lblSync"},
+                                                      {strSync, "strSync"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
     ShowTitle();
@@ -404,8 +425,7 @@ TfrmMain::TfrmMain(TUserDialogs& dialogs, QSettings* settings, QWidget* parent)
     // Ctrl+T for timing: no editing key of the panes or boxes (Ctrl+Y is redo).
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this), &QShortcut::activated, btnSync,
             &QPushButton::click);
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this,
-            &QWidget::close);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this, &QWidget::close);
 #if QT_CONFIG(sessionmanager)
     // Logging out asks about typed work as closing does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -493,13 +513,13 @@ void TfrmMain::LayOutControls()
     items->addSpacing(Scaled(6));
     items->addWidget(lblRetime);
     items->addStretch(1);
-    for (QWidget* control : {static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnRecent),
-                             static_cast<QWidget*>(edtFirst), static_cast<QWidget*>(edtLast),
-                             static_cast<QWidget*>(btnSync), static_cast<QWidget*>(btnConvert),
-                             static_cast<QWidget*>(btnModes),
-                             static_cast<QWidget*>(btnSave),
-                             static_cast<QWidget*>(btnSaveAs), static_cast<QWidget*>(cmbEncoding)})
-        control->setMinimumHeight(Scaled(control == edtFirst || control == edtLast || control == cmbEncoding ? 21 : 25));
+    for (QWidget* control :
+         {static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnRecent), static_cast<QWidget*>(edtFirst),
+          static_cast<QWidget*>(edtLast), static_cast<QWidget*>(btnSync), static_cast<QWidget*>(btnConvert),
+          static_cast<QWidget*>(btnModes), static_cast<QWidget*>(btnSave), static_cast<QWidget*>(btnSaveAs),
+          static_cast<QWidget*>(cmbEncoding)})
+        control->setMinimumHeight(Scaled(control == edtFirst || control == edtLast || control == cmbEncoding ? 21
+                                                                                                             : 25));
     scrMenu->setWidget(menu);
     scrMenu->setWidgetResizable(true);
     scrMenu->viewport()->setAutoFillBackground(false);
@@ -940,10 +960,10 @@ void TfrmMain::ShowCodePage(const std::string& codePage)
     option.initFrom(cmbEncoding);
     option.editable = false;
     option.frame = true;
-    const int room =
-        cmbEncoding->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, cmbEncoding)
-            .width() -
-        Scaled(4);
+    const int room = cmbEncoding->style()
+                         ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, cmbEncoding)
+                         .width() -
+                     Scaled(4);
     cmbEncoding->setFont(FittingFont(cmbEncoding->currentText(), room));
     cmbEncoding->view()->setFont(font());
     cmbEncoding->setToolTip(cmbEncoding->currentText());
@@ -1160,14 +1180,14 @@ void TfrmMain::ShowPoints()
             const TPointEntry& point = points[i];
             rows.push_back({numbers[i] > 0 ? QStringLiteral("#%1").arg(numbers[i]) : QString(),
                             point.Record ? QString::number(*point.Record + 1) : QString(),
-                            QString::fromStdString(ValueText(FLoaded->Format, point.Old)),
-                            QString::fromUtf8(point.New), QString::fromUtf8(point.Note)});
+                            QString::fromStdString(ValueText(FLoaded->Format, point.Old)), QString::fromUtf8(point.New),
+                            QString::fromUtf8(point.Note)});
         }
     }
     lstPoints.Show(rows);
     // Values of either format show whole.
     lstPoints.FitColumns(FLoaded && FLoaded->Format == TFormat::MicroDvd ? QStringLiteral("99999999")
-                                                                          : QStringLiteral("00:00:00,000"));
+                                                                         : QStringLiteral("00:00:00,000"));
     const bool shown = !rows.empty();
     lblPoints->setVisible(shown);
     lstPoints.View()->setVisible(shown);
@@ -1257,7 +1277,8 @@ void TfrmMain::ShowAnchors()
                         .arg(QString::fromStdString(FrameRateText(rates->From)),
                              QString::fromStdString(FrameRateText(rates->To)));
     } else if (found.Count > 0) {
-        const auto anchorLine = [&](const char* which, const std::optional<int>& chosen, std::int64_t smallestOrLargest) {
+        const auto anchorLine = [&](const char* which, const std::optional<int>& chosen,
+                                    std::int64_t smallestOrLargest) {
             const int record = chosen.value_or(static_cast<int>(smallestOrLargest));
             marked.push_back(record);
             return QString::fromStdString(AnchorLineText(which, *FSubs, FLoaded->Format, record, chosen.has_value()));
@@ -1648,16 +1669,19 @@ void TfrmMain::ShowSync()
         strSync->Strip() = TSyncStrip();
         return;
     }
-    const std::vector<TReadoutLine> lines =
-        SyncReadout(FSync->Found, ShownName(NameOf(FSync->Ref)).toUtf8().toStdString(), FSync->RateSource,
-                    FSync->Points, FLoaded->Choice.Dropped);
+    const std::vector<TReadoutLine> lines = SyncReadout(FSync->Found,
+                                                        ShownName(NameOf(FSync->Ref)).toUtf8().toStdString(),
+                                                        FSync->RateSource, FSync->Points, FLoaded->Choice.Dropped);
     QString text;
     for (const TReadoutLine& line : lines) {
         if (!text.isEmpty())
             text += QStringLiteral("<br>");
         text += QString::fromUtf8(line.Text).toHtmlEscaped();
         const auto link = [&](const char* kind, const char* caption) {
-            text += QStringLiteral(" <a href=\"%1:%2\">%3</a>").arg(QLatin1String(kind)).arg(line.Record).arg(QLatin1String(caption));
+            text += QStringLiteral(" <a href=\"%1:%2\">%3</a>")
+                        .arg(QLatin1String(kind))
+                        .arg(line.Record)
+                        .arg(QLatin1String(caption));
         };
         switch (line.Action) {
         case TReadoutAction::Drop:
@@ -1769,10 +1793,10 @@ bool TfrmMain::SaveConverted(bool afresh)
     if (FLoaded && FLoaded->ResultIsStale()) {
         TRetimeChoice made = *FLoaded->ResultChoice;
         made.Dropped = FLoaded->Choice.Dropped;
-        if (!FDialogs.Confirm(made == FLoaded->Choice ? "The result was made with other subtitles left out. Save it anyway?"
-                              : FLoaded->ResultChoice->ByPoints()
-                                  ? "The result was made with the sync points before. Save it anyway?"
-                                  : "The result was made with the anchors before. Save it anyway?"))
+        if (!FDialogs.Confirm(
+                made == FLoaded->Choice ? "The result was made with other subtitles left out. Save it anyway?"
+                : FLoaded->ResultChoice->ByPoints() ? "The result was made with the sync points before. Save it anyway?"
+                                                    : "The result was made with the anchors before. Save it anyway?"))
             return false;
     }
     if (afresh) {
@@ -1795,8 +1819,9 @@ bool TfrmMain::SaveConverted(bool afresh)
         const bool loadedFile = FLoaded && FLoaded->Identity &&
                                 (SamePath(fileName, FLoaded->FileName) || now->SameFile(*FLoaded->Identity));
         const std::string changed = NameOf(fileName) + " changed on disk since it was loaded";
-        if (!FDialogs.Confirm(loadedFile && !now->SameVersion(*FLoaded->Identity) ? changed + ". Overwrite?"
-                                                                                   : "Do you want to overwrite?\n" + fileName))
+        if (!FDialogs.Confirm(loadedFile && !now->SameVersion(*FLoaded->Identity)
+                                  ? changed + ". Overwrite?"
+                                  : "Do you want to overwrite?\n" + fileName))
             return false;
         if (loadedFile)
             expected = TExpectedTarget{*now, changed};

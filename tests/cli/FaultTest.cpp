@@ -101,7 +101,7 @@ fs::path SweepParent()
 {
     std::error_code error;
     return fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                 : fs::temp_directory_path();
+                                                                                  : fs::temp_directory_path();
 }
 
 /// The names in a folder, sorted.
@@ -148,7 +148,8 @@ std::string SubLines(int count)
 {
     std::string text = "{1}{1}25\n";
     for (int i = 1; i <= count; ++i)
-        text += "{" + std::to_string(100 * i) + "}{" + std::to_string(100 * i + 50) + "}line " + std::to_string(i) + "\n";
+        text += "{" + std::to_string(100 * i) + "}{" + std::to_string(100 * i + 50) + "}line " + std::to_string(i) +
+                "\n";
     return text;
 }
 
@@ -194,7 +195,9 @@ const TJob Jobs[] = {
     // The points found by matching the file to a reference subtitle: memory that runs out anywhere in the search, on
     // any of its threads, fails the file alone.
     {"SyncToAReference",
-     {{"film.srt", UnevenBlocks(12, 2500), nullptr}, {"ref.srt", UnevenBlocks(12, 0), nullptr}, {"out.srt", "old", nullptr}},
+     {{"film.srt", UnevenBlocks(12, 2500), nullptr},
+      {"ref.srt", UnevenBlocks(12, 0), nullptr},
+      {"out.srt", "old", nullptr}},
      {"--sync-to", "ref.srt", "--output", "out.srt", "film.srt"},
      {"out.srt"},
      ""},
@@ -372,7 +375,10 @@ void PrintTo(const TEndingSignal& c, std::ostream* os)
 }
 
 const TEndingSignal EndingSignalCases[] = {
-    {"Pipe", SIGPIPE}, {"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP},
+    {"Pipe", SIGPIPE},
+    {"Interrupt", SIGINT},
+    {"Terminate", SIGTERM},
+    {"HangUp", SIGHUP},
 };
 
 class SignalAsTemporaryFileIsMade : public ::testing::TestWithParam<TEndingSignal> {};

@@ -87,49 +87,114 @@ const TFileCase FileCases[] = {
     {"FilmSub", {"--first", "1000", "--last", "2000"}, "film.sub", 0, "film-expected.sub", ""},
     // An advertisement appended with sloppy time codes becomes the smallest start and drags the film with it; the
     // tool says so, and writes the result all the same.
-    {"FilmWithSloppyAdCueAtEnd", {"--first", "00:00:20,000", "--last", "02:08:00,000"}, "film-ad-cue-at-end.srt", 0,
+    {"FilmWithSloppyAdCueAtEnd",
+     {"--first", "00:00:20,000", "--last", "02:08:00,000"},
+     "film-ad-cue-at-end.srt",
+     0,
      "film-ad-cue-at-end-expected.srt",
      "kalvero-retime: warning: the smallest start, on line 15, lies in the second half of the file: the first value "
      "went to it, which may be a stray cue such as an advertisement\n"
      "kalvero-retime: warning: 2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the "
      "first on line 15\n"},
-    {"ZeroStartAndTailKept", {"--first", "00:00:10,000", "--last", "00:00:30,000"}, "cli-kept-lines.srt", 0,
+    {"ZeroStartAndTailKept",
+     {"--first", "00:00:10,000", "--last", "00:00:30,000"},
+     "cli-kept-lines.srt",
+     0,
      "cli-kept-lines-expected.srt",
      "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 1\n"},
-    {"TimeBeyond32Bits", {"--first", "00:00:00,000", "--last", "99:59:59,999"}, "cli-beyond-32-bits.srt", 0,
+    {"TimeBeyond32Bits",
+     {"--first", "00:00:00,000", "--last", "99:59:59,999"},
+     "cli-beyond-32-bits.srt",
+     0,
      "cli-beyond-32-bits-expected.srt",
      "kalvero-retime: warning: 2 time codes have 100 hours or more and cannot be loaded again, the first on line 1\n"},
-    {"NulLinesJoinedAsThePaneJoinsThem", {"--first", "00:00:01,000", "--last", "00:00:03,000"}, "cli-nul-lines.srt", 0,
-     "cli-nul-lines-expected.srt", ""},
-    {"SrtLfLoneCrCtrlZ", {"--first", "00:00:02,000", "--last", "00:00:04,000"}, "cli-reading-rules.srt", 0,
-     "cli-reading-rules-expected.srt", ""},
-    {"SubLineBreaksAndNul", {"--first", "10", "--last", "30"}, "cli-reading-rules.sub", 0,
-     "cli-reading-rules-expected.sub", ""},
-    {"ExponentWithPoint", {"--first", "0", "--last", "1234567890"}, "cli-exponent.sub", 0, "cli-exponent-expected.sub",
+    {"NulLinesJoinedAsThePaneJoinsThem",
+     {"--first", "00:00:01,000", "--last", "00:00:03,000"},
+     "cli-nul-lines.srt",
+     0,
+     "cli-nul-lines-expected.srt",
+     ""},
+    {"SrtLfLoneCrCtrlZ",
+     {"--first", "00:00:02,000", "--last", "00:00:04,000"},
+     "cli-reading-rules.srt",
+     0,
+     "cli-reading-rules-expected.srt",
+     ""},
+    {"SubLineBreaksAndNul",
+     {"--first", "10", "--last", "30"},
+     "cli-reading-rules.sub",
+     0,
+     "cli-reading-rules-expected.sub",
+     ""},
+    {"ExponentWithPoint",
+     {"--first", "0", "--last", "1234567890"},
+     "cli-exponent.sub",
+     0,
+     "cli-exponent-expected.sub",
      "kalvero-retime: warning: 1 frame number lies outside 32 bits and cannot be loaded again, on line 1\n"},
     // --format wins over the extension: MicroDVD lines read as SubRip are plain lines, written back unchanged.
-    {"FormatOverridesExtension", {"--format", "srt", "--first", "00:00:01,000", "--last", "00:00:02,000"}, "film.sub", 0,
-     "film.sub", "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"},
+    {"FormatOverridesExtension",
+     {"--format", "srt", "--first", "00:00:01,000", "--last", "00:00:02,000"},
+     "film.sub",
+     0,
+     "film.sub",
+     "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"},
     {"EmptySubGivesEmptyOutput", {"--first", "1", "--last", "2"}, "cli-empty.sub", 0, "cli-empty.sub", ""},
-    {"RejectedSubLine", {"--first", "1", "--last", "2"}, "cli-bad-line.sub", 1, nullptr,
+    {"RejectedSubLine",
+     {"--first", "1", "--last", "2"},
+     "cli-bad-line.sub",
+     1,
+     nullptr,
      "kalvero-retime: {INPUT}:2: 'Hel' is not a valid integer value\n"},
-    {"ArrowInTextLine", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-bad-timing.srt", 1, nullptr,
+    {"ArrowInTextLine",
+     {"--first", "00:00:01,000", "--last", "00:00:02,000"},
+     "cli-bad-timing.srt",
+     1,
+     nullptr,
      "kalvero-retime: {INPUT}:3: 'Go' is not a valid integer value\n"},
-    {"OneSubtitleSub", {"--first", "1", "--last", "2"}, "cli-one-subtitle.sub", 1, nullptr,
+    {"OneSubtitleSub",
+     {"--first", "1", "--last", "2"},
+     "cli-one-subtitle.sub",
+     1,
+     nullptr,
      "kalvero-retime: Invalid floating point operation\n"},
-    {"OneSubtitleSrtAfterCounter", {"--first", "00:00:01,000", "--last", "00:00:02,000"}, "cli-one-subtitle.srt", 1,
-     nullptr, "kalvero-retime: Floating point division by zero\n"},
-    {"TimeForSubValue", {"--first", "00:00:18,000", "--last", "2"}, "film.sub", 1, nullptr,
+    {"OneSubtitleSrtAfterCounter",
+     {"--first", "00:00:01,000", "--last", "00:00:02,000"},
+     "cli-one-subtitle.srt",
+     1,
+     nullptr,
+     "kalvero-retime: Floating point division by zero\n"},
+    {"TimeForSubValue",
+     {"--first", "00:00:18,000", "--last", "2"},
+     "film.sub",
+     1,
+     nullptr,
      "kalvero-retime: '00:00:18,000' is not a valid integer value\n"},
-    {"LastValueRejected", {"--first", "1", "--last", "100 "}, "film.sub", 1, nullptr,
+    {"LastValueRejected",
+     {"--first", "1", "--last", "100 "},
+     "film.sub",
+     1,
+     nullptr,
      "kalvero-retime: '100 ' is not a valid integer value\n"},
-    {"ShortHourFieldThenLetter", {"--first", "0:00:20,000x", "--last", "02:08:00,000"}, "film.srt", 1, nullptr,
+    {"ShortHourFieldThenLetter",
+     {"--first", "0:00:20,000x", "--last", "02:08:00,000"},
+     "film.srt",
+     1,
+     nullptr,
      "kalvero-retime: '0:' is not a valid integer value\n"},
     // A bad line is reported before the values are looked at, as Load comes before Convert.
-    {"LineBeforeValues", {"--first", "x", "--last", "y"}, "cli-bad-line.sub", 1, nullptr,
+    {"LineBeforeValues",
+     {"--first", "x", "--last", "y"},
+     "cli-bad-line.sub",
+     1,
+     nullptr,
      "kalvero-retime: {INPUT}:2: 'Hel' is not a valid integer value\n"},
     // Values are still checked for a file without lines.
-    {"EmptySubStillChecksValues", {"--first", "x", "--last", "2"}, "cli-empty.sub", 1, nullptr,
+    {"EmptySubStillChecksValues",
+     {"--first", "x", "--last", "2"},
+     "cli-empty.sub",
+     1,
+     nullptr,
      "kalvero-retime: 'x' is not a valid integer value\n"},
 };
 
@@ -177,22 +242,27 @@ struct TRuleCase {
 };
 
 const std::string Mark = "\xEF\xBB\xBF";
-const std::string NoSubtitleWarning = "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n";
+const std::string NoSubtitleWarning =
+    "kalvero-retime: warning: nothing was re-timed: the file holds no MicroDVD subtitle\n";
 const std::vector<std::string> SubValues = {"--first", "1000", "--last", "2000"};
 const std::string TwoSubs = "{100}{200}a\r\n{300}{400}b\r\n";
 const std::string TwoSubsRetimed = "{1000}{1500}a\r\n{2000}{2500}b\r\n";
 const std::vector<std::string> SrtValues = {"--first", "00:00:02,000", "--last", "00:00:06,000"};
-const std::string TwoBlocks = "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n";
+const std::string TwoBlocks =
+    "1\r\n00:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n";
 const std::string TwoBlocksRetimed =
     "1\r\n00:00:02,000 --> 00:00:04,000\r\na\r\n\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\nb\r\n";
 // Files that come back byte for byte when the values are their own smallest and largest start.
-const std::string OwnSub = "{1}{1}23.976\r\n{100}{200}{y:i}Hello|there\r\n\r\n{250}{300}x\r\n \t\r\n{400}{500}Bye\r\n\r\n";
+const std::string OwnSub =
+    "{1}{1}23.976\r\n{100}{200}{y:i}Hello|there\r\n\r\n{250}{300}x\r\n \t\r\n{400}{500}Bye\r\n\r\n";
 const std::vector<std::string> OwnSubValues = {"--first", "100", "--last", "400"};
-const std::string OwnSrt = "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:00,000 --> 00:00:01,000\r\nzero\r\n\r\n"
-                           "3\r\n00:01:00,000 --> 00:01:02,000 X1:100\r\nBye\r\n\r\n";
+const std::string OwnSrt =
+    "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:00,000 --> 00:00:01,000\r\nzero\r\n\r\n"
+    "3\r\n00:01:00,000 --> 00:01:02,000 X1:100\r\nBye\r\n\r\n";
 const std::vector<std::string> OwnSrtValues = {"--first", "00:00:01,000", "--last", "00:01:00,000"};
 // Its timing line with a start of 0 comes back as it was, and is named as such.
-const std::string OwnSrtWarning = "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 6\n";
+const std::string OwnSrtWarning =
+    "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 6\n";
 
 // A credit at half a second and an advertisement after the film around two known spoken lines.
 const std::string CreditedSrt = "1\r\n00:00:00,500 --> 00:00:03,000\r\nDownloaded from\r\n\r\n"
@@ -200,15 +270,16 @@ const std::string CreditedSrt = "1\r\n00:00:00,500 --> 00:00:03,000\r\nDownloade
                                 "3\r\n02:03:04,000 --> 02:03:06,500\r\nBye\r\n\r\n"
                                 "4\r\n02:10:00,000 --> 02:10:05,000\r\nAdvert\r\n";
 const std::vector<std::string> CreditedSrtValues = {"--first-at", "00:00:18,000", "--first", "00:00:20,000",
-                                                    "--last-at", "02:03:04,000", "--last", "02:08:00,000"};
+                                                    "--last-at",  "02:03:04,000", "--last",  "02:08:00,000"};
 const std::string CreditedSrtRetimed = "1\r\n00:00:01,802 --> 00:00:04,401\r\nDownloaded from\r\n\r\n"
                                        "2\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n"
                                        "3\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n\r\n"
                                        "4\r\n02:15:12,604 --> 02:15:17,803\r\nAdvert\r\n";
 
 // Two blocks, the first start read by its structure, and an advertisement cue at half a second after them.
-const std::string AdvertAtEnd = "1\r\n0:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n"
-                                "\r\n3\r\n00:00:00,500 --> 00:00:00,900\r\nad\r\n";
+const std::string AdvertAtEnd =
+    "1\r\n0:00:01,000 --> 00:00:02,000\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n"
+    "\r\n3\r\n00:00:00,500 --> 00:00:00,900\r\nad\r\n";
 const std::string ByStructureOnLine2 =
     "kalvero-retime: warning: 1 time code was read by its structure (written as hh:mm:ss,mmm on output), on line 2\n";
 
@@ -220,14 +291,16 @@ const std::vector<TRuleCase> RuleCases = {
     // A UTF-8 byte-order mark is set aside and put back in front of the first line.
     {"MarkSub", "film.sub", Mark + TwoSubs, SubValues, 0, Mark + TwoSubsRetimed, ""},
     {"MarkOnSrtCounter", "film.srt", Mark + TwoBlocks, SrtValues, 0, Mark + TwoBlocksRetimed, ""},
-    {"MarkOnSrtTimingLine", "film.srt", Mark + "00:00:01,000 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
-     SrtValues, 0, Mark + "00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n", ""},
-    {"MarkThenHeader", "film.sub", Mark + "{1}{1}25\r\n" + TwoSubs, SubValues, 0, Mark + "{1}{1}25\r\n" + TwoSubsRetimed,
-     ""},
+    {"MarkOnSrtTimingLine", "film.srt",
+     Mark + "00:00:01,000 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n", SrtValues, 0,
+     Mark + "00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n", ""},
+    {"MarkThenHeader", "film.sub", Mark + "{1}{1}25\r\n" + TwoSubs, SubValues, 0,
+     Mark + "{1}{1}25\r\n" + TwoSubsRetimed, ""},
     {"MarkAloneSubGivesNothing", "film.sub", Mark, SubValues, 0, "", ""},
     {"MarkAloneSrtGivesNothing", "film.srt", Mark, SrtValues, 0, "", ""},
     // The UTF-16 form of these starts FF FE 00 00, which is UTF-32.
-    {"NulRightAfterMarkSubGivesNothing", "film.sub", Mark + std::string(1, '\0') + TwoSubs, SubValues, 0, "", "", false},
+    {"NulRightAfterMarkSubGivesNothing", "film.sub", Mark + std::string(1, '\0') + TwoSubs, SubValues, 0, "", "",
+     false},
     // Pins the fault where the mark was glued to a NUL line, which then took the blank line after it: the mark
     // belongs to the output, so the file gives what it gives without the mark, with the mark in front.
     {"NulLineRightAfterMarkSrt", "film.srt", Mark + std::string("\0x\r\n", 4) + TwoBlocks, SrtValues, 0,
@@ -235,30 +308,66 @@ const std::vector<TRuleCase> RuleCases = {
     // Blank MicroDVD lines are no subtitles and come back where they stood; LF breaks come back as CR LF.
     {"BlankLinesKept", "film.sub", "{100}{200}a\n\n \t \n{300}{400}b\n\n", SubValues, 0,
      "{1000}{1500}a\r\n\r\n \t \r\n{2000}{2500}b\r\n\r\n", ""},
-    {"OnlyBlankLinesComeBack", "film.sub", "\r\n \r\n\t\r\n", {"--first", "1", "--last", "2"}, 0, "\r\n \r\n\t\r\n",
+    {"OnlyBlankLinesComeBack",
+     "film.sub",
+     "\r\n \r\n\t\r\n",
+     {"--first", "1", "--last", "2"},
+     0,
+     "\r\n \r\n\t\r\n",
      NoSubtitleWarning},
-    {"OnlyBlankLinesStillCheckValues", "film.sub", "\r\n\r\n", {"--first", "x", "--last", "2"}, 1, "",
+    {"OnlyBlankLinesStillCheckValues",
+     "film.sub",
+     "\r\n\r\n",
+     {"--first", "x", "--last", "2"},
+     1,
+     "",
      "kalvero-retime: 'x' is not a valid integer value\n"},
     {"FormFeedIsNoBlank", "film.sub", "{1}{2}a\r\n\f\r\n", SubValues, 1, "",
      "kalvero-retime: {INPUT}:2: '\\x0c' is not a valid MicroDVD line\n"},
     // The frame-rate header is written back and takes no part in the range.
-    {"HeaderNotRetimed", "film.sub", "{1}{1}23.976\r\n" + TwoSubs, SubValues, 0, "{1}{1}23.976\r\n" + TwoSubsRetimed, ""},
+    {"HeaderNotRetimed", "film.sub", "{1}{1}23.976\r\n" + TwoSubs, SubValues, 0, "{1}{1}23.976\r\n" + TwoSubsRetimed,
+     ""},
     {"HeaderWithComma", "film.sub", "{1}{1}29,97\n{100}{200}a\n{300}{400}b\n", SubValues, 0,
      "{1}{1}29,97\r\n" + TwoSubsRetimed, ""},
     {"HeaderAlone", "film.sub", "{1}{1}25\r\n", SubValues, 0, "{1}{1}25\r\n", NoSubtitleWarning},
     {"HeaderAndBlankLineAlone", "film.sub", "{1}{1}25\r\n\r\n", SubValues, 0, "{1}{1}25\r\n\r\n", NoSubtitleWarning},
     {"HeaderAndOneSubtitle", "film.sub", "{1}{1}25\r\n{100}{200}a\r\n", SubValues, 1, "",
      "kalvero-retime: Invalid floating point operation\n"},
-    {"NearMissTrailingBlank", "film.sub", "{1}{1}25 \r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
-     "{0}{0}25 \r\n{1000}{2010}a\r\n", ""},
-    {"NearMissLetters", "film.sub", "{1}{1}25fps\r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
-     "{0}{0}25fps\r\n{1000}{2010}a\r\n", ""},
-    {"NearMissOtherEnd", "film.sub", "{1}{2}25\r\n{100}{200}a\r\n", {"--first", "0", "--last", "1000"}, 0,
-     "{0}{10}25\r\n{1000}{2010}a\r\n", ""},
-    {"HeaderOnSecondLineIsASubtitle", "film.sub", "{100}{200}a\r\n{1}{1}25\r\n{300}{400}b\r\n",
-     {"--first", "0", "--last", "299"}, 0, "{99}{199}a\r\n{0}{0}25\r\n{299}{399}b\r\n", ""},
-    {"HeaderAfterBlankLineIsASubtitle", "film.sub", "\r\n{1}{1}25\r\n{100}{200}a\r\n", {"--first", "0", "--last", "99"},
-     0, "\r\n{0}{0}25\r\n{99}{199}a\r\n", ""},
+    {"NearMissTrailingBlank",
+     "film.sub",
+     "{1}{1}25 \r\n{100}{200}a\r\n",
+     {"--first", "0", "--last", "1000"},
+     0,
+     "{0}{0}25 \r\n{1000}{2010}a\r\n",
+     ""},
+    {"NearMissLetters",
+     "film.sub",
+     "{1}{1}25fps\r\n{100}{200}a\r\n",
+     {"--first", "0", "--last", "1000"},
+     0,
+     "{0}{0}25fps\r\n{1000}{2010}a\r\n",
+     ""},
+    {"NearMissOtherEnd",
+     "film.sub",
+     "{1}{2}25\r\n{100}{200}a\r\n",
+     {"--first", "0", "--last", "1000"},
+     0,
+     "{0}{10}25\r\n{1000}{2010}a\r\n",
+     ""},
+    {"HeaderOnSecondLineIsASubtitle",
+     "film.sub",
+     "{100}{200}a\r\n{1}{1}25\r\n{300}{400}b\r\n",
+     {"--first", "0", "--last", "299"},
+     0,
+     "{99}{199}a\r\n{0}{0}25\r\n{299}{399}b\r\n",
+     ""},
+    {"HeaderAfterBlankLineIsASubtitle",
+     "film.sub",
+     "\r\n{1}{1}25\r\n{100}{200}a\r\n",
+     {"--first", "0", "--last", "99"},
+     0,
+     "\r\n{0}{0}25\r\n{99}{199}a\r\n",
+     ""},
     // A failure caused by one line names it, counting kept lines; quoted text is escaped and shortened.
     {"SubLineNamed", "film.sub", Mark + "{1}{1}25\r\n\r\n{10}{20}a\r\n{30}Hello\r\n", SubValues, 1, "",
      "kalvero-retime: {INPUT}:4: 'Hel' is not a valid integer value\n"},
@@ -270,7 +379,12 @@ const std::vector<TRuleCase> RuleCases = {
      "kalvero-retime: {INPUT}:2: '\\x1b[2J' is not a valid integer value\n"},
     {"LongLineShortened", "film.sub", "{1}{2}a\r\n{3}{" + std::string(5000, 'x') + "}b\r\n", SubValues, 1, "",
      "kalvero-retime: {INPUT}:2: '" + std::string(100, 'x') + "...' is not a valid integer value\n"},
-    {"TypedValueEscaped", "film.sub", TwoSubs, {"--first", "1\t\x1b\xC2\x9B", "--last", "2"}, 1, "",
+    {"TypedValueEscaped",
+     "film.sub",
+     TwoSubs,
+     {"--first", "1\t\x1b\xC2\x9B", "--last", "2"},
+     1,
+     "",
      "kalvero-retime: '1\\t\\x1b\\xc2\\x9b' is not a valid integer value\n"},
     // With its own smallest and largest start a CR LF file comes back byte for byte.
     {"OwnRangeSub", "film.sub", OwnSub, OwnSubValues, 0, OwnSub, ""},
@@ -279,72 +393,158 @@ const std::vector<TRuleCase> RuleCases = {
     {"OwnRangeSrtWithMark", "film.srt", Mark + OwnSrt, OwnSrtValues, 0, Mark + OwnSrt, OwnSrtWarning},
     // Anchors: the values that go to the first and the last value instead of the smallest and the largest start.
     {"AnchorsOnKnownLinesSrt", "film.srt", CreditedSrt, CreditedSrtValues, 0, CreditedSrtRetimed, ""},
-    {"FirstAnchorAloneSub", "film.sub", "{5}{9}credit\r\n{100}{150}a\r\n{300}{350}b\r\n",
-     {"--first-at", "100", "--first", "1000", "--last", "2000"}, 0, "{525}{545}credit\r\n{1000}{1250}a\r\n{2000}{2250}b\r\n",
+    {"FirstAnchorAloneSub",
+     "film.sub",
+     "{5}{9}credit\r\n{100}{150}a\r\n{300}{350}b\r\n",
+     {"--first-at", "100", "--first", "1000", "--last", "2000"},
+     0,
+     "{525}{545}credit\r\n{1000}{1250}a\r\n{2000}{2250}b\r\n",
      ""},
-    {"LastAnchorAloneSub", "film.sub", TwoSubs, {"--last-at", "200", "-f", "1000", "-l", "2000"}, 0,
-     "{1000}{2000}a\r\n{3000}{4000}b\r\n", ""},
-    {"ReversedAnchorsSub", "film.sub", TwoSubs, {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"}, 0,
+    {"LastAnchorAloneSub",
+     "film.sub",
+     TwoSubs,
+     {"--last-at", "200", "-f", "1000", "-l", "2000"},
+     0,
+     "{1000}{2000}a\r\n{3000}{4000}b\r\n",
+     ""},
+    {"ReversedAnchorsSub",
+     "film.sub",
+     TwoSubs,
+     {"--first-at", "300", "--last-at=100", "-f", "1000", "-l", "2000"},
+     0,
      "{2000}{1500}a\r\n{1000}{500}b\r\n",
      "kalvero-retime: warning: the first anchor lies after the last anchor, so the subtitles come out in reverse order\n"
      "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
-    {"OneSubtitleBetweenAnchorsSub", "film.sub", "{5}{9}a\r\n", {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
-     0, "{10}{18}a\r\n", ""},
+    {"OneSubtitleBetweenAnchorsSub",
+     "film.sub",
+     "{5}{9}a\r\n",
+     {"--first-at", "0", "--last-at", "10", "-f", "0", "-l", "20"},
+     0,
+     "{10}{18}a\r\n",
+     ""},
     // Equal anchors are a zero width: the first record's start decides the message.
-    {"EqualAnchorsOffTheFirstStart", "film.sub", TwoSubs, {"--first-at", "300", "--last-at", "300", "-f", "1", "-l", "2"}, 1,
-     "", "kalvero-retime: Floating point division by zero\n"},
-    {"EqualAnchorsOnTheFirstStart", "film.sub", TwoSubs, {"--first-at", "100", "--last-at", "100", "-f", "1", "-l", "2"}, 1,
-     "", "kalvero-retime: Invalid floating point operation\n"},
-    {"AnchorRejectedLikeAValue", "film.sub", TwoSubs, {"--first-at", "1x", "-f", "1", "-l", "2"}, 1, "",
+    {"EqualAnchorsOffTheFirstStart",
+     "film.sub",
+     TwoSubs,
+     {"--first-at", "300", "--last-at", "300", "-f", "1", "-l", "2"},
+     1,
+     "",
+     "kalvero-retime: Floating point division by zero\n"},
+    {"EqualAnchorsOnTheFirstStart",
+     "film.sub",
+     TwoSubs,
+     {"--first-at", "100", "--last-at", "100", "-f", "1", "-l", "2"},
+     1,
+     "",
+     "kalvero-retime: Invalid floating point operation\n"},
+    {"AnchorRejectedLikeAValue",
+     "film.sub",
+     TwoSubs,
+     {"--first-at", "1x", "-f", "1", "-l", "2"},
+     1,
+     "",
      "kalvero-retime: '1x' is not a valid integer value\n"},
-    {"SrtAnchorRejectedLikeAValue", "film.srt", TwoBlocks, {"--last-at", "zz:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
-     1, "", "kalvero-retime: 'zz' is not a valid integer value\n"},
+    {"SrtAnchorRejectedLikeAValue",
+     "film.srt",
+     TwoBlocks,
+     {"--last-at", "zz:00:01,000", "-f", "00:00:01,000", "-l", "00:00:02,000"},
+     1,
+     "",
+     "kalvero-retime: 'zz' is not a valid integer value\n"},
     // A time code of the structural reading is taken as --first takes it: 0:00:03 is the second start.
-    {"SrtAnchorReadByStructure", "film.srt", TwoBlocks, {"--first-at", "0:00:01", "--last-at", "0:00:03.0", "-f", "00:00:02,000", "-l", "00:00:06,000"},
-     0, TwoBlocksRetimed, ""},
+    {"SrtAnchorReadByStructure",
+     "film.srt",
+     TwoBlocks,
+     {"--first-at", "0:00:01", "--last-at", "0:00:03.0", "-f", "00:00:02,000", "-l", "00:00:06,000"},
+     0,
+     TwoBlocksRetimed,
+     ""},
     // An advertisement cue at the end holds the smallest start: the tool warns as the window does, and names the
     // time code read by its structure; once the first anchor is given, the cue is placed in proportion unremarked.
     {"StrayCueAtTheEndWarned", "film.srt", AdvertAtEnd, SrtValues, 0,
      "1\r\n00:00:02,800 --> 00:00:04,400\r\na\r\n\r\n2\r\n00:00:06,000 --> 00:00:07,600\r\nb\r\n\r\n"
      "3\r\n00:00:02,000 --> 00:00:02,640\r\nad\r\n",
      "kalvero-retime: warning: the smallest start, on line 10, lies in the second half of the file: the first value "
-     "went to it, which may be a stray cue such as an advertisement\n" + ByStructureOnLine2},
-    {"StrayCueAtTheEndAnchoredAround", "film.srt", AdvertAtEnd,
-     {"--first-at", "00:00:01,000", "-f", "00:00:02,000", "-l", "00:00:06,000"}, 0,
-     TwoBlocksRetimed + "\r\n3\r\n00:00:01,000 --> 00:00:01,800\r\nad\r\n", ByStructureOnLine2},
+     "went to it, which may be a stray cue such as an advertisement\n" +
+         ByStructureOnLine2},
+    {"StrayCueAtTheEndAnchoredAround",
+     "film.srt",
+     AdvertAtEnd,
+     {"--first-at", "00:00:01,000", "-f", "00:00:02,000", "-l", "00:00:06,000"},
+     0,
+     TwoBlocksRetimed + "\r\n3\r\n00:00:01,000 --> 00:00:01,800\r\nad\r\n",
+     ByStructureOnLine2},
     // --fps 25:23.976 multiplies SubRip times by 25 / (24000 / 1001) = 1001 / 960.
-    {"FpsSrtTimes", "film.srt", TwoBlocks, {"--fps", "25:23.976"}, 0,
-     "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n", ""},
+    {"FpsSrtTimes",
+     "film.srt",
+     TwoBlocks,
+     {"--fps", "25:23.976"},
+     0,
+     "1\r\n00:00:01,043 --> 00:00:02,085\r\na\r\n\r\n2\r\n00:00:03,128 --> 00:00:04,171\r\nb\r\n",
+     ""},
     // --fps 23.976:25 multiplies MicroDVD frame numbers by 25 / (24000 / 1001) = 1001 / 960.
     {"FpsSubFrames", "film.sub", TwoSubs, {"--fps=23.976:25"}, 0, "{104}{209}a\r\n{313}{417}b\r\n", ""},
-    {"FpsOneSubtitle", "film.sub", "{1}{1}23.976\r\n{960}{1920}a\r\n", {"--fps", "23.976:25"}, 0,
-     "{1}{1}25\r\n{1001}{2002}a\r\n", ""},
+    {"FpsOneSubtitle",
+     "film.sub",
+     "{1}{1}23.976\r\n{960}{1920}a\r\n",
+     {"--fps", "23.976:25"},
+     0,
+     "{1}{1}25\r\n{1001}{2002}a\r\n",
+     ""},
     // Pins the fault where --fps left the header naming the old rate, and a player that honours it showed the file
     // at the old rate after all. A header of any other rate is kept and said to be so.
-    {"FpsHeaderOfTheOldRateNamesTheNew", "film.sub", "{1}{1}25,0\r\n{100}{200}a\r\n{300}{400}b\r\n",
-     {"--fps", "25:23.976"}, 0, "{1}{1}23,976\r\n{96}{192}a\r\n{288}{384}b\r\n", ""},
-    {"FpsHeaderOfNeitherRateIsKept", "film.sub", "{1}{1}30\r\n{100}{200}a\r\n", {"--fps", "25:24000/1001"}, 0,
+    {"FpsHeaderOfTheOldRateNamesTheNew",
+     "film.sub",
+     "{1}{1}25,0\r\n{100}{200}a\r\n{300}{400}b\r\n",
+     {"--fps", "25:23.976"},
+     0,
+     "{1}{1}23,976\r\n{96}{192}a\r\n{288}{384}b\r\n",
+     ""},
+    {"FpsHeaderOfNeitherRateIsKept",
+     "film.sub",
+     "{1}{1}30\r\n{100}{200}a\r\n",
+     {"--fps", "25:24000/1001"},
+     0,
      "{1}{1}30\r\n{96}{192}a\r\n",
      "kalvero-retime: warning: the frame-rate header {1}{1}30 on line 1 names neither 25 nor 23.976 fps, so it is kept "
      "as it is\n"},
-    {"FpsHeaderOfTheNewRateIsKept", "film.sub", "{1}{1}23.976\r\n{100}{200}a\r\n", {"--fps", "25:23.976"}, 0,
+    {"FpsHeaderOfTheNewRateIsKept",
+     "film.sub",
+     "{1}{1}23.976\r\n{100}{200}a\r\n",
+     {"--fps", "25:23.976"},
+     0,
      "{1}{1}23.976\r\n{96}{192}a\r\n",
      "kalvero-retime: warning: the frame-rate header {1}{1}23.976 on line 1 names the new rate already, so it is "
      "kept as it is\n"},
     // One point moves every value by NEW - OLD, below zero too; points given in any order sort by OLD.
     {"OnePointShiftsEveryValue", "film.sub", TwoSubs, {"--point", "300=250"}, 0, "{50}{150}a\r\n{250}{350}b\r\n", ""},
-    {"OnePointShiftsBelowZero", "film.srt", TwoBlocks, {"--point", "00:00:03,000=00:00:01,500"}, 0,
+    {"OnePointShiftsBelowZero",
+     "film.srt",
+     TwoBlocks,
+     {"--point", "00:00:03,000=00:00:01,500"},
+     0,
      "1\r\n00:00:00,-500 --> 00:00:00,500\r\na\r\n\r\n2\r\n00:00:01,500 --> 00:00:02,500\r\nb\r\n",
      "kalvero-retime: warning: 1 new value is below zero, on line 2\n"},
-    {"PointsInAnyOrder", "film.sub", "{100}{200}a\r\n{300}{400}b\r\n{500}{600}c\r\n",
-     {"--point", "500=700", "--point", "100=100", "--point", "300=400"}, 0,
-     "{100}{250}a\r\n{400}{550}b\r\n{700}{850}c\r\n", ""},
+    {"PointsInAnyOrder",
+     "film.sub",
+     "{100}{200}a\r\n{300}{400}b\r\n{500}{600}c\r\n",
+     {"--point", "500=700", "--point", "100=100", "--point", "300=400"},
+     0,
+     "{100}{250}a\r\n{400}{550}b\r\n{700}{850}c\r\n",
+     ""},
     // Sloppy files. Regression: with no blank before the arrow the start lost its last digit, 1.234 s became 1.023 s.
-    {"NoBlankBeforeArrowKeepsEveryDigit", "film.srt", "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
-     {"--first", "00:00:01,234", "--last", "00:00:03,000"}, 0,
-     "00:00:01,234 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n", ""},
-    {"SloppyTimeCodesWrittenInFull", "film.srt", "1\r\n0:00:01 --> 0:00:02,5 X\r\na\r\n\r\n2\r\n00:00:03,000-->00:00:04,000\r\nb\r\n",
-     {"--first", "0:00:01", "--last", "00:00:03,000"}, 0,
+    {"NoBlankBeforeArrowKeepsEveryDigit",
+     "film.srt",
+     "00:00:01,234--> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
+     {"--first", "00:00:01,234", "--last", "00:00:03,000"},
+     0,
+     "00:00:01,234 --> 00:00:02,000\r\na\r\n00:00:03,000 --> 00:00:04,000\r\n",
+     ""},
+    {"SloppyTimeCodesWrittenInFull",
+     "film.srt",
+     "1\r\n0:00:01 --> 0:00:02,5 X\r\na\r\n\r\n2\r\n00:00:03,000-->00:00:04,000\r\nb\r\n",
+     {"--first", "0:00:01", "--last", "00:00:03,000"},
+     0,
      "1\r\n00:00:01,000 --> 00:00:02,005 X\r\na\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n",
      "kalvero-retime: warning: 2 time codes were read by their structure (written as hh:mm:ss,mmm on output), the "
      "first on line 2\n"},
@@ -355,18 +555,29 @@ const std::vector<TRuleCase> RuleCases = {
      "1\r\n00:00:00,000 --> 00:00:05,000\r\na\r\n",
      "kalvero-retime: warning: nothing was re-timed: the file holds no timing line with a start above zero\n"
      "kalvero-retime: warning: 1 timing line with a start of 0 or less was kept unchanged, on line 2\n"},
-    {"LargestStartFirst", "film.srt",
+    {"LargestStartFirst",
+     "film.srt",
      "00:10:00,000 --> 00:10:01,000\r\na\r\n00:00:01,000 --> 00:00:02,000\r\nb\r\n00:00:02,000 --> 00:00:03,000\r\nc\r\n"
      "00:00:03,000 --> 00:00:04,000\r\nd\r\n",
-     {"--first", "00:00:01,000", "--last", "00:00:05,000"}, 0,
+     {"--first", "00:00:01,000", "--last", "00:00:05,000"},
+     0,
      "00:00:05,000 --> 00:00:05,007\r\na\r\n00:00:01,000 --> 00:00:01,007\r\nb\r\n00:00:01,007 --> 00:00:01,013\r\nc\r\n"
      "00:00:01,013 --> 00:00:01,020\r\nd\r\n",
      "kalvero-retime: warning: the largest start, on line 1, lies in the first half of the file: the last value went "
      "to it, which may be a stray cue such as an advertisement\n"},
-    {"FirstAfterLast", "film.sub", TwoSubs, {"--first", "2000", "--last", "1000"}, 0, "{2000}{1500}a\r\n{1000}{500}b\r\n",
+    {"FirstAfterLast",
+     "film.sub",
+     TwoSubs,
+     {"--first", "2000", "--last", "1000"},
+     0,
+     "{2000}{1500}a\r\n{1000}{500}b\r\n",
      "kalvero-retime: warning: the first value lies after the last value, so the subtitles come out in reverse order\n"
      "kalvero-retime: warning: 2 re-timed subtitles now end before they start, the first on line 1\n"},
-    {"FirstEqualsLast", "film.sub", TwoSubs, {"--first", "1000", "--last", "1000"}, 0,
+    {"FirstEqualsLast",
+     "film.sub",
+     TwoSubs,
+     {"--first", "1000", "--last", "1000"},
+     0,
      "{1000}{1000}a\r\n{1000}{1000}b\r\n",
      "kalvero-retime: warning: the first value equals the last value, so every subtitle starts and ends at that value\n"},
     // Files of another kind: the usual message, and what the file looks like.
@@ -391,7 +602,9 @@ TEST_P(RetimeRuleCases, SameTextInEveryForm)
     const struct {
         const char* Name;
         TTextEncoding Encoding;
-    } forms[] = {{"8-bit", TTextEncoding::EightBit}, {"UTF-16 LE", TTextEncoding::Utf16Le}, {"UTF-16 BE", TTextEncoding::Utf16Be}};
+    } forms[] = {{"8-bit", TTextEncoding::EightBit},
+                 {"UTF-16 LE", TTextEncoding::Utf16Le},
+                 {"UTF-16 BE", TTextEncoding::Utf16Be}};
     for (const auto& form : forms) {
         if (form.Encoding != TTextEncoding::EightBit && !c.Utf16)
             continue;
@@ -422,13 +635,28 @@ struct TRefusedCase {
 };
 
 const std::vector<TRefusedCase> RefusedCases = {
-    {"OddByteCountSrt", "film.srt", "\xFF\xFE" "1\0\r\0\n\0" "2"s, "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
-    {"OddByteCountSub", "film.sub", "{\0" "1\0}\0" "1"s, "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
-    {"LoneSurrogateSrt", "film.srt", "\0" "1\0\n\xDC\0\0\n"s,
+    {"OddByteCountSrt", "film.srt",
+     "\xFF\xFE"
+     "1\0\r\0\n\0"
+     "2"s,
+     "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
+    {"OddByteCountSub", "film.sub",
+     "{\0"
+     "1\0}\0"
+     "1"s,
+     "kalvero-retime: Invalid UTF-16 text: odd number of bytes\n"},
+    {"LoneSurrogateSrt", "film.srt",
+     "\0"
+     "1\0\n\xDC\0\0\n"s,
      "kalvero-retime: Invalid UTF-16 text: unpaired surrogate at byte offset 4\n"},
-    {"HighSurrogateAtEndSub", "film.sub", "\xFF\xFE{\0" "1\0\x3D\xD8"s,
+    {"HighSurrogateAtEndSub", "film.sub",
+     "\xFF\xFE{\0"
+     "1\0\x3D\xD8"s,
      "kalvero-retime: Invalid UTF-16 text: unpaired surrogate at byte offset 6\n"},
-    {"Utf32LeSrt", "film.srt", "\xFF\xFE\0\0" "1\0\0\0\n\0\0\0"s, "kalvero-retime: UTF-32 text is not supported\n"},
+    {"Utf32LeSrt", "film.srt",
+     "\xFF\xFE\0\0"
+     "1\0\0\0\n\0\0\0"s,
+     "kalvero-retime: UTF-32 text is not supported\n"},
     {"Utf32BeSub", "film.sub", "\0\0\xFE\xFF\0\0\0{"s, "kalvero-retime: UTF-32 text is not supported\n"},
 };
 
@@ -485,7 +713,8 @@ TEST_F(RetimeTool, InputNameIsEscapedInALineFailure)
     WriteBytes(input, "{1}{2}a\r\nnone\r\n");
     const TRun run = Run({"--first", "1", "--last", "2", input});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "kalvero-retime: " + (FDir / "bad\\nname.sub").string() + ":2: 'none' is not a valid MicroDVD line\n");
+    EXPECT_EQ(run.Err,
+              "kalvero-retime: " + (FDir / "bad\\nname.sub").string() + ":2: 'none' is not a valid MicroDVD line\n");
 }
 
 TEST_F(RetimeTool, UnreadableInputsNameTheWindowsMessages)
@@ -508,7 +737,8 @@ TEST_F(RetimeTool, OutputFileIsWrittenAndReplacedWhole)
 {
     const fs::path target = FDir / "out.srt";
     WriteBytes(target, std::string(5000, 'x'));
-    const TRun run = Run({"--first", "00:00:20,000", "--last", "02:08:00,000", "--output", target.string(), Data("film.srt")});
+    const TRun run =
+        Run({"--first", "00:00:20,000", "--last", "02:08:00,000", "--output", target.string(), Data("film.srt")});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "");
@@ -546,7 +776,8 @@ TEST_F(RetimeTool, FailureLeavesExistingFileAndNoTemporary)
     }
     // Nothing is created when there was no file before.
     const fs::path fresh = FDir / "fresh.sub";
-    EXPECT_EQ(Run({"--first", "1", "--last", "2", "--output", fresh.string(), Data("cli-one-subtitle.sub")}).ExitCode, 1);
+    EXPECT_EQ(Run({"--first", "1", "--last", "2", "--output", fresh.string(), Data("cli-one-subtitle.sub")}).ExitCode,
+              1);
     EXPECT_FALSE(fs::exists(fresh));
 }
 
@@ -627,121 +858,175 @@ struct TUsageCase {
 };
 
 const TUsageCase UsageCases[] = {
-    {"NoFormatForExtension", {"--first", "1", "--last", "2", "film.txt"},
+    {"NoFormatForExtension",
+     {"--first", "1", "--last", "2", "film.txt"},
      "the extension of 'film.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
-    {"NearMissExtension", {"--first", "1", "--last", "2", "FILM.SUBS"},
+    {"NearMissExtension",
+     {"--first", "1", "--last", "2", "FILM.SUBS"},
      "the extension of 'FILM.SUBS' is neither .sub nor .srt; name the format with --format sub or --format srt"},
-    {"ControlBytesEscaped", {"--first", "1", "--last", "2", "film\x1b[2J.txt"},
+    {"ControlBytesEscaped",
+     {"--first", "1", "--last", "2", "film\x1b[2J.txt"},
      "the extension of 'film\\x1b[2J.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
-    {"UnknownFormat", {"--format", "txt", "--first", "1", "--last", "2", "film.sub"}, "--format must be sub or srt, not 'txt'"},
+    {"UnknownFormat",
+     {"--format", "txt", "--first", "1", "--last", "2", "film.sub"},
+     "--format must be sub or srt, not 'txt'"},
     {"MissingFirst", {"--last", "2", "film.sub"}, "option --first is missing"},
     {"MissingLast", {"--first", "1", "film.sub"}, "option --last is missing"},
     {"MissingInput", {"--first", "1", "--last", "2"}, "INPUT is missing"},
     {"ValueMissing", {"film.sub", "--first", "1", "--last"}, "option --last needs a value"},
     {"UnknownOption", {"--first", "1", "--last", "2", "--speed", "25", "film.sub"}, "unknown option --speed"},
-    {"TwoInputsWithoutTarget", {"--first", "1", "--last", "2", "a.sub", "b.sub"},
+    {"TwoInputsWithoutTarget",
+     {"--first", "1", "--last", "2", "a.sub", "b.sub"},
      "several INPUTs need --in-place or --output-dir DIR"},
-    {"OutputWithTwoInputs", {"--first", "1", "--last", "2", "-o", "out.sub", "a.sub", "b.sub"},
+    {"OutputWithTwoInputs",
+     {"--first", "1", "--last", "2", "-o", "out.sub", "a.sub", "b.sub"},
      "--output takes one INPUT; with several, use --in-place or --output-dir DIR"},
-    {"OutputAndInPlace", {"--first", "1", "--last", "2", "-o", "out.sub", "--in-place", "a.sub"},
+    {"OutputAndInPlace",
+     {"--first", "1", "--last", "2", "-o", "out.sub", "--in-place", "a.sub"},
      "only one of --output, --in-place and --output-dir may be given"},
-    {"InPlaceAndOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "--in-place", "a.sub"},
+    {"InPlaceAndOutputDir",
+     {"--first", "1", "--last", "2", "--output-dir", "out", "--in-place", "a.sub"},
      "only one of --output, --in-place and --output-dir may be given"},
-    {"InPlaceTwice", {"--first", "1", "--last", "2", "--in-place", "--in-place", "a.sub"}, "option --in-place is given twice"},
-    {"EmptyOutputDir", {"--first", "1", "--last", "2", "--output-dir=", "a.sub"}, "option --output-dir needs a folder name"},
+    {"InPlaceTwice",
+     {"--first", "1", "--last", "2", "--in-place", "--in-place", "a.sub"},
+     "option --in-place is given twice"},
+    {"EmptyOutputDir",
+     {"--first", "1", "--last", "2", "--output-dir=", "a.sub"},
+     "option --output-dir needs a folder name"},
     // Two INPUTs of one name would meet in DIR, the second over the first.
-    {"SameNameTwiceInOutputDir", {"--first", "1", "--last", "2", "--output-dir", "out", "en/film.sub", "de/film.sub"},
+    {"SameNameTwiceInOutputDir",
+     {"--first", "1", "--last", "2", "--output-dir", "out", "en/film.sub", "de/film.sub"},
      "'en/film.sub' and 'de/film.sub' would both be written to out/film.sub"},
-    {"ExtensionOfALaterInput", {"--first", "1", "--last", "2", "--in-place", "a.sub", "b.txt"},
+    {"ExtensionOfALaterInput",
+     {"--first", "1", "--last", "2", "--in-place", "a.sub", "b.txt"},
      "the extension of 'b.txt' is neither .sub nor .srt; name the format with --format sub or --format srt"},
     {"OptionTwice", {"--first", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
     {"ShortAndLongTwice", {"-f", "1", "--first=3", "--last", "2", "film.sub"}, "option --first is given twice"},
-    {"AnchorTwice", {"-f", "1", "-l", "2", "--last-at", "1", "--last-at=3", "film.sub"}, "option --last-at is given twice"},
+    {"AnchorTwice",
+     {"-f", "1", "-l", "2", "--last-at", "1", "--last-at=3", "film.sub"},
+     "option --last-at is given twice"},
     {"AmbiguousAbbreviation", {"--f", "1", "--last", "2", "film.sub"}, "option --f is ambiguous"},
     // --first-at shares every prefix of --first, which is therefore written whole.
     {"FirstPrefixIsAmbiguous", {"--fi", "1", "--last", "2", "film.sub"}, "option --fi is ambiguous"},
-    {"FpsWithFirst", {"--fps", "25:24", "--first", "1", "film.sub"},
+    {"FpsWithFirst",
+     {"--fps", "25:24", "--first", "1", "film.sub"},
      "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
-    {"FpsWithAnchor", {"--last-at", "1", "--fps", "25:24", "film.sub"},
+    {"FpsWithAnchor",
+     {"--last-at", "1", "--fps", "25:24", "film.sub"},
      "option --fps cannot be combined with --first, --last, --first-at or --last-at"},
-    {"FpsWithoutColon", {"--fps", "25", "film.sub"},
+    {"FpsWithoutColon",
+     {"--fps", "25", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25'"},
-    {"FpsEmptyRate", {"--fps", "25:", "film.sub"},
+    {"FpsEmptyRate",
+     {"--fps", "25:", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25:'"},
-    {"FpsZeroRate", {"--fps", "0:25", "film.sub"},
+    {"FpsZeroRate",
+     {"--fps", "0:25", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '0:25'"},
-    {"FpsZeroDenominator", {"--fps", "25/0:25", "film.sub"},
+    {"FpsZeroDenominator",
+     {"--fps", "25/0:25", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25/0:25'"},
-    {"FpsNegativeRate", {"--fps", "-25:24", "film.sub"},
+    {"FpsNegativeRate",
+     {"--fps", "-25:24", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '-25:24'"},
-    {"FpsPointWithoutDecimals", {"--fps", "25.:24", "film.sub"},
+    {"FpsPointWithoutDecimals",
+     {"--fps", "25.:24", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '25.:24'"},
-    {"FpsDecimalFraction", {"--fps", "23.976/1:25", "film.sub"},
+    {"FpsDecimalFraction",
+     {"--fps", "23.976/1:25", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '23.976/1:25'"},
-    {"FpsTooManyDigits", {"--fps", "1234567890123456789:25", "film.sub"},
+    {"FpsTooManyDigits",
+     {"--fps", "1234567890123456789:25", "film.sub"},
      "--fps must be FROM:TO, two frame rates such as 23.976:25 or 24000/1001:25, not '1234567890123456789:25'"},
-    {"FpsFactorBeyond32Bits", {"--fps", "1/2147483647:2147483646", "film.sub"},
+    {"FpsFactorBeyond32Bits",
+     {"--fps", "1/2147483647:2147483646", "film.sub"},
      "--fps 1/2147483647:2147483646 gives a factor whose terms do not fit in 32 bits"},
-    {"FpsRateBeyond32Bits", {"--fps", "12345678901:25", "film.sub"},
+    {"FpsRateBeyond32Bits",
+     {"--fps", "12345678901:25", "film.sub"},
      "--fps 12345678901:25 gives a factor whose terms do not fit in 32 bits"},
-    {"PointWithFirst", {"--point", "1=2", "--first", "1", "film.sub"},
+    {"PointWithFirst",
+     {"--point", "1=2", "--first", "1", "film.sub"},
      "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
-    {"PointWithLastAt", {"--last-at", "9", "--point", "1=2", "film.sub"},
+    {"PointWithLastAt",
+     {"--last-at", "9", "--point", "1=2", "film.sub"},
      "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
-    {"PointWithFps", {"--point", "1=2", "--fps", "25:24", "film.sub"},
+    {"PointWithFps",
+     {"--point", "1=2", "--fps", "25:24", "film.sub"},
      "option --point cannot be combined with --first, --last, --first-at, --last-at or --fps"},
-    {"PointWithoutEquals", {"--point", "1=2", "--point", "00:05:00,000", "film.srt"},
+    {"PointWithoutEquals",
+     {"--point", "1=2", "--point", "00:05:00,000", "film.srt"},
      "--point must be OLD=NEW, two values such as 00:05:00,000=00:04:30,000 or 7200=6900, not '00:05:00,000'"},
-    {"SyncToWithPoint", {"--sync-to", "film.mkv", "--point", "1=2", "film.srt"},
+    {"SyncToWithPoint",
+     {"--sync-to", "film.mkv", "--point", "1=2", "film.srt"},
      "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
-    {"SyncToWithFps", {"--fps", "25:24", "--sync-to", "film.mkv", "film.sub"},
+    {"SyncToWithFps",
+     {"--fps", "25:24", "--sync-to", "film.mkv", "film.sub"},
      "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
-    {"SyncToWithFirstAt", {"--sync-to", "film.mkv", "--first-at", "5", "film.sub"},
+    {"SyncToWithFirstAt",
+     {"--sync-to", "film.mkv", "--first-at", "5", "film.sub"},
      "option --sync-to cannot be combined with --point, --first, --last, --first-at, --last-at or --fps"},
-    {"MaxSplitsWithoutSyncTo", {"--point", "1=2", "--max-splits", "2", "film.sub"},
+    {"MaxSplitsWithoutSyncTo",
+     {"--point", "1=2", "--max-splits", "2", "film.sub"},
      "option --max-splits goes with --sync-to REF only"},
-    {"RefFpsWithoutSyncTo", {"--first", "1", "--last", "2", "--ref-fps", "25", "film.sub"},
+    {"RefFpsWithoutSyncTo",
+     {"--first", "1", "--last", "2", "--ref-fps", "25", "film.sub"},
      "option --ref-fps goes with --sync-to REF only"},
 #if KALVERO_HAS_SYNC
     {"SyncToTwice", {"--sync-to", "a.mkv", "--sync-to=b.mkv", "film.srt"}, "option --sync-to is given twice"},
     {"SyncToEmpty", {"--sync-to=", "film.srt"}, "option --sync-to needs a file name"},
     {"SyncToWithoutInput", {"--sync-to", "film.mkv"}, "INPUT is missing"},
-    {"MaxSplitsNotANumber", {"--sync-to", "film.mkv", "--max-splits", "two", "film.srt"},
+    {"MaxSplitsNotANumber",
+     {"--sync-to", "film.mkv", "--max-splits", "two", "film.srt"},
      "--max-splits must be a count of splits, a whole number from 0 to 1000, not 'two'"},
-    {"MaxSplitsNegative", {"--sync-to", "film.mkv", "--max-splits", "-1", "film.srt"},
+    {"MaxSplitsNegative",
+     {"--sync-to", "film.mkv", "--max-splits", "-1", "film.srt"},
      "--max-splits must be a count of splits, a whole number from 0 to 1000, not '-1'"},
-    {"MaxSplitsOnePastMost", {"--sync-to", "film.mkv", "--max-splits=1001", "film.srt"},
+    {"MaxSplitsOnePastMost",
+     {"--sync-to", "film.mkv", "--max-splits=1001", "film.srt"},
      "--max-splits must be a count of splits, a whole number from 0 to 1000, not '1001'"},
-    {"MaxSplitsWithSign", {"--sync-to", "film.mkv", "--max-splits", "+2", "film.srt"},
+    {"MaxSplitsWithSign",
+     {"--sync-to", "film.mkv", "--max-splits", "+2", "film.srt"},
      "--max-splits must be a count of splits, a whole number from 0 to 1000, not '+2'"},
-    {"AudioStreamNotANumber", {"--sync-to", "film.mkv", "--audio-stream", "first", "film.srt"},
+    {"AudioStreamNotANumber",
+     {"--sync-to", "film.mkv", "--audio-stream", "first", "film.srt"},
      "--audio-stream must be an audio stream's number, a whole number from 0 to 999, not 'first'"},
-    {"SplitPenaltyNegative", {"--sync-to", "film.mkv", "--split-penalty", "-1", "film.srt"},
+    {"SplitPenaltyNegative",
+     {"--sync-to", "film.mkv", "--split-penalty", "-1", "film.srt"},
      "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '-1'"},
-    {"SplitPenaltyExponent", {"--sync-to", "film.mkv", "--split-penalty", "1e3", "film.srt"},
+    {"SplitPenaltyExponent",
+     {"--sync-to", "film.mkv", "--split-penalty", "1e3", "film.srt"},
      "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '1e3'"},
-    {"SplitPenaltyBeyondMost", {"--sync-to", "film.mkv", "--split-penalty", "1000.5", "film.srt"},
+    {"SplitPenaltyBeyondMost",
+     {"--sync-to", "film.mkv", "--split-penalty", "1000.5", "film.srt"},
      "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not '1000.5'"},
-    {"SplitPenaltyNotANumber", {"--sync-to", "film.mkv", "--split-penalty", "nan", "film.srt"},
+    {"SplitPenaltyNotANumber",
+     {"--sync-to", "film.mkv", "--split-penalty", "nan", "film.srt"},
      "--split-penalty must be a number from 0 to 1000, such as 6 or 2.5, not 'nan'"},
-    {"RefFpsNotARate", {"--sync-to", "ref.sub", "--ref-fps", "0", "film.srt"},
+    {"RefFpsNotARate",
+     {"--sync-to", "ref.sub", "--ref-fps", "0", "film.srt"},
      "--ref-fps must be a frame rate such as 23.976, 25 or 24000/1001, not '0'"},
-    {"RefFpsOfAFilm", {"--sync-to", "film.mkv", "--ref-fps", "25", "film.srt"},
+    {"RefFpsOfAFilm",
+     {"--sync-to", "film.mkv", "--ref-fps", "25", "film.srt"},
      "option --ref-fps is the frame rate of a .sub REF, and 'film.mkv' is none"},
-    {"InputFpsNotARate", {"--sync-to", "film.mkv", "--input-fps", "25:24", "film.sub"},
+    {"InputFpsNotARate",
+     {"--sync-to", "film.mkv", "--input-fps", "25:24", "film.sub"},
      "--input-fps must be a frame rate such as 23.976, 25 or 24000/1001, not '25:24'"},
-    {"InputFpsWithoutASubInput", {"--sync-to", "film.mkv", "--input-fps", "25", "--in-place", "a.srt", "b.SRT"},
+    {"InputFpsWithoutASubInput",
+     {"--sync-to", "film.mkv", "--input-fps", "25", "--in-place", "a.srt", "b.SRT"},
      "option --input-fps is the frame rate of a .sub INPUT, and no INPUT is one"},
 #else
-    {"SyncToInThisBuild", {"--sync-to", "film.mkv", "film.srt"},
+    {"SyncToInThisBuild",
+     {"--sync-to", "film.mkv", "film.srt"},
      "--sync-to is not available: this build of kalvero-retime has no automatic sync"},
 #endif
     {"UnknownShortOption", {"-x", "--first", "1", "--last", "2", "film.sub"}, "unknown option -x"},
     {"ShortValueMissing", {"--first", "1", "film.sub", "-l"}, "option --last needs a value"},
     {"FlagWithValue", {"--help=yes"}, "option --help takes no value"},
-    {"EmptyOutputName", {"-f", "1", "-l", "2", "--output", "", "film.sub"},
+    {"EmptyOutputName",
+     {"-f", "1", "-l", "2", "--output", "", "film.sub"},
      "option --output needs a file name, or - for standard output"},
-    {"EmptyOutputAfterEquals", {"-f", "1", "-l", "2", "--output=", "film.sub"},
+    {"EmptyOutputAfterEquals",
+     {"-f", "1", "-l", "2", "--output=", "film.sub"},
      "option --output needs a file name, or - for standard output"},
 };
 
@@ -802,7 +1087,8 @@ TEST_P(RetimeSpellingCases, AllGiveTheSameResult)
     fs::current_path(before);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Out, "{5}{6}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{7}{8}Hello|World\r\n{9}{10}Bye\r\n");
+    EXPECT_EQ(run.Out, "{5}{6}{y:i}Gr\xc3\xbc\xc3\x9f"
+                       "e\r\n{7}{8}Hello|World\r\n{9}{10}Bye\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, RetimeSpellingCases, ::testing::ValuesIn(SpellingCases),
@@ -819,7 +1105,8 @@ TEST_F(RetimeTool, ValuesMayBeginWithDashOrFollowEquals)
     fs::current_path(before);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "kalvero-retime: warning: 5 new values are below zero, the first on line 1\n");
-    EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f" "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
+    EXPECT_EQ(run.Out, "{-5}{-4}{y:i}Gr\xc3\xbc\xc3\x9f"
+                       "e\r\n{-3}{-2}Hello|World\r\n{-1}{0}Bye\r\n");
 }
 
 TEST_F(RetimeTool, HelpAndVersion)
@@ -876,14 +1163,14 @@ TEST_F(RetimeTool, PipedInputGivesTheSameBytes)
         sub.append("}line ").append(std::to_string(i)).append(i % 3 ? "\n" : "\r\n");
     }
     WriteBytes(FDir / "many.sub", sub);
-    for (const auto& [file, format, first, last] :
-         {std::tuple("many.srt", "srt", "00:00:05,000", "01:30:00,000"), std::tuple("many.sub", "sub", "100", "9000")}) {
+    for (const auto& [file, format, first, last] : {std::tuple("many.srt", "srt", "00:00:05,000", "01:30:00,000"),
+                                                    std::tuple("many.sub", "sub", "100", "9000")}) {
         SCOPED_TRACE(file);
         const std::string input = (FDir / file).string();
         const TRun mapped = Run({"--first", first, "--last", last, input});
         ASSERT_EQ(mapped.ExitCode, 0) << mapped.Err;
-        const std::string piped = "cat '" + input + "' | '" KALVERO_RETIME "' --format " + format + " --first " + first +
-                                  " --last " + last + " /dev/stdin > '" + (FDir / "piped").string() + "'";
+        const std::string piped = "cat '" + input + "' | '" KALVERO_RETIME "' --format " + format + " --first " +
+                                  first + " --last " + last + " /dev/stdin > '" + (FDir / "piped").string() + "'";
         ASSERT_EQ(std::system(piped.c_str()), 0);
         EXPECT_TRUE(ReadBytes(FDir / "piped") == mapped.Out) << "a pipe gives other bytes than the file";
     }
@@ -908,8 +1195,9 @@ std::string WindowWarnings(const std::string& input, const std::string& first, c
     TSubList subs;
     LoadSubtitles(input, TFormat::SubRip, original, subs);
     TResultWarnings warnings(TFormat::SubRip);
-    ConvertSubs(subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, first), ValueFromText(TFormat::SubRip, last), ".",
-                [](std::string_view) {}, &warnings);
+    ConvertSubs(
+        subs, TFormat::SubRip, ValueFromText(TFormat::SubRip, first), ValueFromText(TFormat::SubRip, last), ".",
+        [](std::string_view) {}, &warnings);
     std::string lines;
     for (const std::string& text : warnings.Texts())
         lines += "kalvero-retime: warning: " + text + "\n";
@@ -944,7 +1232,10 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
                 else if (kind > 4 && kind < 20)
                     text.append(std::to_string(i));
                 else if (kind == 4 || kind >= 20)
-                    text.append(MsToTime(ms)).append(" --> ").append(MsToTime(ms + 500)).append(kind == 4 ? " X1:1" : "");
+                    text.append(MsToTime(ms))
+                        .append(" --> ")
+                        .append(MsToTime(ms + 500))
+                        .append(kind == 4 ? " X1:1" : "");
             } else if (kind == 1) {
                 text.append(" \t");
             } else if (kind > 1) {
@@ -953,7 +1244,8 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
             }
             text += format == TFormat::SubRip ? (pick(2) ? "\r\n" : "\n") : breaks[pick(5)];
             if (format == TFormat::SubRip && round == 3 && text.size() > 2500000 && !ended) {
-                text += "\x1a" "after the end\n";
+                text += "\x1a"
+                        "after the end\n";
                 ended = true;
             }
         }
@@ -964,7 +1256,8 @@ TEST_F(RetimeTool, RandomLargeFilesGiveTheWindowsBytes)
         const TRun run = Run({"--first", first, "--last", last, input});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const std::string saved = WindowResult(format, input, first, last);
-        EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's " << saved.size();
+        EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's "
+                                      << saved.size();
         const fs::path output = FDir / "out";
         ASSERT_EQ(Run({"--first", first, "--last", last, "--output", output.string(), input}).ExitCode, 0);
         EXPECT_TRUE(ReadBytes(output) == saved) << "the file written at offsets differs from the pane's text";
@@ -995,7 +1288,8 @@ TEST_F(RetimeTool, LargeFileGivesTheWindowsBytes)
         EXPECT_TRUE(run.Out == saved) << "output of " << run.Out.size() << " bytes differs from the pane's "
                                       << saved.size();
         const fs::path output = FDir / "out.srt";
-        ASSERT_EQ(Run({"--first", "00:00:05,000", "--last", "01:30:00,000", "--output", output.string(), input.string()})
+        ASSERT_EQ(Run({"--first", "00:00:05,000", "--last", "01:30:00,000", "--output", output.string(),
+                       input.string()})
                       .ExitCode,
                   0);
         EXPECT_TRUE(ReadBytes(output) == saved) << "the file written at offsets differs from the pane's text";
@@ -1129,7 +1423,8 @@ TEST_F(RetimeTool, SizeLimitIsAStreamWriteError)
     WriteBytes(input, ManyBlocks(2000));
     WriteBytes(FDir / "out.srt", "old");
     // 64 blocks are at most 64 KiB, whichever size of block the shell counts in.
-    const std::string script = "cd '" + FDir.string() + "' && ulimit -f 64 && '" KALVERO_RETIME
+    const std::string script = "cd '" + FDir.string() +
+                               "' && ulimit -f 64 && '" KALVERO_RETIME
                                "' --first 00:00:05,000 --last 00:10:00,000 --output out.srt many.srt 2> err";
     const int status = std::system(script.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -1224,8 +1519,9 @@ TEST_F(RetimeRelease, WithSeveralEveryLineNamesItsFile)
     WriteBytes(FRelease / "fr.sub", TwoSubs);
     run = Run({"-f", "-5", "-l", "1", "--output-dir", out.string(), Path("de.sub"), Path("fr.sub")});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") + ": warning: 2 new values are below zero, the first on line 1\n" +
-                           "kalvero-retime: " + Path("fr.sub") + ": warning: 2 new values are below zero, the first on line 1\n");
+    EXPECT_EQ(run.Err, "kalvero-retime: " + Path("de.sub") +
+                           ": warning: 2 new values are below zero, the first on line 1\n" + "kalvero-retime: " +
+                           Path("fr.sub") + ": warning: 2 new values are below zero, the first on line 1\n");
     // A folder that is not there fails each file as an uncreatable output does.
     const std::string missing = (FDir / "missing").string();
     run = Run({"--fps", "25:24", "--output-dir", missing, Path("de.sub")});
@@ -1298,7 +1594,8 @@ TEST_F(RetimeTool, FpsSpellingsOfOneRateGiveOneResult)
     const fs::path input = FDir / "film.sub";
     WriteBytes(input, "{1000000}{2000000}a\r\n{3000000}{3000001}b\r\n");
     // 23.976 to 25 on frame numbers is 0 -> 0 and 960 -> 1001.
-    const TRun anchored = Run({"--first-at", "0", "--first", "0", "--last-at", "960", "--last", "1001", input.string()});
+    const TRun anchored =
+        Run({"--first-at", "0", "--first", "0", "--last-at", "960", "--last", "1001", input.string()});
     ASSERT_EQ(anchored.ExitCode, 0);
     EXPECT_EQ(anchored.Out, "{1042708}{2085417}a\r\n{3128125}{3128126}b\r\n");
     for (const char* fps : {"23.976:25", "24000/1001:25", "23.9760:25.000", "48000/2002:50/2"}) {
@@ -1338,11 +1635,12 @@ TEST_F(RetimeTool, DryRunShowsTheRangeAnchorsFactorAndWarnings)
     TRun run = Run(args);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(run.Out, srt.string() + ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
-                                      "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
-                                      "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
-                                      "  factor and offset ×1.039913, +1.282 s\n"
-                                      "  points: --point 00:00:18,000=00:00:20,000 --point 02:03:04,000=02:08:00,000\n");
+    EXPECT_EQ(run.Out, srt.string() +
+                           ": 4 subtitles, starts from 00:00:00,500 on line 2 to 02:10:00,000 on line 14\n"
+                           "  first anchor 00:00:18,000 (line 6, from --first-at) -> 00:00:20,000\n"
+                           "  last anchor 02:03:04,000 (line 10, from --last-at) -> 02:08:00,000\n"
+                           "  factor and offset ×1.039913, +1.282 s\n"
+                           "  points: --point 00:00:18,000=00:00:20,000 --point 02:03:04,000=02:08:00,000\n");
     // Nothing is written, not even with --in-place.
     EXPECT_EQ(ReadBytes(srt), CreditedSrt);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"film.srt"});
@@ -1383,11 +1681,12 @@ TEST_F(RetimeTool, DryRunOfAFrameRateChangeNamesThePair)
     WriteBytes(srt, TwoBlocks);
     const TRun run = Run({"--dry-run", "--fps", "23.976:25", srt.string()});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Out, srt.string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
-                                      "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
-                                      "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
-                                      "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n"
-                                      "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:01,001=00:00:00,960\n");
+    EXPECT_EQ(run.Out, srt.string() +
+                           ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                           "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                           "  last anchor 00:00:01,001 (from --fps) -> 00:00:00,960\n"
+                           "  factor and offset ×0.959041, +0.000 s (23.976 → 25 fps)\n"
+                           "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:01,001=00:00:00,960\n");
 }
 
 TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
@@ -1400,16 +1699,18 @@ TEST_F(RetimeTool, DryRunOfSeveralNeedsNoTargetAndReportsAFailure)
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "kalvero-retime: " + (FDir / "cs.srt").string() + ":3: 'Go' is not a valid integer value\n");
     // One subtitle has a width between the two anchors of --fps.
-    EXPECT_EQ(run.Out, (FDir / "one.sub").string() + ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
-                       "  first anchor 0 (from --fps) -> 0\n"
-                       "  last anchor 25 (from --fps) -> 24\n"
-                       "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n"
-                       "  points: --point 0=0 --point 25=24\n" +
-                       (FDir / "en.srt").string() + ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
-                       "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
-                       "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
-                       "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n"
-                       "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:00,024=00:00:00,025\n");
+    EXPECT_EQ(run.Out, (FDir / "one.sub").string() +
+                           ": 1 subtitle, starts from 5 on line 1 to 5 on line 1\n"
+                           "  first anchor 0 (from --fps) -> 0\n"
+                           "  last anchor 25 (from --fps) -> 24\n"
+                           "  factor and offset ×0.960000, +0.000 frames (25 → 24 fps)\n"
+                           "  points: --point 0=0 --point 25=24\n" +
+                           (FDir / "en.srt").string() +
+                           ": 2 subtitles, starts from 00:00:01,000 on line 2 to 00:00:03,000 on line 6\n"
+                           "  first anchor 00:00:00,000 (from --fps) -> 00:00:00,000\n"
+                           "  last anchor 00:00:00,024 (from --fps) -> 00:00:00,025\n"
+                           "  factor and offset ×1.041667, +0.000 s (25 → 24 fps)\n"
+                           "  points: --point 00:00:00,000=00:00:00,000 --point 00:00:00,024=00:00:00,025\n");
     EXPECT_EQ(Names(FDir), (std::vector<std::string>{"cs.srt", "en.srt", "one.sub", "stderr", "stdout"}));
 }
 
@@ -1478,8 +1779,9 @@ TEST_F(RetimeTool, CutFilmWithFourPointsIsTheSplitRetimedAndJoinedByHand)
     for (const auto& part : parts) {
         const fs::path piece = FDir / "part.srt";
         WriteBytes(piece, film.Blocks(part.From, part.To));
-        const TRun byHand = Run({"--first-at", MsToTime(part.First.Old), "--first", MsToTime(part.First.New),
-                                 "--last-at", MsToTime(part.Last.Old), "--last", MsToTime(part.Last.New), piece.string()});
+        const TRun byHand =
+            Run({"--first-at", MsToTime(part.First.Old), "--first", MsToTime(part.First.New), "--last-at",
+                 MsToTime(part.Last.Old), "--last", MsToTime(part.Last.New), piece.string()});
         ASSERT_EQ(byHand.ExitCode, 0) << byHand.Err;
         joined += byHand.Out;
     }
@@ -1504,7 +1806,8 @@ TEST_F(RetimeTool, OnePointIsAShift)
     WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n\r\n{2000}{2100}b\r\n");
     const TRun frames = Run({"--point", "7=-41", sub.string()});
     EXPECT_EQ(frames.Out, "{1}{1}25\r\n{52}{102}a\r\n\r\n{1952}{2052}b\r\n");
-    EXPECT_EQ(frames.Out, Run({"--first-at", "0", "--first", "-48", "--last-at", "1000", "--last", "952", sub.string()}).Out);
+    EXPECT_EQ(frames.Out,
+              Run({"--first-at", "0", "--first", "-48", "--last-at", "1000", "--last", "952", sub.string()}).Out);
 }
 
 // Two points are the anchors of old, whichever way round they are given.
@@ -1541,8 +1844,11 @@ TEST_F(RetimeTool, BadPointsFailTheFileAndWriteNothing)
         {"film.sub", {"--point", "100=1a"}, "'1a' is not a valid integer value"},
         {"film.sub", {"--point", "100=200", "--point", "=300"}, "'' is not a valid integer value"},
         {"film.srt", {"--point", "00:00:01,000=0:00:02,000x"}, "'0:' is not a valid integer value"},
-        {"film.sub", {"--point", "100=200", "--point", "$64=300"}, "the sync points 100=200 and 100=300 have the same old value"},
-        {"film.srt", {"--point", "00:00:03,000=00:00:05,000", "--point", "0:00:03=00:00:05,000"},
+        {"film.sub",
+         {"--point", "100=200", "--point", "$64=300"},
+         "the sync points 100=200 and 100=300 have the same old value"},
+        {"film.srt",
+         {"--point", "00:00:03,000=00:00:05,000", "--point", "0:00:03=00:00:05,000"},
          "the sync point 00:00:03,000=00:00:05,000 is given twice"},
     };
     for (const auto& row : rows) {
@@ -1569,8 +1875,9 @@ TEST_F(RetimeTool, DryRunPrintsPointsThatGiveTheSameBytes)
         const char* Input;
         std::vector<std::string> Job;
     } rows[] = {
-        {"film.srt", {"--point", "00:03:00,000=00:03:01,000", "--point", "0:00:20=00:00:19,500", "--point",
-                      "00:02:00,000=00:02:00,000", "--point", "00:02:10,000=00:02:00,000"}},
+        {"film.srt",
+         {"--point", "00:03:00,000=00:03:01,000", "--point", "0:00:20=00:00:19,500", "--point",
+          "00:02:00,000=00:02:00,000", "--point", "00:02:10,000=00:02:00,000"}},
         {"film.srt", {"--point", "00:01:00,000=00:00:58,000"}},
         {"credited.srt", CreditedSrtValues},
         {"film.srt", {"--first", "00:00:05,000", "--last", "00:40:00,000"}},
@@ -1604,8 +1911,8 @@ TEST_F(RetimeTool, DryRunOfPointsShowsEachPointAndPair)
 {
     const fs::path sub = FDir / "film.sub";
     WriteBytes(sub, "{1}{1}25\r\n{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n{600}{650}d\r\n");
-    const TRun run = Run({"--dry-run", "--point", "600=500", "--point", "100=100", "--point", "250=200",
-                          "--point", "300=200", sub.string()});
+    const TRun run = Run({"--dry-run", "--point", "600=500", "--point", "100=100", "--point", "250=200", "--point",
+                          "300=200", sub.string()});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out, sub.string() + ": 4 subtitles, starts from 100 on line 2 to 600 on line 5\n"
@@ -1646,8 +1953,8 @@ std::vector<char*> ToolArgv(const std::vector<std::string>& args, const char* to
 
 /// The exit code of the tool run with its address space limited to limitKiB (ulimit -v), on the first processor of
 /// the set only (taskset -c 0) or on all of them, its output in output and its errors in FDir/stderr.
-int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB, bool oneProcessor,
-                      const char* tool)
+int RunInAddressSpace(const fs::path& dir, const std::vector<std::string>& args, std::size_t limitKiB,
+                      bool oneProcessor, const char* tool)
 {
     // Made before the limit, which leaves a sanitized test process no room to allocate.
     const std::vector<char*> argv = ToolArgv(args, tool);
@@ -1711,7 +2018,8 @@ TEST_F(RetimeTool, TightAddressSpaceGivesTheSameBytesOnAllProcessors)
         std::vector<std::string> Values;
     } inputs[] = {
         {"many.srt", ManyBlocks(200000), {"--first", "00:00:05,000", "--last", "01:30:00,000"}},
-        {"many-utf16.srt", EncodeUtf16(std::string(Utf8Mark) + ManyBlocks(100000), TTextEncoding::Utf16Le),
+        {"many-utf16.srt",
+         EncodeUtf16(std::string(Utf8Mark) + ManyBlocks(100000), TTextEncoding::Utf16Le),
          {"--first", "00:00:05,000", "--last", "01:30:00,000"}},
     };
     for (const auto& input : inputs) {
@@ -1930,10 +2238,12 @@ TEST_P(RetimeChangedInput, FailsWithOneLineAndLeavesTheOutput)
         if (!srt) {
             text.clear();
             for (int i = 0; i < 200000; ++i)
-                text += "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) + "}line " + std::to_string(i) + "\r\n";
+                text += "{" + std::to_string(10 * i) + "}{" + std::to_string(10 * i + 5) + "}line " +
+                        std::to_string(i) + "\r\n";
         }
-        const std::vector<std::string> values = srt ? std::vector<std::string>{"--first", "00:00:05,000", "--last", "01:30:00,000"}
-                                                    : std::vector<std::string>{"--first", "100", "--last", "9000"};
+        const std::vector<std::string> values =
+            srt ? std::vector<std::string>{"--first", "00:00:05,000", "--last", "01:30:00,000"}
+                : std::vector<std::string>{"--first", "100", "--last", "9000"};
         const std::string expected = "kalvero-retime: File " + input.string() + " changed while it was read\n";
 
         // To standard output: changed once the first reading is over and writing has begun.

@@ -53,9 +53,8 @@ std::vector<double> Starts(const std::string& text)
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_search(line, m, srt))
-            starts.push_back((m[1] == "-" ? -1 : 1) *
-                             double(std::stoll(m[2]) * 3600000 + std::stoll(m[3]) * 60000 + std::stoll(m[4]) * 1000 +
-                                    std::stoll(m[5])));
+            starts.push_back((m[1] == "-" ? -1 : 1) * double(std::stoll(m[2]) * 3600000 + std::stoll(m[3]) * 60000 +
+                                                             std::stoll(m[4]) * 1000 + std::stoll(m[5])));
         else if (std::regex_search(line, m, sub) && line.rfind("{1}{1}", 0) != 0)
             starts.push_back(double(std::stoll(m[1])) * 40);
     }
@@ -156,7 +155,8 @@ TEST_F(SyncTo, FoundPointsGiveTheBytesOfThePrintedPointsAtTheTrueTimes)
     std::vector<std::vector<std::optional<double>>> truths;
     for (const TDamagedFile& file : DamagedFiles) {
         const auto [text, truth] = DamagedText(file, Film->Truth);
-        inputs.push_back((Folder.Path() / "in" / (std::string(file.Name) + (file.MicroDvd ? ".sub" : ".srt"))).string());
+        inputs.push_back(
+            (Folder.Path() / "in" / (std::string(file.Name) + (file.MicroDvd ? ".sub" : ".srt"))).string());
         WriteBytes(inputs.back(), text);
         truths.push_back(truth);
     }
@@ -198,7 +198,8 @@ TEST_F(SyncTo, FoundPointsGiveTheBytesOfThePrintedPointsAtTheTrueTimes)
             SCOPED_TRACE(DamagedFiles[i].Name);
             const std::string report = ReportOf(dry.Out, inputs[i]);
             EXPECT_NE(report.find(std::string("\n  synced to ") + mode.Ref[1] +
-                                  (mode.IsFilm ? ", the film's sound: confidence " : ", a subtitle's cues: confidence ")),
+                                  (mode.IsFilm ? ", the film's sound: confidence "
+                                               : ", a subtitle's cues: confidence ")),
                       std::string::npos)
                 << report;
             std::vector<std::string> pasted = PrintedPoints(report);
@@ -229,7 +230,8 @@ TEST_F(SyncTo, FoundPointsGiveTheBytesOfThePrintedPointsAtTheTrueTimes)
 // reference subtitle's cues say it as the film's speech does, and sooner.
 TEST_F(SyncTo, DryRunNamesTheRateSplitsStraysAndTheirLines)
 {
-    std::vector<std::string> args = {"--sync-to", Folder.Write("reference.srt", ReferenceCues(Film->Truth)), "--dry-run"};
+    std::vector<std::string> args = {"--sync-to", Folder.Write("reference.srt", ReferenceCues(Film->Truth)),
+                                     "--dry-run"};
     for (const TDamagedFile& file : DamagedFiles)
         args.push_back(Folder.Write(std::string(file.Name) + (file.MicroDvd ? ".sub" : ".srt"),
                                     DamagedText(file, Film->Truth).first));
@@ -258,16 +260,17 @@ TEST_F(SyncTo, DryRunNamesTheRateSplitsStraysAndTheirLines)
                                 std::to_string(4 * scene.back() - 2) + "\\)";
     EXPECT_TRUE(std::regex_search(cut, std::regex(R"(\n  split before subtitle )" + std::to_string(scene.back() + 1) +
                                                   " \\(line " + std::to_string(4 * scene.back() + 2) +
-                                                  R"(\): the film lacks (19\.9|20\.0)\d\d s here \(a cut\); )" + cutCues +
-                                                  R"(, of the scene it lacks, all go to 00:00:5\d,\d{3}\n)")))
+                                                  R"(\): the film lacks (19\.9|20\.0)\d\d s here \(a cut\); )" +
+                                                  cutCues + R"(, of the scene it lacks, all go to 00:00:5\d,\d{3}\n)")))
         << cut;
     EXPECT_TRUE(std::regex_search(cut, part2)) << cut;
     EXPECT_NE(cut.find(" s earlier than part 1\n"), std::string::npos) << cut;
     EXPECT_NE(cut.find("\n  stray: subtitle 1 (line 2) at 00:00:00,500 matches nothing\n"), std::string::npos) << cut;
 
     const std::string inserted = report(3);
-    EXPECT_TRUE(std::regex_search(inserted, std::regex(R"(\n  split before subtitle \d+ \(line \d+\): the film holds )"
-                                                       R"((29\.9|30\.0)\d\d s more here \(an inserted scene or a break\)\n)")))
+    EXPECT_TRUE(std::regex_search(inserted,
+                                  std::regex(R"(\n  split before subtitle \d+ \(line \d+\): the film holds )"
+                                             R"((29\.9|30\.0)\d\d s more here \(an inserted scene or a break\)\n)")))
         << inserted;
     EXPECT_NE(inserted.find(" s later than part 1\n"), std::string::npos) << inserted;
     // The credit is the last of the file's subtitles.
@@ -306,7 +309,8 @@ TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)
     RunCommand("ffmpeg -y -f lavfi -i anullsrc=r=16000:cl=mono -t 30 " + silent);
     RunCommand("ffmpeg -y -f lavfi -i sine=f=440:d=20 " + brief);
     const std::string corrupt = Folder.Write("corrupt.mkv", std::string(4096, '\x5a'));
-    const std::string badRef = Folder.Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\n0:00:1,000x --> 00:00:04,000\n");
+    const std::string badRef =
+        Folder.Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\n0:00:1,000x --> 00:00:04,000\n");
     const std::string srtAsSub = Folder.Write("srt-as.sub", Srt(Film->Truth));
     const std::string noRate = Folder.Write("norate.sub", "{10}{20}x\n{30}{40}y\n");
     // Cues of another film altogether.
@@ -320,23 +324,34 @@ TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)
         std::vector<std::string> Args;
         std::string Err; // a regular expression for the weak match, whose figure may vary
     } rows[] = {
-        {"missing film", {"--sync-to", missingFilm, input}, "Cannot open " + missingFilm + ": No such file or directory"},
+        {"missing film",
+         {"--sync-to", missingFilm, input},
+         "Cannot open " + missingFilm + ": No such file or directory"},
         {"missing subtitle", {"--sync-to", missingSrt, input}, missingSrt + ": File not found"},
-        {"corrupt film", {"--sync-to", corrupt, input}, "Cannot open " + corrupt + ": Invalid data found when processing input"},
+        {"corrupt film",
+         {"--sync-to", corrupt, input},
+         "Cannot open " + corrupt + ": Invalid data found when processing input"},
         {"no audio stream", {"--sync-to", picture, input}, picture + " has no audio stream"},
-        {"no such audio stream", {"--sync-to", Film->Path, "--audio-stream", "1", input}, Film->Path + " has no audio stream 1"},
+        {"no such audio stream",
+         {"--sync-to", Film->Path, "--audio-stream", "1", input},
+         Film->Path + " has no audio stream 1"},
         {"silent film", {"--sync-to", silent, input}, silent + " is silent"},
-        {"film far shorter", {"--sync-to", brief, input},
+        {"film far shorter",
+         {"--sync-to", brief, input},
          brief + " lasts only 0:00:20, far shorter than the subtitles of " + input + " (up to " +
              Clock(Film->Truth.back().Start) + ")"},
         {"reference does not read", {"--sync-to", badRef, input}, badRef + ":6: '0:' is not a valid integer value"},
         // A reference's format goes by its extension, which --format does not change.
-        {"reference of another kind", {"--sync-to", srtAsSub, "--ref-fps", "25", input},
+        {"reference of another kind",
+         {"--sync-to", srtAsSub, "--ref-fps", "25", input},
          srtAsSub + ":1: '1' is not a valid MicroDVD line (the file looks like SubRip)"},
-        {"reference without its rate", {"--sync-to", noRate, input},
+        {"reference without its rate",
+         {"--sync-to", noRate, input},
          "the frame rate of " + noRate + " is not known: it has no frame-rate header"},
         {"input without subtitles", {"--sync-to", reference, empty}, empty + " holds no subtitle to sync"},
-        {"weak match", {"--sync-to", other, input}, "no reliable match between " + input + " and " + other + " \\(confidence [01]\\.\\d\\d\\)"},
+        {"weak match",
+         {"--sync-to", other, input},
+         "no reliable match between " + input + " and " + other + " \\(confidence [01]\\.\\d\\d\\)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -357,8 +372,9 @@ TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)
     const TRun bad = Run({"--sync-to", reference, srtInSub});
     EXPECT_EQ(bad.ExitCode, 1);
     EXPECT_EQ(bad.Err, Run({"--point", "1=2", srtInSub}).Err);
-    EXPECT_EQ(bad.Err, "kalvero-retime: " + srtInSub + ":1: '1' is not a valid MicroDVD line (the file looks like "
-                       "SubRip: try --format srt)\n");
+    EXPECT_EQ(bad.Err, "kalvero-retime: " + srtInSub +
+                           ":1: '1' is not a valid MicroDVD line (the file looks like "
+                           "SubRip: try --format srt)\n");
 
     // Several: the one that matches is written, the weak one named and left out.
     const fs::path out = Folder.Path() / "synced";
@@ -366,13 +382,15 @@ TEST_F(SyncTo, BadInputFailsWithOneLineAndWritesNothing)
     const std::string weak = Folder.Write("weak.srt", Srt(MakeDialogue(78, Film->LengthMs)));
     const TRun several = Run({"--sync-to", reference, "--output-dir", out.string(), input, weak});
     EXPECT_EQ(several.ExitCode, 1);
-    EXPECT_TRUE(std::regex_match(several.Err, std::regex("kalvero-retime: " + weak + ": no reliable match between " +
-                                                         weak + " and " + reference + " \\(confidence [01]\\.\\d\\d\\)\n")))
+    EXPECT_TRUE(std::regex_match(several.Err,
+                                 std::regex("kalvero-retime: " + weak + ": no reliable match between " + weak +
+                                            " and " + reference + " \\(confidence [01]\\.\\d\\d\\)\n")))
         << several.Err;
     EXPECT_EQ(Names(out), std::vector<std::string>{"film.srt"});
-    EXPECT_EQ(Leftovers(), (std::vector<std::string>{"bad.srt", "brief.wav", "corrupt.mkv", "empty.srt", "film.srt",
-                                                     "input.sub", "norate.sub", "other.srt", "out.srt", "picture.mkv",
-                                                     "reference.srt", "silent.wav", "srt-as.sub", "synced", "weak.srt"}));
+    EXPECT_EQ(Leftovers(),
+              (std::vector<std::string>{"bad.srt", "brief.wav", "corrupt.mkv", "empty.srt", "film.srt", "input.sub",
+                                        "norate.sub", "other.srt", "out.srt", "picture.mkv", "reference.srt",
+                                        "silent.wav", "srt-as.sub", "synced", "weak.srt"}));
 }
 
 // Only a film's reading loads the film module and FFmpeg's libraries: the dynamic loader's own account of the files it

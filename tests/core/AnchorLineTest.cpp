@@ -54,12 +54,13 @@ TEST(AnchorLine, MicroDvdLineIsItsOwnSubtitleButKeptLines)
 TEST(AnchorLine, ReadoutNamesSubtitleLineValueAndWhereItCameFrom)
 {
     TSubList srt;
-    for (const auto& [start, text] : {std::pair{0, "1"}, {62000, ""}, {0, "a"}, {0, ""}, {0, "00:00:00,000 --> x"},
-                                      {0, ""}, {7384000, ""}})
+    for (const auto& [start, text] :
+         {std::pair{0, "1"}, {62000, ""}, {0, "a"}, {0, ""}, {0, "00:00:00,000 --> x"}, {0, ""}, {7384000, ""}})
         srt.Add(start, start + 1000, text);
     EXPECT_EQ(AnchorLineText("First", srt, TFormat::SubRip, 1, true), "First: #1 (line 2), 00:01:02,000");
     // A timing line with a start of 0 is no subtitle of the rule, so it takes no number.
-    EXPECT_EQ(AnchorLineText("Last", srt, TFormat::SubRip, 6, false), "Last: #2 (line 7), 02:03:04,000 (largest start)");
+    EXPECT_EQ(AnchorLineText("Last", srt, TFormat::SubRip, 6, false),
+              "Last: #2 (line 7), 02:03:04,000 (largest start)");
     EXPECT_EQ(SubtitleNumber(srt, TFormat::SubRip, 4), 0);
     TSubList sub;
     sub.AddKept("{1}{1}25");

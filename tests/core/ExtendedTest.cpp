@@ -83,12 +83,14 @@ class NativeComparison : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!nativeExtendedAvailable) GTEST_SKIP() << "long double has no 64-bit significand here";
+        if (!nativeExtendedAvailable)
+            GTEST_SKIP() << "long double has no 64-bit significand here";
     }
 
     void Check(std::int32_t offset, std::int32_t width, std::int32_t span, std::int32_t first)
     {
-        if (width == 0) return;
+        if (width == 0)
+            return;
         ++FChecked;
         double mapped = ExtendedMulAdd(span, ExtendedQuotient(offset, width), first);
         double native = NativeMap(offset, width, span, first);
@@ -109,7 +111,8 @@ protected:
     std::int32_t Spread(bool anySign)
     {
         int bits = 1 + static_cast<int>(FRandom() % 31);
-        std::int32_t value = static_cast<std::int32_t>((FRandom() & ((std::uint64_t(1) << bits) - 1)) | (std::uint64_t(1) << (bits - 1)));
+        std::int32_t value = static_cast<std::int32_t>((FRandom() & ((std::uint64_t(1) << bits) - 1)) |
+                                                       (std::uint64_t(1) << (bits - 1)));
         return anySign && (FRandom() & 1) ? -value : value;
     }
 
@@ -122,11 +125,19 @@ TEST_F(NativeComparison, RandomInputs)
 {
     for (int i = 0; i < 1000000; ++i) {
         switch (i % 4) {
-        case 0: Check(Any(), Any(), Any(), Any()); break;
-        case 1: Check(Spread(true), Spread(true), Spread(true), Spread(true)); break;
+        case 0:
+            Check(Any(), Any(), Any(), Any());
+            break;
+        case 1:
+            Check(Spread(true), Spread(true), Spread(true), Spread(true));
+            break;
         // Frame and millisecond ranges as files have them.
-        case 2: Check(Spread(false) % 8000000, 1 + Spread(false) % 8000000, Spread(true) % 9000000, Spread(false) % 400000); break;
-        default: Check(Any(), 1 + static_cast<std::int32_t>(FRandom() % 64), Any(), Any()); break;
+        case 2:
+            Check(Spread(false) % 8000000, 1 + Spread(false) % 8000000, Spread(true) % 9000000, Spread(false) % 400000);
+            break;
+        default:
+            Check(Any(), 1 + static_cast<std::int32_t>(FRandom() % 64), Any(), Any());
+            break;
         }
     }
     EXPECT_EQ(FMismatches, 0) << "of " << FChecked;
@@ -154,7 +165,8 @@ TEST_F(NativeComparison, NearTies)
         std::int32_t span = Spread(true);
         std::int64_t w = width < 0 ? -std::int64_t(width) : width;
         std::int64_t inverse = InverseModulo(span, w);
-        if (w < 4 || inverse < 0) continue;
+        if (w < 4 || inverse < 0)
+            continue;
         ++setups;
         std::int32_t first = Spread(true);
         for (std::int64_t r = w / 2 - 2; r <= w / 2 + 2; ++r) {
@@ -163,7 +175,8 @@ TEST_F(NativeComparison, NearTies)
             for (std::int64_t candidate : {offset, offset - w, offset + w * static_cast<std::int64_t>(FRandom() % 3)}) {
                 if (candidate >= INT32_MIN && candidate <= INT32_MAX) {
                     Check(static_cast<std::int32_t>(candidate), width, span, first);
-                    Check(static_cast<std::int32_t>(candidate), width, span, static_cast<std::int32_t>(FRandom() % 2000) - 1000);
+                    Check(static_cast<std::int32_t>(candidate), width, span,
+                          static_cast<std::int32_t>(FRandom() % 2000) - 1000);
                 }
             }
         }

@@ -72,27 +72,27 @@ TEST_P(FrameRateText, ReadsAsTheExactRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRate, FrameRateText,
-    testing::ValuesIn(std::vector<TRateRow>{
-        {"NtscDecimal", "23.976", TRateFraction{24000, 1001}},
-        {"NtscDecimalMoreZeros", "29.9700", TRateFraction{30000, 1001}},
-        {"NtscFraction", "60000/1001", TRateFraction{60000, 1001}},
-        {"Whole", "25", TRateFraction{25, 1}},
-        {"WholeWithZeroDecimals", "25.0", TRateFraction{25, 1}},
-        {"OtherDecimalTakenExactly", "23.97", TRateFraction{2397, 100}},
-        {"FractionInLowestTerms", "50/2", TRateFraction{25, 1}},
-        {"BelowOne", "0.5", TRateFraction{1, 2}},
-        {"EighteenDigits", "999999999999999999", TRateFraction{999999999999999999, 1}},
-        {"Empty", "", std::nullopt},
-        {"Zero", "0", std::nullopt},
-        {"PointWithoutDecimals", "25.", std::nullopt},
-        {"PointFirst", ".5", std::nullopt},
-        {"Signed", "+25", std::nullopt},
-        {"ZeroDenominator", "25/0", std::nullopt},
-        {"DecimalFraction", "23.976/1", std::nullopt},
-        {"NineteenDigits", "1234567890123456789", std::nullopt},
-        {"Blank", "25 ", std::nullopt},
-    }),
-    TCaseName());
+                         testing::ValuesIn(std::vector<TRateRow>{
+                             {"NtscDecimal", "23.976", TRateFraction{24000, 1001}},
+                             {"NtscDecimalMoreZeros", "29.9700", TRateFraction{30000, 1001}},
+                             {"NtscFraction", "60000/1001", TRateFraction{60000, 1001}},
+                             {"Whole", "25", TRateFraction{25, 1}},
+                             {"WholeWithZeroDecimals", "25.0", TRateFraction{25, 1}},
+                             {"OtherDecimalTakenExactly", "23.97", TRateFraction{2397, 100}},
+                             {"FractionInLowestTerms", "50/2", TRateFraction{25, 1}},
+                             {"BelowOne", "0.5", TRateFraction{1, 2}},
+                             {"EighteenDigits", "999999999999999999", TRateFraction{999999999999999999, 1}},
+                             {"Empty", "", std::nullopt},
+                             {"Zero", "0", std::nullopt},
+                             {"PointWithoutDecimals", "25.", std::nullopt},
+                             {"PointFirst", ".5", std::nullopt},
+                             {"Signed", "+25", std::nullopt},
+                             {"ZeroDenominator", "25/0", std::nullopt},
+                             {"DecimalFraction", "23.976/1", std::nullopt},
+                             {"NineteenDigits", "1234567890123456789", std::nullopt},
+                             {"Blank", "25 ", std::nullopt},
+                         }),
+                         TCaseName());
 
 // The text of a rate reads back as that very rate wherever a decimal can say it.
 TEST(WrittenFrameRate, ReadsBackAsTheRate)
@@ -102,9 +102,14 @@ TEST(WrittenFrameRate, ReadsBackAsTheRate)
         const char* Text;
         bool ReadsBack;
     } rows[] = {
-        {{24000, 1001}, "23.976", true}, {{30000, 1001}, "29.97", true}, {{25, 1}, "25", true},
-        {{1199, 50}, "23.98", true},     {{1, 8}, "0.125", true},         {{1, 3}, "0.333", false},
-        {{2, 3}, "0.667", false},        {{1999999, 1000000}, "1.999999", true},
+        {{24000, 1001}, "23.976", true},
+        {{30000, 1001}, "29.97", true},
+        {{25, 1}, "25", true},
+        {{1199, 50}, "23.98", true},
+        {{1, 8}, "0.125", true},
+        {{1, 3}, "0.333", false},
+        {{2, 3}, "0.667", false},
+        {{1999999, 1000000}, "1.999999", true},
         // Rounded to three decimals, a rate just below a whole one carries into it.
         {{99999, 100001}, "1.000", false},
     };
@@ -145,20 +150,20 @@ TEST_P(ChangeHeaderRateTable, NamesTheNewRateInTheHeadersForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRate, ChangeHeaderRateTable,
-    testing::ValuesIn(std::vector<THeaderRow>{
-        {"Whole", "25", "23.976", "{1}{1}25", "{1}{1}23.976", true, false},
-        {"WholeWithAZero", "25", "23.976", "{1}{1}25.0", "{1}{1}23.976", true, false},
-        {"NtscDecimalToWhole", "23.976", "25", "{1}{1}23.976", "{1}{1}25", true, false},
-        {"FractionNamesTheSameRate", "24000/1001", "25", "{1}{1}23.976", "{1}{1}25", true, false},
-        {"MoreZerosNameTheSameRate", "23.976", "24", "{1}{1}23.9760", "{1}{1}24", true, false},
-        {"CommaStaysAComma", "25", "29.97", "{1}{1}25,0", "{1}{1}29,97", true, false},
-        {"OtherRateTakenExactly", "29.97", "23.98", "{1}{1}29,97", "{1}{1}23,98", true, false},
-        {"NamesTheNewRateAlready", "25", "23.976", "{1}{1}23.976", "{1}{1}23.976", false, true},
-        {"NamesNeither", "25", "23.976", "{1}{1}30", "{1}{1}30", false, false},
-        {"CloseIsNotTheSame", "23.976", "25", "{1}{1}23.98", "{1}{1}23.98", false, false},
-        {"ZeroNamesNoRate", "25", "24", "{1}{1}0", "{1}{1}0", false, false},
-    }),
-    TCaseName());
+                         testing::ValuesIn(std::vector<THeaderRow>{
+                             {"Whole", "25", "23.976", "{1}{1}25", "{1}{1}23.976", true, false},
+                             {"WholeWithAZero", "25", "23.976", "{1}{1}25.0", "{1}{1}23.976", true, false},
+                             {"NtscDecimalToWhole", "23.976", "25", "{1}{1}23.976", "{1}{1}25", true, false},
+                             {"FractionNamesTheSameRate", "24000/1001", "25", "{1}{1}23.976", "{1}{1}25", true, false},
+                             {"MoreZerosNameTheSameRate", "23.976", "24", "{1}{1}23.9760", "{1}{1}24", true, false},
+                             {"CommaStaysAComma", "25", "29.97", "{1}{1}25,0", "{1}{1}29,97", true, false},
+                             {"OtherRateTakenExactly", "29.97", "23.98", "{1}{1}29,97", "{1}{1}23,98", true, false},
+                             {"NamesTheNewRateAlready", "25", "23.976", "{1}{1}23.976", "{1}{1}23.976", false, true},
+                             {"NamesNeither", "25", "23.976", "{1}{1}30", "{1}{1}30", false, false},
+                             {"CloseIsNotTheSame", "23.976", "25", "{1}{1}23.98", "{1}{1}23.98", false, false},
+                             {"ZeroNamesNoRate", "25", "24", "{1}{1}0", "{1}{1}0", false, false},
+                         }),
+                         TCaseName());
 
 TEST(RateChangeFactor, IsFromOverToWhileItFits32Bits)
 {

@@ -80,7 +80,11 @@ const TRejected rejectedRows[] = {
     {"FarBeyondInt64", "99999999999999999999999", "'99999999999999999999999' is not a valid integer value"},
     {"HexOneBeyondMax", "$100000000", "'$100000000' is not a valid integer value"},
     {"MessageStopsAtNul", std::string("1.5\0junk", 8), "'1.5' is not a valid integer value"},
-    {"NulRightAfterBlank", std::string(" \0" "5", 3), "' ' is not a valid integer value"},
+    {"NulRightAfterBlank",
+     std::string(" \0"
+                 "5",
+                 3),
+     "' ' is not a valid integer value"},
 };
 
 void PrintTo(const TRejected& row, std::ostream* os)

@@ -159,7 +159,8 @@ TEST(ParseSubLine, UsualShapeReadsAsTheCutDoes)
             const TSubLineParts parts = SplitSubLine(line);
             const std::string_view head = parts.Head;
             const std::size_t blank = head.find(' ');
-            const std::int32_t start = TextToInt(blank == std::string_view::npos ? std::string_view() : head.substr(0, blank));
+            const std::int32_t start =
+                TextToInt(blank == std::string_view::npos ? std::string_view() : head.substr(0, blank));
             const std::int32_t stop = TextToInt(blank == std::string_view::npos ? head : head.substr(blank + 1));
             return std::to_string(start) + " " + std::to_string(stop) + " " + std::string(parts.Text);
         } catch (const TError& error) {

@@ -45,7 +45,8 @@ TTable ReadTable(const std::string& name)
     }
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         if (line.compare(0, 6, "group ") == 0) {
             std::size_t blank = line.rfind(' ');
             table.Groups.push_back({line.substr(6, blank - 6), std::stoul(line.substr(blank + 1)), {}});
@@ -77,8 +78,15 @@ const TTable& NumberTextTable()
     return table;
 }
 
-const char* const retimeGroups[] = {"worked-examples", "extremes", "faults", "near-ties", "quotient-midpoints",
-                                    "sum-midpoints", "remainder-decides", "beyond-32-bits", "power-of-two-carries",
+const char* const retimeGroups[] = {"worked-examples",
+                                    "extremes",
+                                    "faults",
+                                    "near-ties",
+                                    "quotient-midpoints",
+                                    "sum-midpoints",
+                                    "remainder-decides",
+                                    "beyond-32-bits",
+                                    "power-of-two-carries",
                                     "random"};
 
 const char* const numberTextGroups[] = {"plain-forms", "near-powers-of-ten", "fifteen-nines", "nineteen-digits",
@@ -92,7 +100,8 @@ const TTableGroup* FindGroup(const TTable& table, const std::string& name)
         return nullptr;
     }
     for (const TTableGroup& group : table.Groups) {
-        if (group.Name != name) continue;
+        if (group.Name != name)
+            continue;
         if (group.Rows.empty() || group.Rows.size() != group.Declared) {
             ADD_FAILURE() << name << " has " << group.Rows.size() << " rows, its heading says " << group.Declared;
             return nullptr;
@@ -130,9 +139,9 @@ std::string ResultText(double mapped, std::int64_t newValue)
 // The name the tables give a fault.
 std::string FaultText(const TError& error)
 {
-    return error.what() == std::string_view("Invalid floating point operation")   ? std::string("invalid")
+    return error.what() == std::string_view("Invalid floating point operation")  ? std::string("invalid")
            : error.what() == std::string_view("Floating point division by zero") ? std::string("zero-divide")
-                                                                                  : std::string(error.what());
+                                                                                 : std::string(error.what());
 }
 
 std::int32_t Wrapped(std::int64_t value)
@@ -167,14 +176,15 @@ TEST_P(RetimeReference, EveryRowMatches)
     for (const std::string& line : group->Rows) {
         std::string_view rest = line;
         std::int32_t in[5];
-        for (std::int32_t& value : in) ASSERT_TRUE(ParseInt(Field(rest), value)) << "malformed row: " << line;
+        for (std::int32_t& value : in)
+            ASSERT_TRUE(ParseInt(Field(rest), value)) << "malformed row: " << line;
         const std::string expected(rest);
         const auto [min, max, first, last, value] = in;
 
         const auto faultText = [](const TError& error) {
-            return error.what() == std::string_view("Invalid floating point operation")   ? std::string("invalid")
+            return error.what() == std::string_view("Invalid floating point operation")  ? std::string("invalid")
                    : error.what() == std::string_view("Floating point division by zero") ? std::string("zero-divide")
-                                                                                          : std::string(error.what());
+                                                                                         : std::string(error.what());
         };
         std::string got;
         std::optional<std::int64_t> newValue;
@@ -185,24 +195,29 @@ TEST_P(RetimeReference, EveryRowMatches)
         } catch (const TError& error) {
             got = faultText(error);
         }
-        if (got != expected && ++mismatches <= 5) ADD_FAILURE() << line << ": got " << got;
+        if (got != expected && ++mismatches <= 5)
+            ADD_FAILURE() << line << ": got " << got;
 
         // The retimer's short path gives the same new value, and the same fault.
         try {
             const std::int64_t retimed = TRetimer({min, max}, first, last).NewValueOf(value);
-            if (retimed != newValue && ++mismatches <= 5) ADD_FAILURE() << line << ": the retimer gives " << retimed;
+            if (retimed != newValue && ++mismatches <= 5)
+                ADD_FAILURE() << line << ": the retimer gives " << retimed;
         } catch (const TError& error) {
             if (newValue || faultText(error) != got) {
-                if (++mismatches <= 5) ADD_FAILURE() << line << ": the retimer fails with " << error.what();
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << line << ": the retimer fails with " << error.what();
             }
         }
 
         // Where the processor has the 64-bit significand, the table must also agree with it.
         std::int32_t width = Wrapped(std::int64_t(max) - min);
         if (nativeExtendedAvailable && width != 0) {
-            double native = NativeMap(Wrapped(std::int64_t(value) - min), width, Wrapped(std::int64_t(last) - first), first);
+            double native =
+                NativeMap(Wrapped(std::int64_t(value) - min), width, Wrapped(std::int64_t(last) - first), first);
             if (ResultText(native, NativeNewValue(native)) != expected && ++nativeMismatches <= 5)
-                ADD_FAILURE() << line << ": this processor's long double gives " << ResultText(native, NativeNewValue(native));
+                ADD_FAILURE() << line << ": this processor's long double gives "
+                              << ResultText(native, NativeNewValue(native));
         }
     }
     EXPECT_EQ(mismatches, 0) << "of " << group->Rows.size() << " rows";
@@ -211,8 +226,8 @@ TEST_P(RetimeReference, EveryRowMatches)
 
 INSTANTIATE_TEST_SUITE_P(Table, RetimeReference, testing::ValuesIn(retimeGroups), CaseName);
 
-const char* const pointsGroups[] = {"one-point",          "three-points",      "four-points",
-                                    "six-points",         "outside-the-points", "anchors-as-points"};
+const char* const pointsGroups[] = {"one-point",  "three-points",       "four-points",
+                                    "six-points", "outside-the-points", "anchors-as-points"};
 
 // A row: the number of points K, each point's OLD and NEW, the value, then the mapped double's bits and the new
 // value, or the fault. The rows of one set of points come as the values of a file do, mostly rising, so one cursor
@@ -239,7 +254,8 @@ TEST_P(PointsReference, EveryRowMatches)
         ASSERT_TRUE(ParseInt(Field(rest), count) && count >= 1) << "malformed row: " << line;
         std::vector<TSyncPoint> given(count);
         for (TSyncPoint& point : given)
-            ASSERT_TRUE(ParseInt(Field(rest), point.Old) && ParseInt(Field(rest), point.New)) << "malformed row: " << line;
+            ASSERT_TRUE(ParseInt(Field(rest), point.Old) && ParseInt(Field(rest), point.New))
+                << "malformed row: " << line;
         std::int32_t value = 0;
         ASSERT_TRUE(ParseInt(Field(rest), value)) << "malformed row: " << line;
         const std::string expected(rest);
@@ -317,7 +333,8 @@ TEST_P(NumberTextReference, EveryRowMatches)
         ASSERT_TRUE(ParseInt(Field(rest), value)) << "malformed row: " << line;
         const std::string_view separator = Field(rest);
         const std::string got = NumberToText(value, separator);
-        if (got != rest && ++mismatches <= 5) ADD_FAILURE() << line << ": got " << got;
+        if (got != rest && ++mismatches <= 5)
+            ADD_FAILURE() << line << ": got " << got;
     }
     EXPECT_EQ(mismatches, 0) << "of " << group->Rows.size() << " rows";
 }
@@ -329,10 +346,12 @@ TEST(ReferenceTables, HoldExactlyTheCheckedGroups)
 {
     for (const auto& [table, names] :
          {std::pair{&RetimeTable(), std::vector<std::string>(std::begin(retimeGroups), std::end(retimeGroups))},
-          std::pair{&NumberTextTable(), std::vector<std::string>(std::begin(numberTextGroups), std::end(numberTextGroups))}}) {
+          std::pair{&NumberTextTable(),
+                    std::vector<std::string>(std::begin(numberTextGroups), std::end(numberTextGroups))}}) {
         ASSERT_EQ(table->Error, "");
         std::vector<std::string> found;
-        for (const TTableGroup& group : table->Groups) found.push_back(group.Name);
+        for (const TTableGroup& group : table->Groups)
+            found.push_back(group.Name);
         EXPECT_EQ(found, names);
     }
 }

@@ -76,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Retime, MapValueTable, testing::ValuesIn(mapRows), TCas
 TEST(MapValue, ZeroWidthFaults)
 {
     EXPECT_THAT([] { MapValue(5, {5, 5}, 0, 10); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
-    EXPECT_THAT([] { MapValue(0, {5000, 5000}, 0, 10); },
-                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+    EXPECT_THAT(
+        [] {
+            MapValue(0, {5000, 5000}, 0, 10);
+        },
+        ThrowsMessage<TError>(StrEq("Floating point division by zero")));
 }
 
 TEST(MapValue, IgnoresRoundingModeAndRaisesNoFlag)
@@ -155,7 +158,8 @@ TEST_F(ReferenceRangeOf, OneRecordIsBothEnds)
 
 TEST_F(ReferenceRangeOf, MicroDvdCountsEveryStart)
 {
-    for (std::int32_t start : {0, 10, -5, 3}) Add(start);
+    for (std::int32_t start : {0, 10, -5, 3})
+        Add(start);
     TRange range = ReferenceRange(FSubs, TFormat::MicroDvd);
     EXPECT_EQ(range.Min, -5);
     EXPECT_EQ(range.Max, 10);
@@ -174,7 +178,8 @@ TEST_F(ReferenceRangeOf, KeptLinesTakeNoPart)
 
 TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
 {
-    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);
+    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0})
+        Add(start);
     TRange range = ReferenceRange(FSubs, TFormat::SubRip);
     EXPECT_EQ(range.Min, 18000);
     EXPECT_EQ(range.Max, 7384000);
@@ -182,7 +187,8 @@ TEST_F(ReferenceRangeOf, SubRipSkipsStartsOfZeroOrLess)
 
 TEST_F(ReferenceRangeOf, FoundNamesTheFirstRecordOfEachEndAndCountsTheQualifying)
 {
-    for (std::int32_t start : {30, 10, 50, 10, 50}) Add(start);
+    for (std::int32_t start : {30, 10, 50, 10, 50})
+        Add(start);
     FSubs.AddKept("");
     TRangeFound found = FindReferenceRange(FSubs, TFormat::MicroDvd);
     EXPECT_EQ(found.Range.Min, 10);
@@ -194,7 +200,8 @@ TEST_F(ReferenceRangeOf, FoundNamesTheFirstRecordOfEachEndAndCountsTheQualifying
 
 TEST_F(ReferenceRangeOf, FoundSkipsSubRipPlainLines)
 {
-    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0}) Add(start);
+    for (std::int32_t start : {0, 7384000, -3600000, 18000, 0})
+        Add(start);
     TRangeFound found = FindReferenceRange(FSubs, TFormat::SubRip);
     EXPECT_EQ(found.MinIndex, 3);
     EXPECT_EQ(found.MaxIndex, 1);
@@ -296,7 +303,10 @@ const TAnchorRow anchorRows[] = {
 
 void PrintTo(const TAnchorRow& row, std::ostream* os)
 {
-    *os << "[" << row.Found.Min << ", " << row.Found.Max << "] anchors " << (row.Anchors.First ? std::to_string(*row.Anchors.First) : std::string("-")) << ", " << (row.Anchors.Last ? std::to_string(*row.Anchors.Last) : std::string("-")) << " to [" << row.First << ", " << row.Last << "]";
+    *os << "[" << row.Found.Min << ", " << row.Found.Max << "] anchors "
+        << (row.Anchors.First ? std::to_string(*row.Anchors.First) : std::string("-")) << ", "
+        << (row.Anchors.Last ? std::to_string(*row.Anchors.Last) : std::string("-")) << " to [" << row.First << ", "
+        << row.Last << "]";
 }
 
 class AnchoredRangeTable : public testing::TestWithParam<TAnchorRow> {};
@@ -324,8 +334,11 @@ TEST(AnchoredRange, EqualAnchorsFailAsAZeroWidth)
     EXPECT_THAT([&] { TRetimer(range, 0, 10).NewValueOf(100); },
                 ThrowsMessage<TError>(StrEq("Floating point division by zero")));
     // One anchor equal to the other end of the found range is a zero width too.
-    EXPECT_THAT([] { MapValue(300, AnchoredRange({100, 300}, {300, std::nullopt}), 0, 10); },
-                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT(
+        [] {
+            MapValue(300, AnchoredRange({100, 300}, {300, std::nullopt}), 0, 10);
+        },
+        ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
 TEST(AnchoredRange, GivesAWidthToAListOfOneStart)
@@ -346,10 +359,16 @@ TEST_P(MapValueTable, RetimerGivesTheSameNewValue)
 
 TEST(Retimer, ZeroWidthFaultsAsMapValueDoes)
 {
-    EXPECT_THAT([] { TRetimer({5, 5}, 0, 10).NewValueOf(5); },
-                ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
-    EXPECT_THAT([] { TRetimer({5000, 5000}, 0, 10).NewValueOf(0); },
-                ThrowsMessage<TError>(StrEq("Floating point division by zero")));
+    EXPECT_THAT(
+        [] {
+            TRetimer({5, 5}, 0, 10).NewValueOf(5);
+        },
+        ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT(
+        [] {
+            TRetimer({5000, 5000}, 0, 10).NewValueOf(0);
+        },
+        ThrowsMessage<TError>(StrEq("Floating point division by zero")));
 }
 
 /// The retimer's short path against the rule's own steps, on inputs that reach both sides of its test:
@@ -361,7 +380,8 @@ TEST(Retimer, AgreesWithTheRulesSteps)
     // A magnitude spread evenly over its bit length, with a random sign.
     const auto spread = [&] {
         const int bits = 1 + static_cast<int>(random() % 31);
-        const auto value = static_cast<std::int32_t>((random() & ((std::uint64_t(1) << bits) - 1)) | (std::uint64_t(1) << (bits - 1)));
+        const auto value =
+            static_cast<std::int32_t>((random() & ((std::uint64_t(1) << bits) - 1)) | (std::uint64_t(1) << (bits - 1)));
         return random() & 1 ? -value : value;
     };
     long checked = 0, mismatches = 0;
@@ -379,8 +399,9 @@ TEST(Retimer, AgreesWithTheRulesSteps)
         check({any(), any()}, any(), any(), any());
         check({spread(), spread()}, spread(), spread(), spread());
         const std::int32_t min = static_cast<std::int32_t>(random() % 400000);
-        check({min, min + 1 + static_cast<std::int32_t>(random() % 8000000)}, static_cast<std::int32_t>(random() % 400000),
-              static_cast<std::int32_t>(random() % 9000000), static_cast<std::int32_t>(random() % 9000000));
+        check({min, min + 1 + static_cast<std::int32_t>(random() % 8000000)},
+              static_cast<std::int32_t>(random() % 400000), static_cast<std::int32_t>(random() % 9000000),
+              static_cast<std::int32_t>(random() % 9000000));
     }
     // Values whose exact result lies on a tie or within a unit of 1/width of one: S * D = W/2 + k modulo W.
     for (int setups = 0; setups < 20000;) {
@@ -430,7 +451,8 @@ const TLineRow lineRows[] = {
 
 void PrintTo(const TLineRow& row, std::ostream* os)
 {
-    *os << RowFormat(row.Format) << " [" << row.Range.Min << ", " << row.Range.Max << "] to [" << row.First << ", " << row.Last << "]";
+    *os << RowFormat(row.Format) << " [" << row.Range.Min << ", " << row.Range.Max << "] to [" << row.First << ", "
+        << row.Last << "]";
 }
 
 class RetimeLineTable : public testing::TestWithParam<TLineRow> {};
@@ -448,8 +470,11 @@ TEST(RetimeLine, OffsetIsWhereZeroGoes)
     const TRetimeLine line = TRetimer({18000, 7384000}, 20000, 7680000).Line();
     EXPECT_NEAR(line.Offset, MapValue(0, {18000, 7384000}, 20000, 7680000), 1e-6);
     EXPECT_NEAR(line.Factor * 7384000 + line.Offset, 7680000, 1e-6);
-    EXPECT_THAT([] { TRetimer({5, 5}, 0, 10).Line(); }, ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT(
+        [] {
+            TRetimer({5, 5}, 0, 10).Line();
+        },
+        ThrowsMessage<TError>(StrEq("Invalid floating point operation")));
 }
 
 } // namespace
-

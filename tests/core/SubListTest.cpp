@@ -31,7 +31,8 @@ TEST_F(SubList, KeepsAppendOrder)
 TEST_F(SubList, RecordStaysInPlaceWhileListGrows)
 {
     const TSub* first = &FSubs.Items(0);
-    for (int i = 0; i < 1000; ++i) FSubs.Add(i, i, "x");
+    for (int i = 0; i < 1000; ++i)
+        FSubs.Add(i, i, "x");
     EXPECT_EQ(&FSubs.Items(0), first);
     EXPECT_EQ(first->Text, "a");
 }

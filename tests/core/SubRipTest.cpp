@@ -154,8 +154,9 @@ TEST(ReadTimeCode, TellsWhereAndHowItRead)
         std::size_t End;
         bool ByStructure;
     };
-    for (const TRow& row : {TRow{"00:00:01,000 X", 12, false}, TRow{"00:00:01,5", 12, false},
-                            TRow{"0:00:01,000 X", 11, true}, TRow{"  0:00:01 X", 9, true}, TRow{"00:00:1,5", 9, true}}) {
+    for (const TRow& row :
+         {TRow{"00:00:01,000 X", 12, false}, TRow{"00:00:01,5", 12, false}, TRow{"0:00:01,000 X", 11, true},
+          TRow{"  0:00:01 X", 9, true}, TRow{"00:00:1,5", 9, true}}) {
         SCOPED_TRACE(row.Text);
         const TTimeCode read = ReadTimeCode(row.Text);
         EXPECT_EQ(read.End, row.End);
@@ -213,13 +214,16 @@ const TParsed parsedRows[] = {
     {"ShortArrowIsPlain", "00:00:01,000 -> 00:00:02,000", 0, 0, "00:00:01,000 -> 00:00:02,000"},
     // A timing line that is not re-timed keeps itself whole, to be written back unchanged.
     {"ZeroStartKeepsLine", "00:00:00,000 --> 00:00:05,000", 0, 5000, "00:00:00,000 --> 00:00:05,000"},
-    {"NegativeStartKeepsLine", "-1:00:00,000 --> 00:00:01,000 x", -3600000, 1000,
-     "-1:00:00,000 --> 00:00:01,000 x"},
+    {"NegativeStartKeepsLine", "-1:00:00,000 --> 00:00:01,000 x", -3600000, 1000, "-1:00:00,000 --> 00:00:01,000 x"},
     {"TextBytesKept", "caf\xE9\t\r", 0, 0, "caf\xE9\t\r"},
     // The plain form with plain digits: separators are never looked at, NUL among them, and a field that holds
     // anything else reads as the integer text conversion reads it.
     {"PlainFormAnySeparators", "00;00;01.500 --> 00x00x02_000", 1500, 2000, ""},
-    {"PlainFormNulSeparator", std::string("00:00:01\0" "500 --> 00:00:02,000 X", 31), 1500, 2000, " X"},
+    {"PlainFormNulSeparator",
+     std::string("00:00:01\0"
+                 "500 --> 00:00:02,000 X",
+                 31),
+     1500, 2000, " X"},
     {"BlankInDigitField", "00:00:01,000 --> 00:00: 2,000", 1000, 2000, ""},
     {"SignInDigitField", "00:00:01,+50 --> 00:00:02,000", 1050, 2000, ""},
     {"HexInDigitField", "00:00:01,$10 --> 00:00:02,000", 1016, 2000, ""},
@@ -301,13 +305,17 @@ const TOutputRow outputRows[] = {
     {"NewStartNegative", {1000, 2000, ""}, -1, 5, "00:00:00,0-1 --> 00:00:00,005"},
     {"PlainText", {0, 0, "Hello"}, 1500, 2500, "Hello"},
     {"PlainEmpty", {0, 0, ""}, 1500, 2500, ""},
-    {"NegativeStartWrittenAsLoaded", {-3600000, 1000, "-1:00:00,000 --> 00:00:01,000"}, 5, 6,
+    {"NegativeStartWrittenAsLoaded",
+     {-3600000, 1000, "-1:00:00,000 --> 00:00:01,000"},
+     5,
+     6,
      "-1:00:00,000 --> 00:00:01,000"},
 };
 
 void PrintTo(const TOutputRow& row, std::ostream* os)
 {
-    *os << "{" << row.Sub.Start << ", " << row.Sub.Stop << ", " << RowText(row.Sub.Text) << "} to " << row.NewStart << ", " << row.NewStop;
+    *os << "{" << row.Sub.Start << ", " << row.Sub.Stop << ", " << RowText(row.Sub.Text) << "} to " << row.NewStart
+        << ", " << row.NewStop;
 }
 
 class SrtOutputLineWrites : public testing::TestWithParam<TOutputRow> {};

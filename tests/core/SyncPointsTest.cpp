@@ -45,7 +45,8 @@ TConverted Convert(const TSubList& subs, TFormat format, const TRetimeValues& va
 {
     TConverted out;
     TResultWarnings warnings(format);
-    ConvertSubs(subs, format, values, ".", [&](std::string_view line) { out.Lines.emplace_back(line); }, &warnings);
+    ConvertSubs(
+        subs, format, values, ".", [&](std::string_view line) { out.Lines.emplace_back(line); }, &warnings);
     out.Warnings = warnings.Texts();
     return out;
 }
@@ -90,14 +91,21 @@ TEST_P(RejectedSyncPoints, NameBothInOneLine)
     EXPECT_THAT([&] { SortSyncPoints(row.Points, row.Format); }, ThrowsMessage<TError>(StrEq(row.Message)));
 }
 
-INSTANTIATE_TEST_SUITE_P(SyncPoints, RejectedSyncPoints,
+INSTANTIATE_TEST_SUITE_P(
+    SyncPoints, RejectedSyncPoints,
     testing::ValuesIn(std::vector<TRejectedPointsRow>{
         // Named in the order given, as the user typed them.
-        {"SameOldTimeCodes", TFormat::SubRip, {{0, 0}, {300000, 270000}, {300000, 300000}},
+        {"SameOldTimeCodes",
+         TFormat::SubRip,
+         {{0, 0}, {300000, 270000}, {300000, 300000}},
          "the sync points 00:05:00,000=00:04:30,000 and 00:05:00,000=00:05:00,000 have the same old value"},
-        {"SameOldFrames", TFormat::MicroDvd, {{900, 10}, {-5, 0}, {900, 7}},
+        {"SameOldFrames",
+         TFormat::MicroDvd,
+         {{900, 10}, {-5, 0}, {900, 7}},
          "the sync points 900=10 and 900=7 have the same old value"},
-        {"GivenTwice", TFormat::SubRip, {{18000, 20000}, {18000, 20000}},
+        {"GivenTwice",
+         TFormat::SubRip,
+         {{18000, 20000}, {18000, 20000}},
          "the sync point 00:00:18,000=00:00:20,000 is given twice"},
     }),
     TCaseName());
@@ -121,7 +129,8 @@ TEST_P(SyncPointsOfValues, AreTheTwoTheyMean)
     EXPECT_EQ(SyncPointsOf(GetParam().Values, GetParam().Found), GetParam().Points);
 }
 
-INSTANTIATE_TEST_SUITE_P(SyncPoints, SyncPointsOfValues,
+INSTANTIATE_TEST_SUITE_P(
+    SyncPoints, SyncPointsOfValues,
     testing::ValuesIn(std::vector<TPointsOfRow>{
         {"FirstAndLast", Values(1000, 2000), {100, 300}, {{100, 1000}, {300, 2000}}},
         {"FirstAboveLast", Values(2000, 1000), {100, 300}, {{100, 2000}, {300, 1000}}},
@@ -129,10 +138,15 @@ INSTANTIATE_TEST_SUITE_P(SyncPoints, SyncPointsOfValues,
         {"LastAnchorAlone", Values(1000, 2000, {std::nullopt, 250}), {100, 300}, {{100, 1000}, {250, 2000}}},
         // The same two points as the anchors 100 and 300 with the values the other way round.
         {"ReversedAnchorsSwap", Values(1000, 2000, {300, 100}), {5, 900}, {{100, 2000}, {300, 1000}}},
-        {"FirstAnchorAboveLargestStart", Values(1000, 2000, {500, std::nullopt}), {100, 300}, {{300, 2000}, {500, 1000}}},
+        {"FirstAnchorAboveLargestStart",
+         Values(1000, 2000, {500, std::nullopt}),
+         {100, 300},
+         {{300, 2000}, {500, 1000}}},
         // One start only: two points of one OLD, the zero width of the rule.
         {"OneStart", Values(1000, 2000), {5, 5}, {{5, 1000}, {5, 2000}}},
-        {"PointsGivenWin", Points({{0, 0}, {10, 20}, {30, 20}}, Values(1000, 2000, {1, 2})), {100, 300},
+        {"PointsGivenWin",
+         Points({{0, 0}, {10, 20}, {30, 20}}, Values(1000, 2000, {1, 2})),
+         {100, 300},
          {{0, 0}, {10, 20}, {30, 20}}},
         // --fps 25:23.976 multiplies SubRip times by 1001 / 960 and MicroDVD frame numbers by 960 / 1001.
         {"FpsSubRip", RateChangeValues({1001, 960}, TFormat::SubRip), {18000, 7384000}, {{0, 0}, {960, 1001}}},
@@ -171,8 +185,8 @@ TEST(SyncRetimer, EachValueGoesByItsOwnPair)
     // The points are taken in the order of their OLD, however they come.
     EXPECT_EQ(TSyncRetimer({{200, 1500}, {0, 0}, {100, 1000}}).NewValueOf(150), 1250);
     // A subtitle across a point: its start by the first pair, its end by the second.
-    const TConverted out = Convert(Load(TFormat::MicroDvd, {"{90}{110}a"}), TFormat::MicroDvd,
-                                   Points({{0, 0}, {100, 1000}, {200, 1500}}));
+    const TConverted out =
+        Convert(Load(TFormat::MicroDvd, {"{90}{110}a"}), TFormat::MicroDvd, Points({{0, 0}, {100, 1000}, {200, 1500}}));
     EXPECT_EQ(out.Lines, TLines{"{900}{1050}a"});
 }
 
@@ -204,11 +218,11 @@ TEST(SyncCursor, AgreesWithTheRetimerInAnyOrder)
             std::size_t pair = 0;
             while (pair + 2 < retimer.Points().size() && retimer.Points()[pair + 1].Old <= value)
                 ++pair;
-            const std::int64_t expected =
-                count == 1 ? std::int64_t(value) + retimer.Points()[0].New - retimer.Points()[0].Old
-                           : TRetimer({retimer.Points()[pair].Old, retimer.Points()[pair + 1].Old},
-                                      retimer.Points()[pair].New, retimer.Points()[pair + 1].New)
-                                 .NewValueOf(value);
+            const std::int64_t expected = count == 1
+                                              ? std::int64_t(value) + retimer.Points()[0].New - retimer.Points()[0].Old
+                                              : TRetimer({retimer.Points()[pair].Old, retimer.Points()[pair + 1].Old},
+                                                         retimer.Points()[pair].New, retimer.Points()[pair + 1].New)
+                                                    .NewValueOf(value);
             if (cursor.NewValueOf(value) != expected && ++mismatches <= 5)
                 ADD_FAILURE() << "run " << run << ", value " << value << ": not " << expected;
             if (retimer.NewValueOf(value) != expected && ++mismatches <= 5)
@@ -239,8 +253,7 @@ TEST(SyncRetimer, CutsSqueezeOnlyTheValuesBetweenTheirPoints)
 
 TEST(SyncRetimer, LinesOfEveryPair)
 {
-    const std::vector<TPairLine> lines =
-        TSyncRetimer({{0, 0}, {960, 1001}, {300000, 320000}}).Lines(TFormat::SubRip);
+    const std::vector<TPairLine> lines = TSyncRetimer({{0, 0}, {960, 1001}, {300000, 320000}}).Lines(TFormat::SubRip);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].From, (TSyncPoint{0, 0}));
     EXPECT_EQ(lines[0].To, (TSyncPoint{960, 1001}));
@@ -272,11 +285,26 @@ TEST(SyncRetimer, ZeroWidthFailsAtTheFirstMappedValueOnly)
 
 // A SubRip film whose video lacks the scene from 00:05:00 to 00:05:30 and runs 2 s late after 01:00:00.
 const TLines CutFilm{
-    "1", "00:01:00,000 --> 00:01:02,000", "Before", "",
-    "2", "00:05:10,000 --> 00:05:12,000", "Lost scene", "",
-    "3", "00:05:20,000 --> 00:05:25,000", "Lost too", "",
-    "4", "00:05:30,000 --> 00:05:32,000", "Right after the cut", "",
-    "5", "01:30:00,000 --> 01:30:02,000", "Late", "",
+    "1",
+    "00:01:00,000 --> 00:01:02,000",
+    "Before",
+    "",
+    "2",
+    "00:05:10,000 --> 00:05:12,000",
+    "Lost scene",
+    "",
+    "3",
+    "00:05:20,000 --> 00:05:25,000",
+    "Lost too",
+    "",
+    "4",
+    "00:05:30,000 --> 00:05:32,000",
+    "Right after the cut",
+    "",
+    "5",
+    "01:30:00,000 --> 01:30:02,000",
+    "Late",
+    "",
 };
 
 TEST(ConvertSubsByPoints, CutFilmGivesTheBytesOfEachPartRetimedOnItsOwn)
@@ -347,11 +375,15 @@ TEST_P(TwoPointsAsTheValues, GiveTheSameLines)
               byValues.Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(SyncPoints, TwoPointsAsTheValues,
+INSTANTIATE_TEST_SUITE_P(
+    SyncPoints, TwoPointsAsTheValues,
     testing::ValuesIn(std::vector<TAnchorsAsPointsRow>{
         {"FirstAndLast", TFormat::SubRip, CutFilm, Values(60000, 5300000)},
         {"Anchors", TFormat::SubRip, CutFilm, Values(60000, 5300000, {310000, 330000})},
-        {"ReversedAnchors", TFormat::MicroDvd, {"{100}{150}a", "{300}{350}b", "{7}{9}c"}, Values(1000, 2000, {300, 100})},
+        {"ReversedAnchors",
+         TFormat::MicroDvd,
+         {"{100}{150}a", "{300}{350}b", "{7}{9}c"},
+         Values(1000, 2000, {300, 100})},
         {"Fps", TFormat::SubRip, CutFilm, RateChangeValues({1001, 960}, TFormat::SubRip)},
         // 10.5 and 11.5 tie to even either way round.
         {"TiesToEven", TFormat::MicroDvd, {"{0}{0}a", "{1}{1}b", "{3}{3}c", "{4}{4}d"}, Values(12, 10)},
@@ -388,9 +420,14 @@ TEST(ConvertSubsByPoints, CutWarningsCountEachCutAndMergeByPiece)
     // Pieces converted out of order on other cores, merged in file order, say the same.
     const TSyncRetimer retimer(points);
     TResultWarnings front(TFormat::MicroDvd), middle(TFormat::MicroDvd, 3), back(TFormat::MicroDvd, 5);
-    ConvertSubs(Load(TFormat::MicroDvd, {lines[4], lines[5]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &back);
-    ConvertSubs(Load(TFormat::MicroDvd, {lines[2], lines[3]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &middle);
-    ConvertSubs(Load(TFormat::MicroDvd, {lines[0], lines[1]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &front);
+    ConvertSubs(
+        Load(TFormat::MicroDvd, {lines[4], lines[5]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {}, &back);
+    ConvertSubs(
+        Load(TFormat::MicroDvd, {lines[2], lines[3]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {},
+        &middle);
+    ConvertSubs(
+        Load(TFormat::MicroDvd, {lines[0], lines[1]}), TFormat::MicroDvd, retimer, ".", [](std::string_view) {},
+        &front);
     middle.Merge(back);
     front.Merge(middle);
     EXPECT_EQ(front.Texts(), expected);

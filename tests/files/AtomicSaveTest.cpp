@@ -134,10 +134,12 @@ TEST(AtomicSave, CannotCreateLeavesEverythingAsItWas)
     ::chmod(readOnly.c_str(), 0444);
     std::filesystem::create_directory(folder / "film.srt");
     const std::string plainFile = folder.Write("plain", "x");
-    for (const std::string& name : {folder / "no-folder/film.srt", folder / "film.srt", readOnly, plainFile + "/film.srt"}) {
+    for (const std::string& name :
+         {folder / "no-folder/film.srt", folder / "film.srt", readOnly, plainFile + "/film.srt"}) {
         SCOPED_TRACE(name);
         const auto before = Names(folder);
-        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
+        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); },
+                    ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
         EXPECT_EQ(Names(folder), before);
     }
     // Read-only holds for root too, since the check is made on the permission bits.
@@ -152,7 +154,8 @@ TEST(AtomicSave, ClosedFolderCannotCreate)
         std::filesystem::create_directory(sub);
         const std::string name = folder.Write("closed/film.srt", "old");
         ::chmod(sub.c_str(), 0555);
-        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); }, ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
+        EXPECT_THAT([&] { SaveFileAtomically(name, "new"); },
+                    ThrowsMessage<TError>(StrEq("Cannot create file " + name)));
         EXPECT_EQ(ReadFileBytes(name), "old");
         return !testing::Test::HasFailure();
     });
@@ -173,7 +176,8 @@ TEST(AtomicSave, ReplacedFileKeepsOwnerAndGroup)
     } else {
         // Others may give a file only a group of their own; the one they make a file with proves nothing.
         std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
-        groups.resize(static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(groups.size()), groups.data()))));
+        groups.resize(static_cast<std::size_t>(std::max(0,
+                                                        ::getgroups(static_cast<int>(groups.size()), groups.data()))));
         const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
         if (other == groups.end())
             GTEST_SKIP() << "only root can give a file away, and this user has a single group";
@@ -224,7 +228,8 @@ std::string Expand(std::string pattern, int fd, const TTempFolder& folder)
     for (const auto& piece : std::filesystem::current_path().relative_path())
         up += piece.empty() ? "" : "../";
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"%d", std::to_string(fd)},
-                                     {"%p", std::to_string(::getpid())}, {"%w", up}}) {
+                                     {"%p", std::to_string(::getpid())},
+                                     {"%w", up}}) {
         for (std::size_t at; (at = pattern.find(key)) != std::string::npos;)
             pattern.replace(at, key.size(), value);
     }
@@ -369,7 +374,10 @@ const TTargetCase TargetCases[] = {
          Link(f, "b.srt", "a.srt");
          return Link(f, "a.srt", "b.srt");
      },
-     "Cannot create file %s", [](const TTempFolder& f) { EXPECT_EQ(Names(f), (std::set<std::string>{"a.srt", "b.srt"})); }},
+     "Cannot create file %s",
+     [](const TTempFolder& f) {
+         EXPECT_EQ(Names(f), (std::set<std::string>{"a.srt", "b.srt"}));
+     }},
     {"TrailingSlash", [](const TTempFolder& f) { return f / "film.srt/"; }, "Cannot create file %s",
      [](const TTempFolder& f) { EXPECT_TRUE(Names(f).empty()); }},
     // Pins the fault where a pipe without a reader held the save, and the window, in open() for good.
@@ -441,8 +449,12 @@ TEST(AtomicSave, NoDescriptorLeftSaysSo)
     TTempFolder folder;
     const std::string name = folder / "film.srt";
     const std::exception_ptr failure = WithNoDescriptorLeft([&] { SaveFileAtomically(name, "new"); });
-    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
-                ThrowsMessage<TError>(StrEq("Cannot create file " + name + ": Too many open files")));
+    EXPECT_THAT(
+        [&] {
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        ThrowsMessage<TError>(StrEq("Cannot create file " + name + ": Too many open files")));
     EXPECT_EQ(Names(folder), std::set<std::string>{});
 }
 
@@ -451,8 +463,9 @@ TEST(AtomicSave, NoDescriptorLeftSaysSo)
 void PassChangeTimeOf(const std::string& fileName)
 {
     const timespec changed = StatOf(fileName).st_ctim;
-    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-                         (now.tv_sec < changed.tv_sec || (now.tv_sec == changed.tv_sec && now.tv_nsec <= changed.tv_nsec));)
+    for (timespec now{};
+         ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+         (now.tv_sec < changed.tv_sec || (now.tv_sec == changed.tv_sec && now.tv_nsec <= changed.tv_nsec));)
         ::sched_yield();
 }
 
@@ -465,18 +478,22 @@ struct TOtherChange {
 };
 
 const TOtherChange OtherChanges[] = {
-    {"RenamedOver", [](const TTempFolder& folder, const std::string& name) {
+    {"RenamedOver",
+     [](const TTempFolder& folder, const std::string& name) {
          ::rename(folder.Write("newer.srt", "newer").c_str(), name.c_str());
-     }, "newer"},
+     },
+     "newer"},
     // Same size, and the old modification time put back: only the change time tells.
-    {"RewrittenWithTheOldTime", [](const TTempFolder&, const std::string& name) {
+    {"RewrittenWithTheOldTime",
+     [](const TTempFolder&, const std::string& name) {
          const timespec times[2] = {{0, UTIME_OMIT}, StatOf(name).st_mtim};
          PassChangeTimeOf(name);
          const int fd = ::open(name.c_str(), O_WRONLY);
          EXPECT_EQ(::pwrite(fd, "OLD", 3, 0), 3);
          ::close(fd);
          ::utimensat(AT_FDCWD, name.c_str(), times, 0);
-     }, "OLD"},
+     },
+     "OLD"},
     {"Removed", [](const TTempFolder&, const std::string& name) { ::unlink(name.c_str()); }, nullptr},
 };
 
@@ -705,8 +722,7 @@ TScene OwnFile(const TTempFolder& folder, mode_t mode)
 }
 
 const TUserCase UserCases[] = {
-    {"OwnFile", nullptr, false,
-     [](const TTempFolder& f) { return OwnFile(f, 0644); }},
+    {"OwnFile", nullptr, false, [](const TTempFolder& f) { return OwnFile(f, 0644); }},
     // The attack of a planted link: Debian's fs.protected_symlinks refuses to follow it, for root too.
     {"OthersLinkInStickyFolderToAFileItsOwnerMayWrite", "protected_symlinks", false,
      [](const TTempFolder& f) {
@@ -732,8 +748,7 @@ const TUserCase UserCases[] = {
          MakeFolder(f / "shared", Other, 0777);
          return TScene{MakeLink(f, "sticky/out.srt", Other, f / "shared/new.srt"), f / "shared/new.srt"};
      }},
-    {"ReadOnlyFile", nullptr, false,
-     [](const TTempFolder& f) { return OwnFile(f, 0444); }},
+    {"ReadOnlyFile", nullptr, false, [](const TTempFolder& f) { return OwnFile(f, 0444); }},
     // A sticky folder lets only a file's owner replace it; "> name" may still write into it where
     // fs.protected_regular allows.
     {"OthersFileInStickyFolder", "protected_regular", true,

@@ -87,8 +87,12 @@ TEST(SrtFileBytes, NoDescriptorLeftIsTooManyOpenFiles)
     TTempFolder folder;
     const std::string name = folder.Write("film.srt", "1\n");
     const std::exception_ptr failure = WithNoDescriptorLeft([&] { SrtBytes(name); });
-    EXPECT_THAT([&] { if (failure) std::rethrow_exception(failure); },
-                ThrowsMessage<TError>(StrEq("Too many open files")));
+    EXPECT_THAT(
+        [&] {
+            if (failure)
+                std::rethrow_exception(failure);
+        },
+        ThrowsMessage<TError>(StrEq("Too many open files")));
 }
 
 TEST(SrtFileBytes, OtherErrorCodesShowTheirNumber)

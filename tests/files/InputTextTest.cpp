@@ -154,21 +154,60 @@ INSTANTIATE_TEST_SUITE_P(
         {"LastLineNeedsNoLf", "a\nb", {"a", "b"}},
         {"Empty", "", {}},
         {"OnlyLf", "\n", {""}},
-        {"CtrlZFirstInFileEndsInput", "\x1a" "a\nb\n", {}},
-        {"CtrlZStartingFifthLineEndsInput", "1\n2\n3\n4\n\x1a" "5\n6\n", {"1", "2", "3", "4"}},
-        {"CtrlZAfterCrIsStillInsideTheLine", "a\n\r\x1a" "b\n", {"a", "\x1a" "b"}},
-        {"CtrlZInsideLineIsOrdinary", "a\x1a" "b\nc\x1a\n", {"a\x1a" "b", "c\x1a"}},
+        {"CtrlZFirstInFileEndsInput",
+         "\x1a"
+         "a\nb\n",
+         {}},
+        {"CtrlZStartingFifthLineEndsInput",
+         "1\n2\n3\n4\n\x1a"
+         "5\n6\n",
+         {"1", "2", "3", "4"}},
+        {"CtrlZAfterCrIsStillInsideTheLine",
+         "a\n\r\x1a"
+         "b\n",
+         {"a", "\x1a"
+               "b"}},
+        {"CtrlZInsideLineIsOrdinary",
+         "a\x1a"
+         "b\nc\x1a\n",
+         {"a\x1a"
+          "b",
+          "c\x1a"}},
         {"NulKept", "a\0b\n"s, {"a\0b"s}},
-        {"MarkIsSetAside", "\xef\xbb\xbf" "1\n", {"1"}},
-        {"CtrlZRightAfterMarkEndsInput", "\xef\xbb\xbf\x1a" "1\n", {}},
-        {"MarkElsewhereIsText", "1\n\xef\xbb\xbf" "2\n", {"1", "\xef\xbb\xbf" "2"}},
-        {"Utf16Le", "\xff\xfe" "1\0\r\0\n\0\xe9\0\x1a\0\n\0\x1a\0x\0"s, {"1", "\xc3\xa9\x1a"}},
-        {"Utf16BeWithoutMark", "\0" "1\0\n\0\0\0" "2"s, {"1", "\0" "2"s}},
+        {"MarkIsSetAside",
+         "\xef\xbb\xbf"
+         "1\n",
+         {"1"}},
+        {"CtrlZRightAfterMarkEndsInput",
+         "\xef\xbb\xbf\x1a"
+         "1\n",
+         {}},
+        {"MarkElsewhereIsText",
+         "1\n\xef\xbb\xbf"
+         "2\n",
+         {"1", "\xef\xbb\xbf"
+               "2"}},
+        {"Utf16Le",
+         "\xff\xfe"
+         "1\0\r\0\n\0\xe9\0\x1a\0\n\0\x1a\0x\0"s,
+         {"1", "\xc3\xa9\x1a"}},
+        {"Utf16BeWithoutMark",
+         "\0"
+         "1\0\n\0\0\0"
+         "2"s,
+         {"1", "\0"
+               "2"s}},
         {"LineLongerThanTheBuffer", LongLine + "\r\nend", {LongLine, "end"}},
         // Pieces of a few bytes end after a LF: the Ctrl+Z that ends the input begins a later one.
-        {"CtrlZStartingALaterPiece", "yyyyyyy\nz\n\x1a" "z\n", {"yyyyyyy", "z"}},
+        {"CtrlZStartingALaterPiece",
+         "yyyyyyy\nz\n\x1a"
+         "z\n",
+         {"yyyyyyy", "z"}},
         {"CrCrLfLosesBothCrs", "a\r\r\nb\r\n", {"a", "b"}},
-        {"Utf16CtrlZStartingALaterPiece", "\xff\xfe" "a\0b\0c\0\n\0\x1a\0z\0\n\0"s, {"abc"}},
+        {"Utf16CtrlZStartingALaterPiece",
+         "\xff\xfe"
+         "a\0b\0c\0\n\0\x1a\0z\0\n\0"s,
+         {"abc"}},
     }),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -219,7 +258,9 @@ TEST(SrtText, Utf16FaultComesAfterTheLinesBeforeIt)
     } rows[] = {
         // The line that holds the fault is not read; the whole lines before it are, however the pieces fall.
         {"o\0k\0\n\0b\0\x00\xdc\n\0"s, 5, "unpaired surrogate at byte offset"},
-        {"o\0k\0\n\0b\0"s "x", 5, "odd number of bytes"},
+        {"o\0k\0\n\0b\0"s
+         "x",
+         5, "odd number of bytes"},
         {"o\0k\0\n\0b\0\x3d\xd8"s, 5, "unpaired surrogate at byte offset"},
         // A Ctrl+Z ends the lines, but the bytes after it must still be UTF-16.
         {"\x1a\0\x00\xdc"s, 4, "unpaired surrogate at byte offset"},
@@ -248,8 +289,12 @@ TEST(SrtText, Utf16FaultComesAfterTheLinesBeforeIt)
 TEST(SrtText, Utf32IsRefusedAtOpen)
 {
     TTempFolder folder;
-    EXPECT_THAT([&] { ReadAllLines(folder.Write("film.srt", "\xff\xfe\0\0" "1\0\0\0"s)); },
-                ThrowsMessage<TError>(StrEq("UTF-32 text is not supported")));
+    EXPECT_THAT(
+        [&] {
+            ReadAllLines(folder.Write("film.srt", "\xff\xfe\0\0"
+                                                  "1\0\0\0"s));
+        },
+        ThrowsMessage<TError>(StrEq("UTF-32 text is not supported")));
 }
 
 struct TFormRow {
@@ -293,15 +338,32 @@ INSTANTIATE_TEST_SUITE_P(
         {"NulFirstGivesEmptyText", "\0abc"s, "", TTextEncoding::EightBit, false},
         {"Empty", "", "", TTextEncoding::EightBit, false},
         {"CtrlZAndTabAreOrdinary", "a\x1a\tb", "a\x1a\tb", TTextEncoding::EightBit, false},
-        {"NulInALaterPieceEndsTheText", "{1}{2}a\n{3}{4}b\r{5}{6}c\0d\ne\n"s, "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c", TTextEncoding::EightBit, false},
+        {"NulInALaterPieceEndsTheText", "{1}{2}a\n{3}{4}b\r{5}{6}c\0d\ne\n"s, "{1}{2}a\r\n{3}{4}b\r\n{5}{6}c",
+         TTextEncoding::EightBit, false},
         {"EightBitWithoutMark", "{1}{2}a\n", "{1}{2}a\r\n", TTextEncoding::EightBit, false},
         {"MarkSetAside", "\xef\xbb\xbf{1}{2}a\r\n", "{1}{2}a\r\n", TTextEncoding::EightBit, true},
-        {"OnlyTheFirstMarkIsSetAside", "\xef\xbb\xbf\xef\xbb\xbf" "a", "\xef\xbb\xbf" "a", TTextEncoding::EightBit, true},
-        {"MarkElsewhereIsText", "a\n\xef\xbb\xbf" "b", "a\r\n\xef\xbb\xbf" "b", TTextEncoding::EightBit, false},
+        {"OnlyTheFirstMarkIsSetAside",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "a",
+         "\xef\xbb\xbf"
+         "a",
+         TTextEncoding::EightBit, true},
+        {"MarkElsewhereIsText",
+         "a\n\xef\xbb\xbf"
+         "b",
+         "a\r\n\xef\xbb\xbf"
+         "b",
+         TTextEncoding::EightBit, false},
         {"MarkAlone", "\xef\xbb\xbf", "", TTextEncoding::EightBit, true},
         {"NulRightAfterMark", "\xef\xbb\xbf\0{1}{2}a"s, "", TTextEncoding::EightBit, true},
-        {"Utf16LeWithMark", "\xff\xfe{\0" "1\0}\0\xe9\0\n\0"s, "{1}\xc3\xa9\r\n", TTextEncoding::Utf16Le, true},
-        {"Utf16BeWithoutMark", "\0{\0" "1\0}\0\r\0\n"s, "{1}\r\n", TTextEncoding::Utf16Be, false},
+        {"Utf16LeWithMark",
+         "\xff\xfe{\0"
+         "1\0}\0\xe9\0\n\0"s,
+         "{1}\xc3\xa9\r\n", TTextEncoding::Utf16Le, true},
+        {"Utf16BeWithoutMark",
+         "\0{\0"
+         "1\0}\0\r\0\n"s,
+         "{1}\r\n", TTextEncoding::Utf16Be, false},
         // U+0000 ends the text as a NUL byte does.
         {"Utf16NulEndsTheText", "a\0\n\0\0\0b\0"s, "a\r\n", TTextEncoding::Utf16Le, false},
     }),
@@ -314,8 +376,12 @@ TEST(SubText, FaultyUtf16IsRefused)
         std::string Bytes;
         const char* Message;
     } rows[] = {
-        {"\xff\xfe{\0" "1"s, "Invalid UTF-16 text: odd number of bytes"},
-        {"{\0" "1\0\x00\xdc"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
+        {"\xff\xfe{\0"
+         "1"s,
+         "Invalid UTF-16 text: odd number of bytes"},
+        {"{\0"
+         "1\0\x00\xdc"s,
+         "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
         {"\xff\xfe\0\0{\0\0\0"s, "UTF-32 text is not supported"},
         {"\0\0\xfe\xff\0\0\0{"s, "UTF-32 text is not supported"},
         // The text ends at its first NUL, but the whole file is decoded first.

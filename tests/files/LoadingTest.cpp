@@ -108,8 +108,12 @@ TEST_F(LoadSub, BlankLinesAndTheHeaderAreKept)
                 state);
     // The mark is set aside; the header counts only as the first line, after the mark.
     EXPECT_EQ(Original, "{1}{1}23.976\r\n{10}{20}a\r\n\r\n \t\r\n{1}{1}25\r\n\r\n");
-    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "{1}{1}23.976", true}, {10, 20, "a"}, {0, 0, "", true},
-                                                   {0, 0, " \t", true}, {1, 1, "25"}, {0, 0, "", true}}));
+    EXPECT_EQ(Records(Subs), (std::vector<TRecord>{{0, 0, "{1}{1}23.976", true},
+                                                   {10, 20, "a"},
+                                                   {0, 0, "", true},
+                                                   {0, 0, " \t", true},
+                                                   {1, 1, "25"},
+                                                   {0, 0, "", true}}));
     EXPECT_TRUE(state.Form.Mark);
     EXPECT_EQ(state.Form.Encoding, TTextEncoding::EightBit);
     EXPECT_FALSE(state.RejectedLine.has_value());
@@ -184,7 +188,9 @@ TEST_F(LoadSrt, OpenFailureReportsReaderMessage)
 TEST_F(LoadSrt, FormOfTheFileIsNoted)
 {
     TLoadState state;
-    LoadSrtFile(Folder.Write("film.srt", "\xFF\xFE" "1\0\r\0\n\0\xE9\0"s), Original, Subs, state);
+    LoadSrtFile(Folder.Write("film.srt", "\xFF\xFE"
+                                         "1\0\r\0\n\0\xE9\0"s),
+                Original, Subs, state);
     EXPECT_EQ(Original, "1\r\n\xC3\xA9\r\n");
     EXPECT_EQ(state.Form.Encoding, TTextEncoding::Utf16Le);
     EXPECT_TRUE(state.Form.Mark);
@@ -213,18 +219,20 @@ struct TRejectedRow {
 };
 
 const std::vector<TRejectedRow> rejectedRows = {
-    {"SubKeptLinesCount", TFormat::MicroDvd, "{1}{1}25\n\n{1}{2}a\n{x}{2}b\n{3}{4}c\n", "'x' is not a valid integer value",
-     4, 3},
+    {"SubKeptLinesCount", TFormat::MicroDvd, "{1}{1}25\n\n{1}{2}a\n{x}{2}b\n{3}{4}c\n",
+     "'x' is not a valid integer value", 4, 3},
     {"SubAfterMark", TFormat::MicroDvd, "\xEF\xBB\xBF{1}{2}a\r\n{3}{4}b\r\nnone\r\n",
      "'none' is not a valid MicroDVD line", 3, 2},
     {"SubFormFeedIsNoBlank", TFormat::MicroDvd, "{5}{6}a\n\f\n", "'\f' is not a valid MicroDVD line", 2, 1},
     {"SrtSixthLine", TFormat::SubRip, "1\n00:00:01,000 --> 00:00:02,000\nhi\n\n2\n0:00:03,000x --> 00:00:04,000\n",
      "'0:' is not a valid integer value", 6, 5},
-    {"SrtLetterAfterSeconds", TFormat::SubRip, "\xEF\xBB\xBF" "1\r\n00:00:01x --> 00:00:02,000\r\n",
+    {"SrtLetterAfterSeconds", TFormat::SubRip,
+     "\xEF\xBB\xBF"
+     "1\r\n00:00:01x --> 00:00:02,000\r\n",
      "'' is not a valid integer value", 2, 1},
     // A line that begins with NUL shows nothing in the pane, so the pane's lines fall behind the file's.
-    {"SrtAfterNulLines", TFormat::SubRip, "ab\0\n\0b\n00:00:0x,000 --> 00:00:02,000\n"s, "'0x' is not a valid integer value",
-     3, 1},
+    {"SrtAfterNulLines", TFormat::SubRip, "ab\0\n\0b\n00:00:0x,000 --> 00:00:02,000\n"s,
+     "'0x' is not a valid integer value", 3, 1},
     {"SrtRejectedLineBeginsWithNul", TFormat::SubRip, "1\n\0 --> 00:00:02,000\n"s, "'' is not a valid integer value", 2,
      std::nullopt},
 };

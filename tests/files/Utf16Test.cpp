@@ -72,7 +72,12 @@ struct TCodeRow {
 // U+00E9, U+20AC and U+1F600 take two, three and four UTF-8 bytes; the last is a surrogate pair in UTF-16.
 const std::vector<TCodeRow> codeRows = {
     {"Ascii", "{\0001\0}\0"s, "\0{\0001\0}"s, "{1}"},
-    {"MarkBecomesUtf8Mark", "\xFF\xFE" "a\0"s, "\xFE\xFF\0a"s, "\xEF\xBB\xBF" "a"},
+    {"MarkBecomesUtf8Mark",
+     "\xFF\xFE"
+     "a\0"s,
+     "\xFE\xFF\0a"s,
+     "\xEF\xBB\xBF"
+     "a"},
     {"TwoAndThreeByteCharacters", "\xE9\0\xAC\x20"s, "\0\xE9\x20\xAC"s, "\xC3\xA9\xE2\x82\xAC"},
     {"SurrogatePair", "\x3D\xD8\x00\xDE"s, "\xD8\x3D\xDE\x00"s, "\xF0\x9F\x98\x80"},
     {"NulAndLineBreaks", "a\0\0\0\r\0\n\0"s, "\0a\0\0\0\r\0\n"s, "a\0\r\n"s},
@@ -107,8 +112,14 @@ struct TBadRow {
 const std::vector<TBadRow> badRows = {
     {"OddByteCount", "a\0b"s, "Invalid UTF-16 text: odd number of bytes"},
     {"OneByte", "a", "Invalid UTF-16 text: odd number of bytes"},
-    {"LoneLowSurrogate", "a\0\x00\xDC" "b\0"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 2"},
-    {"HighSurrogateBeforeOther", "a\0b\0\x3D\xD8" "c\0"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
+    {"LoneLowSurrogate",
+     "a\0\x00\xDC"
+     "b\0"s,
+     "Invalid UTF-16 text: unpaired surrogate at byte offset 2"},
+    {"HighSurrogateBeforeOther",
+     "a\0b\0\x3D\xD8"
+     "c\0"s,
+     "Invalid UTF-16 text: unpaired surrogate at byte offset 4"},
     {"HighSurrogateAtTheEnd", "a\0\x3D\xD8"s, "Invalid UTF-16 text: unpaired surrogate at byte offset 2"},
     {"HighSurrogateAndOddByte", "a\0\x3D\xD8\0"s, "Invalid UTF-16 text: odd number of bytes"},
 };
@@ -140,7 +151,8 @@ TEST(Utf16, TextThatIsNotUtf8CannotBeEncoded)
 
 TEST(Utf16, PiecesCutBetweenCharactersGiveTheWholeText)
 {
-    const std::string le = "\xFF\xFE" "a\0\xE9\0\x3D\xD8\x00\xDE\xAC\x20\r\0\n\0"s;
+    const std::string le = "\xFF\xFE"
+                           "a\0\xE9\0\x3D\xD8\x00\xDE\xAC\x20\r\0\n\0"s;
     const std::string utf8 = DecodeUtf16(le, TTextEncoding::Utf16Le);
     // Every cut but the one inside the surrogate pair falls between two characters.
     for (const std::size_t cut : {0, 2, 4, 6, 10, 12, 14, 16}) {
@@ -155,7 +167,8 @@ TEST(Utf16, PiecesCutBetweenCharactersGiveTheWholeText)
 TEST(Utf16, AFaultGivesTheTextBeforeItAndItsOffsetInTheFile)
 {
     std::string out = "x";
-    const std::optional<TError> fault = AppendUtf8OfUtf16("\0a\0b\0c\xDC\x00\0d"s, TTextEncoding::Utf16Be, 10, false, out);
+    const std::optional<TError> fault =
+        AppendUtf8OfUtf16("\0a\0b\0c\xDC\x00\0d"s, TTextEncoding::Utf16Be, 10, false, out);
     ASSERT_TRUE(fault);
     EXPECT_STREQ(fault->what(), "Invalid UTF-16 text: unpaired surrogate at byte offset 16");
     EXPECT_EQ(out, "xabc");
@@ -202,8 +215,8 @@ TForms FormsOf(const std::u32string& points)
 TEST(Utf16, OneCharacterAnywhereInARunOfAscii)
 {
     int failures = 0;
-    for (const char32_t other : {U'\u0080', U'\u00E9', U'\u07FF', U'\u0800', U'\u20AC', U'\uD7FF', U'\uE000',
-                                 U'\uFFFF', U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
+    for (const char32_t other : {U'\u0080', U'\u00E9', U'\u07FF', U'\u0800', U'\u20AC', U'\uD7FF', U'\uE000', U'\uFFFF',
+                                 U'\U00010000', U'\U0001F600', U'\U0010FFFF'}) {
         for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length && failures < 5; ++at) {
                 std::u32string points(length, U'a');
@@ -245,8 +258,12 @@ TEST(Utf16, FaultAnywhereInARunOfAscii)
         bool AtTheEnd = false;
     };
     const TFault faults[] = {
-        {"LoneLow", {0xDC00}}, {"HighThenAscii", {0xD83D, 'b'}}, {"HighThenHigh", {0xD83D, 0xD83D}},
-        {"HighThenTwoByte", {0xDBFF, 0xE9}}, {"HighThenThreeByte", {0xD800, 0x20AC}}, {"HighAtTheEnd", {0xD800}, true},
+        {"LoneLow", {0xDC00}},
+        {"HighThenAscii", {0xD83D, 'b'}},
+        {"HighThenHigh", {0xD83D, 0xD83D}},
+        {"HighThenTwoByte", {0xDBFF, 0xE9}},
+        {"HighThenThreeByte", {0xD800, 0x20AC}},
+        {"HighAtTheEnd", {0xD800}, true},
     };
     for (const TFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
@@ -299,16 +316,20 @@ TEST(Utf16, OddByteAfterRunsOfEveryLength)
 TEST(Utf16, InvalidUtf8AnywhereInARunOfAscii)
 {
     const std::string bad[] = {
-        "\xFF"s, "\x80"s, "\xC3"s, "\xC3\xC3\xA9"s, "\xC0\x80"s, "\xC1\xBF"s, "\xE2\x82"s, "\xE2\x82\xC3\xA9"s,
-        "\xED\xA0\x80"s, "\xF4\x90\x80\x80"s, "\xF0\x9F\x98"s, "\xE0\x80\x80"s,
+        "\xFF"s,         "\x80"s,
+        "\xC3"s,         "\xC3\xC3\xA9"s,
+        "\xC0\x80"s,     "\xC1\xBF"s,
+        "\xE2\x82"s,     "\xE2\x82\xC3\xA9"s,
+        "\xED\xA0\x80"s, "\xF4\x90\x80\x80"s,
+        "\xF0\x9F\x98"s, "\xE0\x80\x80"s,
     };
     for (const std::string& fault : bad) {
         SCOPED_TRACE(testing::PrintToString(fault));
         for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 const std::string text = std::string(at, 'a') + fault + std::string(length - at - 1, 'a');
-                const std::string expected =
-                    "Cannot write the text as UTF-16: invalid UTF-8 at byte offset " + std::to_string(at);
+                const std::string expected = "Cannot write the text as UTF-16: invalid UTF-8 at byte offset " +
+                                             std::to_string(at);
                 std::string out = "kept";
                 try {
                     AppendUtf16OfUtf8(text, TTextEncoding::Utf16Be, out);

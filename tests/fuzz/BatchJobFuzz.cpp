@@ -52,7 +52,7 @@ const std::string& JobFolder()
         TFolder()
         {
             Name = (::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
-                                                      : std::filesystem::temp_directory_path().string()) +
+                                                    : std::filesystem::temp_directory_path().string()) +
                    "/kalvero-fuzz-XXXXXX";
             if (!::mkdtemp(Name.data()))
                 FuzzFail("mkdtemp", __FILE__, __LINE__);
@@ -117,15 +117,17 @@ TJobResult WindowJob(const TOptions& options, std::size_t pieceRecords, unsigned
         if (!options.Fps) {
             std::string whole;
             TResultWarnings warnings(options.Format);
-            ConvertSubs(subs, options.Format, values, ".", [&](std::string_view line) { AddOutputTextLine(whole, line); },
-                        &warnings);
+            ConvertSubs(
+                subs, options.Format, values, ".", [&](std::string_view line) { AddOutputTextLine(whole, line); },
+                &warnings);
             FUZZ_CHECK(whole == converted);
             FUZZ_CHECK(warnings.Texts() == result.Warnings);
         }
         result.Output = ResultBytes(state.Form, converted);
     } catch (const TError& failure) {
         // The batch tool's hint, from the start of the text the load read.
-        result.Failure = FailureLine(options.Input, WithFormatHint(failure, options.Format, state.Head, THintFor::BatchTool));
+        result.Failure =
+            FailureLine(options.Input, WithFormatHint(failure, options.Format, state.Head, THintFor::BatchTool));
     }
     return result;
 }
@@ -199,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // line or two come often, so that any line may begin one. Now and then two threads share them; starting threads
     // costs more than the job, so most runs do without. Output in order is gathered into a few bytes at most.
     const std::uint8_t pieceByte = bytes.Byte();
-    const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8), mode & 0x10 ? 2u : 0u,
-                             std::size_t(1) + pieceByte % 16};
+    const TBatchShape pieces{std::size_t(1) + (pieceByte & 0x80 ? pieceByte % 64 : pieceByte % 8),
+                             mode & 0x10 ? 2u : 0u, std::size_t(1) + pieceByte % 16};
     // The job: mostly the first and last value, now and then sync points or a change of frame rate.
     const std::uint8_t job = bytes.Byte();
     if ((job & 0xC0) == 0x40) {
@@ -208,8 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int n = 0; n <= (job & 7); ++n) {
             const std::uint8_t old = bytes.Byte();
             const std::string oldText = old & 0x80 ? std::string(bytes.Text(12))
-                                        : options.Format == TFormat::MicroDvd ? std::to_string(int(old) * 7 - 20)
-                                                                              : ValueText(TFormat::SubRip, int(old) * 1500);
+                                        : options.Format == TFormat::MicroDvd
+                                            ? std::to_string(int(old) * 7 - 20)
+                                            : ValueText(TFormat::SubRip, int(old) * 1500);
             options.Points.push_back(oldText + "=" + Value(bytes, options.Format));
         }
     } else if ((job & 0xC0) == 0x80) {
@@ -294,7 +297,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pasted.Fps.reset();
         pasted.Points = PrintedPoints(report);
         // A file without a subtitle and without an anchor given has no point to print; nothing is re-timed then.
-        FUZZ_CHECK(!pasted.Points.empty() || report.find("\n  points: none, for nothing is re-timed\n") != std::string::npos);
+        FUZZ_CHECK(!pasted.Points.empty() ||
+                   report.find("\n  points: none, for nothing is re-timed\n") != std::string::npos);
         if (!pasted.Points.empty()) {
             const TJobResult again = RunJob(pasted, pieces);
             FUZZ_CHECK(!pastable || (!again.Failure && again.Output == whole.Output));
@@ -316,10 +320,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (const auto rejected = Rejection([&] { ParseSrtLine(line, subs); })) {
                     // A text that starts with the WebVTT signature, alone or before a blank or a line break, says so.
                     const std::string_view text(decoded.Text);
-                    const bool webVtt = text.starts_with("WEBVTT") &&
-                                        (text.size() == 6 || std::string_view(" \t\r\n").find(text[6]) != std::string_view::npos);
-                    expected = "kalvero-retime: " + EscapeControls(options.Input) + ":" + std::to_string(number) + ": " +
-                               OneLineMessage(*rejected) + (webVtt ? " (the file looks like WebVTT)" : "");
+                    const bool webVtt =
+                        text.starts_with("WEBVTT") &&
+                        (text.size() == 6 || std::string_view(" \t\r\n").find(text[6]) != std::string_view::npos);
+                    expected = "kalvero-retime: " + EscapeControls(options.Input) + ":" + std::to_string(number) +
+                               ": " + OneLineMessage(*rejected) + (webVtt ? " (the file looks like WebVTT)" : "");
                     break;
                 }
             }

@@ -42,10 +42,7 @@ inline std::string& FuzzInputName()
 /// Takes the fuzz bytes front to back; past the end every value is 0 and every text empty.
 class TFuzzBytes {
 public:
-    TFuzzBytes(const std::uint8_t* data, std::size_t size)
-        : FData(reinterpret_cast<const char*>(data), size)
-    {
-    }
+    TFuzzBytes(const std::uint8_t* data, std::size_t size) : FData(reinterpret_cast<const char*>(data), size) {}
 
     std::uint8_t Byte()
     {
@@ -73,10 +70,7 @@ public:
     }
 
     /// A text of at most maxLength bytes, its length given by the next byte.
-    std::string_view Text(std::size_t maxLength)
-    {
-        return Take(Byte() % (maxLength + 1));
-    }
+    std::string_view Text(std::size_t maxLength) { return Take(Byte() % (maxLength + 1)); }
 
     std::string_view Take(std::size_t count)
     {

@@ -22,7 +22,10 @@
 
 namespace {
 
-bool FitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool FitsInt32(std::int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 /// The lines as the reading rules hand them to the parser.
 std::vector<std::string> FileLines(TFormat format, const std::string& fileName)

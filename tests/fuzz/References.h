@@ -164,7 +164,9 @@ struct TReferenceText {
 inline TReferenceText ReferenceFileText(std::string_view bytes)
 {
     TReferenceText result;
-    const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<int>(static_cast<std::uint8_t>(bytes[i])) : -1; };
+    const auto at = [&](std::size_t i) {
+        return i < bytes.size() ? static_cast<int>(static_cast<std::uint8_t>(bytes[i])) : -1;
+    };
     if ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
         (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF)) {
         result.Error = "UTF-32 text is not supported";
@@ -200,7 +202,9 @@ inline bool ReferenceKeptSubLine(std::string_view line, bool firstLine)
     const std::size_t sep = rate.find_first_of(".,");
     const std::string_view whole = rate.substr(0, sep);
     const std::string_view part = sep == std::string_view::npos ? "0" : rate.substr(sep + 1);
-    const auto digitsOnly = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; };
+    const auto digitsOnly = [](std::string_view t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     return digitsOnly(whole) && digitsOnly(part);
 }
 

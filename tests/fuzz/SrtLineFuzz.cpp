@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string out = SrtOutputLine(sub, newStart, newStop);
     const TSubList::TReadByStructure counted = subs.ReadByStructure();
     if (sub.Start > 0) {
-        FUZZ_CHECK(out == ReferenceMsToTime(newStart) + " --> " + ReferenceMsToTime(newStop) +
-                   std::string(timing.Tail()));
+        FUZZ_CHECK(out ==
+                   ReferenceMsToTime(newStart) + " --> " + ReferenceMsToTime(newStop) + std::string(timing.Tail()));
         const int loose = int(start.ByStructure) + int(stop.ByStructure);
         FUZZ_CHECK(counted.TimeCodes == loose && counted.FirstIndex == (loose > 0 ? 1 : -1));
     } else {

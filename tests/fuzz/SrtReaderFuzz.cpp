@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TReading& reading : {TReading{}, TReading{pieceBytes, nullptr, true}}) {
         const TInputText input(file.Name(), TFormat::SubRip, reading);
         FUZZ_CHECK(input.Form().Mark == decoded.Mark);
-        FUZZ_CHECK(input.Form().Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
+        FUZZ_CHECK(input.Form().Encoding == (!decoded.Utf16      ? TTextEncoding::EightBit
                                              : decoded.BigEndian ? TTextEncoding::Utf16Be
                                                                  : TTextEncoding::Utf16Le));
         std::vector<std::string> lines;

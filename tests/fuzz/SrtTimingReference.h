@@ -46,7 +46,8 @@ inline TTime ReferenceTime(std::string_view s)
     const TTime fixed = ReferenceFixedTime(s);
     if (!fixed.Error)
         return fixed;
-    static const std::regex structure("^[ \t]*(-?)([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})(?:[,.]([0-9]{1,3}))?([ \t]|$)");
+    static const std::regex structure(
+        "^[ \t]*(-?)([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})(?:[,.]([0-9]{1,3}))?([ \t]|$)");
     std::match_results<std::string_view::const_iterator> m;
     if (!std::regex_search(s.begin(), s.end(), m, structure))
         return fixed;

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(read.Text == expectedText);
         FUZZ_CHECK(read.Lines == expected.Lines);
         FUZZ_CHECK(read.Form.Mark == decoded.Mark);
-        FUZZ_CHECK(read.Form.Encoding == (!decoded.Utf16     ? TTextEncoding::EightBit
+        FUZZ_CHECK(read.Form.Encoding == (!decoded.Utf16      ? TTextEncoding::EightBit
                                           : decoded.BigEndian ? TTextEncoding::Utf16Be
                                                               : TTextEncoding::Utf16Le));
         // Decoded UTF-16 is encoded back to the very same bytes.
@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FUZZ_CHECK(failure == expectedFailure);
-    FUZZ_CHECK(state.RejectedLine == (failure ? std::optional<int>(static_cast<int>(*failure->Line) - 1) : std::nullopt));
+    FUZZ_CHECK(state.RejectedLine ==
+               (failure ? std::optional<int>(static_cast<int>(*failure->Line) - 1) : std::nullopt));
     FUZZ_CHECK(SameRecords(subs, one));
     return 0;
 }

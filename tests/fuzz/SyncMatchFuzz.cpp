@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t = std::max<std::int64_t>(0, start) + 500;
         const std::uint8_t kind = bytes.Byte();
         if (kind % 4 != 0)
-            reference.push_back({std::llround(double(start) * rate) + offset, std::llround(double(end) * rate) + offset});
+            reference.push_back({std::llround(double(start) * rate) + offset,
+                                 std::llround(double(end) * rate) + offset});
         if (kind % 7 == 0)
             reference.push_back({std::int64_t(bytes.Int32() % 900000), std::int64_t(bytes.Int32() % 900000)});
     }

@@ -43,7 +43,8 @@ std::int64_t ReferenceNewValue(const std::vector<TSyncPoint>& points, std::int32
     const std::size_t pair = ReferencePair(points, value);
     const TRange range{points[pair].Old, points[pair + 1].Old};
     if (NativeExtended)
-        return static_cast<std::int64_t>(std::nearbyint(ReferenceMap(value, range, points[pair].New, points[pair + 1].New).Value));
+        return static_cast<std::int64_t>(
+            std::nearbyint(ReferenceMap(value, range, points[pair].New, points[pair + 1].New).Value));
     return NewValue(MapValue(value, range, points[pair].New, points[pair + 1].New));
 }
 
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (points.size() > 1 && NativeExtended) {
                 const std::size_t pair = ReferencePair(points, v);
                 const double mapped =
-                    ReferenceMap(v, {points[pair].Old, points[pair + 1].Old}, points[pair].New, points[pair + 1].New).Value;
+                    ReferenceMap(v, {points[pair].Old, points[pair + 1].Old}, points[pair].New, points[pair + 1].New)
+                        .Value;
                 FUZZ_CHECK(std::bit_cast<std::uint64_t>(retimer.MapValue(v)) == std::bit_cast<std::uint64_t>(mapped));
             }
         }
@@ -112,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values.Points = points;
     std::vector<std::string> lines;
     TResultWarnings warnings(TFormat::MicroDvd);
-    ConvertSubs(subs, TFormat::MicroDvd, values, ".", [&](std::string_view line) { lines.emplace_back(line); }, &warnings);
+    ConvertSubs(
+        subs, TFormat::MicroDvd, values, ".", [&](std::string_view line) { lines.emplace_back(line); }, &warnings);
     FUZZ_CHECK(lines == expected);
     long told = 0;
     for (const std::string& text : warnings.Texts()) {

@@ -116,7 +116,8 @@ TEST_F(FilmSync, DamagedSubtitlesComeBackToTheirTimes)
             std::vector<double> errors;
             for (const TDamagedCue& sub : subs)
                 if (sub.InFilm)
-                    errors.push_back(std::abs(MapByPoints(sync.Result.Points, double(sub.Cue.Start)) - sub.TrueStartMs));
+                    errors.push_back(std::abs(MapByPoints(sync.Result.Points, double(sub.Cue.Start)) -
+                                              sub.TrueStartMs));
             std::sort(errors.begin(), errors.end());
             EXPECT_LT(errors[errors.size() / 2], film ? 150 : 50);
             EXPECT_LT(errors.back(), film ? 250 : 100);
@@ -133,7 +134,8 @@ TEST_F(FilmSync, ReferenceSubtitleAndMicroDvdInput)
     const std::string ref = Folder->Write("ref.srt", Srt(Truth));
     std::string sub = "{1}{1}25\n";
     for (const TCue& cue : Truth)
-        sub += "{" + std::to_string((cue.Start + 2000) * 25 / 1000) + "}{" + std::to_string((cue.End + 2000) * 25 / 1000) + "}line\n";
+        sub += "{" + std::to_string((cue.Start + 2000) * 25 / 1000) + "}{" +
+               std::to_string((cue.End + 2000) * 25 / 1000) + "}line\n";
     const std::string input = Folder->Write("late.sub", sub);
     const TAutoSync sync = AutoSync(input, TFormat::MicroDvd, ref);
     EXPECT_FALSE(sync.RefIsFilm);
@@ -171,7 +173,8 @@ TEST_F(FilmSync, BadReferencesSayWhatIsWrong)
     RunCommand("ffmpeg -y -f lavfi -i sine=f=440:d=20 " + brief);
     EXPECT_THAT([&] { AutoSync(input, TFormat::SubRip, brief); },
                 ThrowsMessage<TError>(HasSubstr("far shorter than the subtitles of " + input)));
-    const std::string badRef = Folder->Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\n0:00:1,000x --> 00:00:04,000\n");
+    const std::string badRef =
+        Folder->Write("bad.srt", "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n2\n0:00:1,000x --> 00:00:04,000\n");
     try {
         AutoSync(input, TFormat::SubRip, badRef);
         ADD_FAILURE() << "a reference that does not read";
@@ -179,8 +182,9 @@ TEST_F(FilmSync, BadReferencesSayWhatIsWrong)
         EXPECT_EQ(e.Line(), 6u);
     }
     const std::string noRate = Folder->Write("norate.sub", "{10}{20}x\n");
-    EXPECT_THAT([&] { AutoSync(input, TFormat::SubRip, noRate); },
-                ThrowsMessage<TError>(StrEq("the frame rate of " + noRate + " is not known: it has no frame-rate header")));
+    EXPECT_THAT(
+        [&] { AutoSync(input, TFormat::SubRip, noRate); },
+        ThrowsMessage<TError>(StrEq("the frame rate of " + noRate + " is not known: it has no frame-rate header")));
 }
 
 } // namespace

@@ -31,8 +31,8 @@ inline void RunCommand(const std::string& command)
 inline std::string SrtTime(std::int64_t ms)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", (long long)(ms / 3600000), (long long)(ms / 60000 % 60),
-                  (long long)(ms / 1000 % 60), (long long)(ms % 1000));
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", (long long)(ms / 3600000),
+                  (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60), (long long)(ms % 1000));
     return text;
 }
 
@@ -54,14 +54,36 @@ struct TTestFilm {
 
 /// The lines the film speaks.
 inline constexpr const char* TestFilmLines[] = {
-    "Where were you last night", "I told you, at the station", "Nobody saw you there", "Then ask the driver",
-    "The driver is gone", "Gone where", "That is what I am asking you", "We should leave before the rain",
-    "I am not going anywhere", "Put the kettle on, please", "They found the car by the river", "Whose car was it",
-    "Nobody knows yet", "You knew all along", "I knew nothing of the kind", "Then why are you shaking",
-    "It is cold in here", "Sit down and tell me everything", "Where do I begin", "At the beginning, as always",
-    "The letter came this morning", "Did you read it", "Your brother called again", "Tell him I am out",
-    "He says it cannot wait", "Look at the time", "We have missed the last train", "Then we walk",
-    "Someone was here before us", "Keep your voice down",
+    "Where were you last night",
+    "I told you, at the station",
+    "Nobody saw you there",
+    "Then ask the driver",
+    "The driver is gone",
+    "Gone where",
+    "That is what I am asking you",
+    "We should leave before the rain",
+    "I am not going anywhere",
+    "Put the kettle on, please",
+    "They found the car by the river",
+    "Whose car was it",
+    "Nobody knows yet",
+    "You knew all along",
+    "I knew nothing of the kind",
+    "Then why are you shaking",
+    "It is cold in here",
+    "Sit down and tell me everything",
+    "Where do I begin",
+    "At the beginning, as always",
+    "The letter came this morning",
+    "Did you read it",
+    "Your brother called again",
+    "Tell him I am out",
+    "He says it cannot wait",
+    "Look at the time",
+    "We have missed the last train",
+    "Then we walk",
+    "Someone was here before us",
+    "Keep your voice down",
 };
 
 /// The film's plan, which needs no command: where each line is spoken (its delay, a little off its cue's start).
@@ -99,18 +121,22 @@ inline void MakeFilmOfPlan(const TTestFilmPlan& plan)
         const std::string wav = (folder / ("line" + std::to_string(i) + ".wav")).string();
         RunCommand("espeak-ng -v en -s 165 -w " + wav + " '" + TestFilmLines[i] + "'");
         inputs += " -i " + wav;
-        filters += "[" + std::to_string(i) + "]adelay=" + std::to_string(plan.DelaysMs[i]) + ":all=1[l" + std::to_string(i) + "];";
+        filters += "[" + std::to_string(i) + "]adelay=" + std::to_string(plan.DelaysMs[i]) + ":all=1[l" +
+                   std::to_string(i) + "];";
         mix += "[l" + std::to_string(i) + "]";
     }
     const std::string seconds = std::to_string(double(plan.Film.LengthMs) / 1000);
     const std::string sound = (folder / "sound.wav").string();
     // Pink noise 15 dB under the speech, and a slow tune of two tones under it all.
-    RunCommand("ffmpeg -y" + inputs + " -filter_complex \"" + filters + mix + "amix=inputs=" + std::to_string(std::size(TestFilmLines)) +
-        ":normalize=0[speech];anoisesrc=c=pink:seed=31:a=0.04:d=" + seconds + "[noise];sine=f=220:d=" + seconds +
-        ",volume=0.05[tune];sine=f=330:d=" + seconds + ",volume=0.04[tune2];[speech][noise][tune][tune2]amix=inputs=4:normalize=0:duration=longest\" -ar 22050 -ac 1 " + sound);
+    RunCommand(
+        "ffmpeg -y" + inputs + " -filter_complex \"" + filters + mix + "amix=inputs=" +
+        std::to_string(std::size(TestFilmLines)) + ":normalize=0[speech];anoisesrc=c=pink:seed=31:a=0.04:d=" + seconds +
+        "[noise];sine=f=220:d=" + seconds + ",volume=0.05[tune];sine=f=330:d=" + seconds +
+        ",volume=0.04[tune2];[speech][noise][tune][tune2]amix=inputs=4:normalize=0:duration=longest\" -ar 22050 -ac 1 " +
+        sound);
     const std::string made = (folder / "film.part.mkv").string();
     RunCommand("ffmpeg -y -f lavfi -i color=c=black:s=160x90:r=25 -i " + sound +
-        " -shortest -c:v libx264 -preset ultrafast -c:a aac " + made);
+               " -shortest -c:v libx264 -preset ultrafast -c:a aac " + made);
     std::filesystem::rename(made, plan.Film.Path);
 }
 

@@ -88,7 +88,8 @@ TEST(LastCatchDeathTest, ExceptionOutOfReachEndsTheSameWay)
 {
     TTempFolder folder;
     const std::string name = folder.Write("film.srt", "old");
-    EXPECT_EXIT(ThrowOnAnotherThread(folder), testing::ExitedWithCode(1), "^kalvero: Unexpected failure: from a thread\n$");
+    EXPECT_EXIT(ThrowOnAnotherThread(folder), testing::ExitedWithCode(1),
+                "^kalvero: Unexpected failure: from a thread\n$");
     EXPECT_EQ(ReadFileBytes(name), "old");
     EXPECT_EQ(Names(folder), std::set<std::string>{"film.srt"});
 }

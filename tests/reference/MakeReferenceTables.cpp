@@ -163,8 +163,10 @@ std::string MappedText(double mapped, int64_t newValue)
 std::string ResultText(TInputs in)
 {
     TNative r = Native(ToSteps(in));
-    if (r.Fault == TFault::Invalid) return "invalid";
-    if (r.Fault == TFault::ZeroDivide) return "zero-divide";
+    if (r.Fault == TFault::Invalid)
+        return "invalid";
+    if (r.Fault == TFault::ZeroDivide)
+        return "zero-divide";
     return MappedText(r.Mapped, r.New);
 }
 
@@ -185,7 +187,8 @@ TGroup Runs(const char* name, int count, TRandom& random, const std::function<TS
         TSteps steps = setup();
         int32_t min = random.Any();
         for (int32_t offset : offsets(steps)) {
-            if (static_cast<int>(group.Rows.size()) == count) break;
+            if (static_cast<int>(group.Rows.size()) == count)
+                break;
             steps.Offset = offset;
             group.Rows.push_back(RetimeRow(FromSteps(steps, min)));
         }
@@ -221,7 +224,8 @@ TGroup WorkedExamples()
         {minInt, -maxInt, 0, 10, 0},
     };
     TGroup group{"worked-examples", {}};
-    for (TInputs in : rows) group.Rows.push_back(RetimeRow(in));
+    for (TInputs in : rows)
+        group.Rows.push_back(RetimeRow(in));
     return group;
 }
 
@@ -234,7 +238,8 @@ TGroup Extremes()
         for (int32_t max : values)
             for (int32_t first : values)
                 for (int32_t last : values)
-                    for (int32_t value : values) group.Rows.push_back(RetimeRow({min, max, first, last, value}));
+                    for (int32_t value : values)
+                        group.Rows.push_back(RetimeRow({min, max, first, last, value}));
     return group;
 }
 
@@ -243,10 +248,11 @@ TGroup Faults()
 {
     TRandom random(1);
     return Runs(
-        "faults", 2000, random, [&] { return TSteps{0, 0, random.Spread(true), random.Spread(true)}; },
-        [&](TSteps) {
-            return std::vector<int32_t>{0, random.Spread(true), 0, random.Any(), 1, -1, minInt, maxInt};
-        });
+        "faults", 2000, random,
+        [&] {
+            return TSteps{0, 0, random.Spread(true), random.Spread(true)};
+        },
+        [&](TSteps) { return std::vector<int32_t>{0, random.Spread(true), 0, random.Any(), 1, -1, minInt, maxInt}; });
 }
 
 // s^-1 modulo w (w > 1), or 0 when they share a factor.
@@ -266,12 +272,14 @@ int64_t InverseModulo(int64_t s, int64_t w)
 bool NearTie(TSteps s)
 {
     TInt128 w = s.Width, n = TInt128(s.Span) * s.Offset + TInt128(s.First) * s.Width;
-    if (w < 0) w = -w, n = -n;
+    if (w < 0)
+        w = -w, n = -n;
     // The distance from the nearest half integer is min(r, 2w - r) / 2w.
     TInt128 r = ((2 * n - w) % (2 * w) + 2 * w) % (2 * w);
     long double distance = static_cast<long double>(r < 2 * w - r ? r : 2 * w - r) / static_cast<long double>(2 * w);
     long double exact = std::fabs(static_cast<long double>(n) / static_cast<long double>(w));
-    if (exact >= 0x1p52L || exact < 0.5L) return false;
+    if (exact >= 0x1p52L || exact < 0.5L)
+        return false;
     return distance <= 4 * std::ldexp(1.0L, std::ilogb(exact) - 52);
 }
 
@@ -285,7 +293,8 @@ TGroup NearTies()
             for (;;) {
                 TSteps s{0, random.Spread(true, 8), random.Spread(true),
                          random.Coin() ? random.Spread(true) : static_cast<int32_t>(random.Between(-1000, 1000))};
-                if (InverseModulo(s.Span, s.Width < 0 ? -int64_t(s.Width) : s.Width) != 0) return s;
+                if (InverseModulo(s.Span, s.Width < 0 ? -int64_t(s.Width) : s.Width) != 0)
+                    return s;
             }
         },
         [&](TSteps s) {
@@ -296,9 +305,11 @@ TGroup NearTies()
                 // A few widths further on gives the same fraction, also outside the range of starts.
                 for (int64_t k : {int64_t(0), int64_t(-1), random.Between(1, 3)}) {
                     int64_t offset = ((r % w + w) % w) * inverse % w + k * w;
-                    if (offset < minInt || offset > maxInt) continue;
+                    if (offset < minInt || offset > maxInt)
+                        continue;
                     s.Offset = static_cast<int32_t>(offset);
-                    if (NearTie(s)) offsets.push_back(s.Offset);
+                    if (NearTie(s))
+                        offsets.push_back(s.Offset);
                 }
             }
             return offsets;
@@ -312,7 +323,8 @@ std::vector<int32_t> Search(TRandom& random, const std::function<bool(int32_t, i
     std::vector<int32_t> offsets;
     for (int tries = 0; offsets.size() < 8 && tries < 100000; ++tries) {
         int32_t offset = random.Coin() ? random.Any() : random.Spread(true);
-        if (wanted(offset, static_cast<int>(offsets.size()))) offsets.push_back(offset);
+        if (wanted(offset, static_cast<int>(offsets.size())))
+            offsets.push_back(offset);
     }
     return offsets;
 }
@@ -356,8 +368,9 @@ TGroup SumMidpoints()
     return Runs(
         "sum-midpoints", 20000, random,
         [&] {
-            int32_t width = runs++ % 4 == 0 ? static_cast<int32_t>((random.Coin() ? -1 : 1) * (int64_t(1) << random.Below(31)))
-                                            : random.Spread(true);
+            int32_t width = runs++ % 4 == 0
+                                ? static_cast<int32_t>((random.Coin() ? -1 : 1) * (int64_t(1) << random.Below(31)))
+                                : random.Spread(true);
             return TSteps{0, width, random.Spread(true), random.Spread(true)};
         },
         [&](TSteps s) {
@@ -372,7 +385,8 @@ TGroup SumMidpoints()
 int BitLength(TUInt128 x)
 {
     int n = 0;
-    while (x != 0) ++n, x >>= 1;
+    while (x != 0)
+        ++n, x >>= 1;
     return n;
 }
 
@@ -388,28 +402,34 @@ TGroup RemainderDecides()
     TGroup group{"remainder-decides", {}};
     int32_t min = 0, first = 0, last = 0;
     while (group.Rows.size() < 20000) {
-        if (group.Rows.size() % 8 == 0) min = random.Any(), first = random.Spread(true), last = random.Spread(true);
+        if (group.Rows.size() % 8 == 0)
+            min = random.Any(), first = random.Spread(true), last = random.Spread(true);
         const int kind = static_cast<int>(group.Rows.size() % 4);
         // The last 13 bits of Q: the half bit 1, then the 64-bit value's last bits (0x400 for the midpoint).
         const uint64_t pattern = kind >= 2 ? 0x801 : (random.Bits() & 0x1FFC) | (kind == 0 ? 3 : 1);
         const uint64_t remainder = random.Coin() ? 1 : 3;
         // Q * w = D * 2^shift - remainder, so Q = -remainder / w modulo 2^13: the width's last 13 bits set them.
         uint64_t inverse = pattern;
-        for (int k = 0; k < 4; ++k) inverse = inverse * (2 - pattern * inverse) & 0x1FFF;
+        for (int k = 0; k < 4; ++k)
+            inverse = inverse * (2 - pattern * inverse) & 0x1FFF;
         const uint64_t lowBits = (0x2000 - remainder * inverse % 0x2000) % 0x2000;
         const int shift = static_cast<int>(random.Between(64, 76));
         for (;;) {
             uint64_t w = static_cast<uint64_t>(random.Spread(false, 29)) >> 13 << 13 | lowBits;
-            if (w > uint64_t(maxInt)) continue;
+            if (w > uint64_t(maxInt))
+                continue;
             // D * 2^shift = Q * w + remainder with Q of 65 bits: D lies in [w * 2^(64 - shift), w * 2^(65 - shift)).
             uint64_t low = shift == 64 ? w : (w + (uint64_t(1) << (shift - 64)) - 1) >> (shift - 64);
             uint64_t high = shift == 64 ? std::min<uint64_t>(2 * w - 1, maxInt) : ((w << 1) - 1) >> (shift - 64);
             // D = remainder * 2^-shift modulo w, the only candidate below w, or one more w above it.
             uint64_t half = (w + 1) / 2, offset = remainder;
             for (int k = shift; k != 0; k >>= 1, half = half * half % w)
-                if (k & 1) offset = offset * half % w;
-            if (offset < low) offset += w;
-            if (offset < low || offset > high) continue;
+                if (k & 1)
+                    offset = offset * half % w;
+            if (offset < low)
+                offset += w;
+            if (offset < low || offset > high)
+                continue;
             TUInt128 scaled = TUInt128(offset) << shift;
             TUInt128 q = scaled / w;
             if (scaled % w != remainder || BitLength(q) != 65 || (q & 0x1FFF) != pattern) {
@@ -431,13 +451,16 @@ TGroup Beyond32Bits()
     TRandom random(6);
     return Runs(
         "beyond-32-bits", 15000, random,
-        [&] { return TSteps{0, random.Spread(true, 1, 12), random.Spread(true, 12), random.Any()}; },
+        [&] {
+            return TSteps{0, random.Spread(true, 1, 12), random.Spread(true, 12), random.Any()};
+        },
         [&](TSteps s) {
             std::vector<int32_t> offsets;
             while (offsets.size() < 10) {
                 s.Offset = random.Coin() ? random.Any() : random.Spread(true, 20);
                 int64_t value = Native(s).New;
-                if (value > maxInt || value < minInt) offsets.push_back(s.Offset);
+                if (value > maxInt || value < minInt)
+                    offsets.push_back(s.Offset);
             }
             return offsets;
         });
@@ -445,7 +468,8 @@ TGroup Beyond32Bits()
 
 int64_t Gcd(int64_t a, int64_t b)
 {
-    while (b != 0) a %= b, std::swap(a, b);
+    while (b != 0)
+        a %= b, std::swap(a, b);
     return a < 0 ? -a : a;
 }
 
@@ -461,9 +485,12 @@ TGroup PowerOfTwoCarries()
         [&] {
             for (;;) {
                 w = random.Between(3, 1 << 16), g = random.Between(1, 1 << 12), t = random.Coin() ? 1 : -1;
-                if ((w & (w - 1)) == 0 || w * g > maxInt) continue;
-                if (random.Coin()) t *= random.Between(1, 64);
-                if (w * t < minInt || w * t > maxInt) continue;
+                if ((w & (w - 1)) == 0 || w * g > maxInt)
+                    continue;
+                if (random.Coin())
+                    t *= random.Between(1, 64);
+                if (w * t < minInt || w * t > maxInt)
+                    continue;
                 return TSteps{0, static_cast<int32_t>(random.Coin() ? -w * g : w * g), static_cast<int32_t>(w * t),
                               random.Coin() ? random.Spread(true) : static_cast<int32_t>(random.Between(-100, 100))};
             }
@@ -474,12 +501,15 @@ TGroup PowerOfTwoCarries()
                 for (int64_t target : {int64_t(1) << k, -(int64_t(1) << k)}) {
                     // t * j + F = target, with D = g * j given the width's sign: D / W = j / w.
                     int64_t rest = target - s.First;
-                    if (rest % t != 0) continue;
+                    if (rest % t != 0)
+                        continue;
                     int64_t j = rest / t;
                     int64_t reduced = w / Gcd(j, w);
-                    if ((reduced & (reduced - 1)) == 0) continue;
+                    if ((reduced & (reduced - 1)) == 0)
+                        continue;
                     int64_t offset = g * j * (s.Width < 0 ? -1 : 1);
-                    if (offset < minInt || offset > maxInt) continue;
+                    if (offset < minInt || offset > maxInt)
+                        continue;
                     offsets.push_back(static_cast<int32_t>(offset));
                 }
             }
@@ -500,12 +530,14 @@ TGroup RandomInputs()
         "random", 9000, random,
         [&] {
             switch (runs++ % 3) {
-            case 0: return TSteps{0, random.Spread(true), random.Spread(true), random.Spread(true)};
+            case 0:
+                return TSteps{0, random.Spread(true), random.Spread(true), random.Spread(true)};
             case 1:
-                return TSteps{0, 1 + static_cast<int32_t>(random.Below(9000000)), static_cast<int32_t>(random.Below(9000000)),
-                              static_cast<int32_t>(random.Below(400000))};
+                return TSteps{0, 1 + static_cast<int32_t>(random.Below(9000000)),
+                              static_cast<int32_t>(random.Below(9000000)), static_cast<int32_t>(random.Below(400000))};
             default:
-                return TSteps{0, static_cast<int32_t>(random.Between(-20, 20)), static_cast<int32_t>(random.Between(-20, 20)),
+                return TSteps{0, static_cast<int32_t>(random.Between(-20, 20)),
+                              static_cast<int32_t>(random.Between(-20, 20)),
                               static_cast<int32_t>(random.Between(-20, 20))};
             }
         },
@@ -538,7 +570,8 @@ std::vector<TPoint> SortedByOld(std::vector<TPoint> points)
 size_t PairOf(const std::vector<TPoint>& sorted, int32_t value)
 {
     size_t pair = 0;
-    while (pair + 2 < sorted.size() && sorted[pair + 1].Old <= value) ++pair;
+    while (pair + 2 < sorted.size() && sorted[pair + 1].Old <= value)
+        ++pair;
     return pair;
 }
 
@@ -580,21 +613,28 @@ std::vector<TPoint> MakePoints(TRandom& random, int count, int kind)
             const int64_t shift = random.Between(-60000, 60000);
             for (int i = 0; i < count; ++i) {
                 int64_t next = static_cast<int64_t>(std::llround(static_cast<double>(old) * rate)) + shift;
-                if (i > 0 && random.Below(4) == 0) next = points.back().New;
-                if (i > 0 && random.Below(8) == 0) next = points.back().New - random.Between(1, 30000);
+                if (i > 0 && random.Below(4) == 0)
+                    next = points.back().New;
+                if (i > 0 && random.Below(8) == 0)
+                    next = points.back().New - random.Between(1, 30000);
                 points.push_back({static_cast<int32_t>(old), static_cast<int32_t>(next)});
                 old += random.Between(1000, 360000000 / count);
             }
         } else {
             for (int i = 0; i < count; ++i) {
                 switch (kind) {
-                case 1: points.push_back({random.Any(), random.Any()}); break;
-                case 2: points.push_back({random.Spread(true), random.Spread(true)}); break;
+                case 1:
+                    points.push_back({random.Any(), random.Any()});
+                    break;
+                case 2:
+                    points.push_back({random.Spread(true), random.Spread(true)});
+                    break;
                 case 3:
-                    points.push_back({static_cast<int32_t>(random.Between(-30, 30)), static_cast<int32_t>(random.Between(-30, 30))});
+                    points.push_back({static_cast<int32_t>(random.Between(-30, 30)),
+                                      static_cast<int32_t>(random.Between(-30, 30))});
                     break;
                 default:
-                    points.push_back({i == 0 ? static_cast<int32_t>(random.Between(minInt, -(int64_t(1) << 30)))
+                    points.push_back({i == 0   ? static_cast<int32_t>(random.Between(minInt, -(int64_t(1) << 30)))
                                       : i == 1 ? static_cast<int32_t>(random.Between(int64_t(1) << 30, maxInt))
                                                : random.Spread(true),
                                       random.Coin() ? random.Any() : random.Spread(true)});
@@ -603,8 +643,10 @@ std::vector<TPoint> MakePoints(TRandom& random, int count, int kind)
             points = SortedByOld(points);
         }
         bool distinct = true;
-        for (size_t i = 1; i < points.size(); ++i) distinct = distinct && points[i - 1].Old != points[i].Old;
-        if (distinct) return points;
+        for (size_t i = 1; i < points.size(); ++i)
+            distinct = distinct && points[i - 1].Old != points[i].Old;
+        if (distinct)
+            return points;
     }
 }
 
@@ -615,15 +657,19 @@ std::vector<int32_t> NearTieValues(TRandom& random, const std::vector<TPoint>& s
     std::vector<int32_t> values;
     const TSteps steps = ToSteps(PairInputs(sorted, pair, sorted[pair].Old));
     const int64_t w = steps.Width < 0 ? -int64_t(steps.Width) : steps.Width;
-    if (w < 2) return values;
+    if (w < 2)
+        return values;
     const int64_t inverse = InverseModulo(steps.Span, w);
-    if (inverse == 0) return values;
+    if (inverse == 0)
+        return values;
     for (int64_t r = w / 2 - 2; r <= w / 2 + 2; ++r) {
         for (int64_t k : {int64_t(0), int64_t(-1), int64_t(1)}) {
-            if (random.Coin()) continue;
+            if (random.Coin())
+                continue;
             const int64_t offset = ((r % w + w) % w) * inverse % w + k * w;
             const int32_t value = Wrap(int64_t(sorted[pair].Old) + offset);
-            if (PairOf(sorted, value) == pair) values.push_back(value);
+            if (PairOf(sorted, value) == pair)
+                values.push_back(value);
         }
     }
     return values;
@@ -636,7 +682,8 @@ std::vector<int32_t> RunValues(TRandom& random, const std::vector<TPoint>& sorte
     std::vector<int32_t> values{minInt, maxInt};
     for (TPoint p : sorted)
         for (int64_t d : {-1, 0, 1})
-            if (int64_t(p.Old) + d >= minInt && int64_t(p.Old) + d <= maxInt) values.push_back(static_cast<int32_t>(p.Old + d));
+            if (int64_t(p.Old) + d >= minInt && int64_t(p.Old) + d <= maxInt)
+                values.push_back(static_cast<int32_t>(p.Old + d));
     for (size_t pair = 0; pair + 1 < sorted.size(); ++pair) {
         const std::vector<int32_t> ties = NearTieValues(random, sorted, pair);
         values.insert(values.end(), ties.begin(), ties.end());
@@ -647,7 +694,8 @@ std::vector<int32_t> RunValues(TRandom& random, const std::vector<TPoint>& sorte
     values.push_back(static_cast<int32_t>(random.Between(sorted.back().Old, maxInt)));
     // In file order the values mostly rise, but not always: a few run back.
     std::sort(values.begin(), values.end());
-    for (int i = 0; i < 4; ++i) std::swap(values[random.Below(values.size())], values[random.Below(values.size())]);
+    for (int i = 0; i < 4; ++i)
+        std::swap(values[random.Below(values.size())], values[random.Below(values.size())]);
     return values;
 }
 
@@ -659,7 +707,8 @@ TGroup PointRuns(const char* name, int count, int rows, uint64_t seed)
     for (int run = 0; static_cast<int>(group.Rows.size()) < rows; ++run) {
         const std::vector<TPoint> points = MakePoints(random, count, run % 5);
         for (int32_t value : RunValues(random, points)) {
-            if (static_cast<int>(group.Rows.size()) == rows) break;
+            if (static_cast<int>(group.Rows.size()) == rows)
+                break;
             group.Rows.push_back(PointsRow(points, value));
         }
     }
@@ -673,17 +722,28 @@ TGroup OnePoint()
     const int32_t limits[] = {minInt, minInt + 1, -1, 0, 1, maxInt - 1, maxInt};
     for (int32_t old : limits)
         for (int32_t next : limits)
-            for (int32_t value : limits) group.Rows.push_back(PointsRow({{old, next}}, value));
+            for (int32_t value : limits)
+                group.Rows.push_back(PointsRow({{old, next}}, value));
     while (group.Rows.size() < 3000) {
         const std::vector<TPoint> point = MakePoints(random, 1, static_cast<int>(group.Rows.size() % 4));
-        for (int32_t value : RunValues(random, point)) group.Rows.push_back(PointsRow(point, value));
+        for (int32_t value : RunValues(random, point))
+            group.Rows.push_back(PointsRow(point, value));
     }
     return group;
 }
 
-TGroup ThreePoints() { return PointRuns("three-points", 3, 10000, 14); }
-TGroup FourPoints() { return PointRuns("four-points", 4, 10000, 15); }
-TGroup SixPoints() { return PointRuns("six-points", 6, 10000, 16); }
+TGroup ThreePoints()
+{
+    return PointRuns("three-points", 3, 10000, 14);
+}
+TGroup FourPoints()
+{
+    return PointRuns("four-points", 4, 10000, 15);
+}
+TGroup SixPoints()
+{
+    return PointRuns("six-points", 6, 10000, 16);
+}
 
 // Values only below the first point and above the last, near and far, for two to six points.
 TGroup OutsideThePoints()
@@ -695,12 +755,19 @@ TGroup OutsideThePoints()
         const int32_t low = points.front().Old, high = points.back().Old;
         std::vector<int32_t> values;
         for (int i = 0; i < 4; ++i) {
-            if (low > minInt) values.push_back(static_cast<int32_t>(random.Between(std::max<int64_t>(minInt, int64_t(low) - 100), low - 1)));
-            if (low > minInt) values.push_back(static_cast<int32_t>(random.Between(minInt, low - 1)));
-            if (high < maxInt) values.push_back(static_cast<int32_t>(random.Between(high + 1, std::min<int64_t>(maxInt, int64_t(high) + 100))));
-            if (high < maxInt) values.push_back(static_cast<int32_t>(random.Between(high + 1, maxInt)));
+            if (low > minInt)
+                values.push_back(static_cast<int32_t>(random.Between(std::max<int64_t>(minInt, int64_t(low) - 100),
+                                                                     low - 1)));
+            if (low > minInt)
+                values.push_back(static_cast<int32_t>(random.Between(minInt, low - 1)));
+            if (high < maxInt)
+                values.push_back(static_cast<int32_t>(random.Between(high + 1,
+                                                                     std::min<int64_t>(maxInt, int64_t(high) + 100))));
+            if (high < maxInt)
+                values.push_back(static_cast<int32_t>(random.Between(high + 1, maxInt)));
         }
-        for (int32_t value : values) group.Rows.push_back(PointsRow(points, value));
+        for (int32_t value : values)
+            group.Rows.push_back(PointsRow(points, value));
     }
     return group;
 }
@@ -712,7 +779,8 @@ TGroup AnchorsAsPoints()
 {
     TRandom random(18);
     TGroup group{"anchors-as-points", {}};
-    const int32_t rates[][2] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+    const int32_t rates[][2] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     for (int run = 0; group.Rows.size() < 8000; ++run) {
         std::vector<TPoint> anchors;
         if (run % 8 == 7) {
@@ -722,19 +790,24 @@ TGroup AnchorsAsPoints()
             int64_t num = int64_t(from[0]) * to[1], den = int64_t(from[1]) * to[0];
             const int64_t divisor = Gcd(num, den);
             num /= divisor, den /= divisor;
-            if (random.Coin()) std::swap(num, den);
+            if (random.Coin())
+                std::swap(num, den);
             anchors = {{0, 0}, {static_cast<int32_t>(den), static_cast<int32_t>(num)}};
         } else {
             anchors = MakePoints(random, 2, run % 5);
-            if (run % 16 == 3) anchors[1].Old = anchors[0].Old;
-            if (random.Coin()) std::swap(anchors[0], anchors[1]);
+            if (run % 16 == 3)
+                anchors[1].Old = anchors[0].Old;
+            if (random.Coin())
+                std::swap(anchors[0], anchors[1]);
         }
         const std::vector<TPoint> sorted = SortedByOld(anchors);
         std::vector<int32_t> values = RunValues(random, sorted);
         if (run % 8 == 7) {
-            for (int i = 0; i < 6; ++i) values.push_back(static_cast<int32_t>(random.Between(0, 360000000)));
+            for (int i = 0; i < 6; ++i)
+                values.push_back(static_cast<int32_t>(random.Between(0, 360000000)));
         }
-        for (int32_t value : values) group.Rows.push_back(PointsRow(anchors, value));
+        for (int32_t value : values)
+            group.Rows.push_back(PointsRow(anchors, value));
     }
     return group;
 }
@@ -755,7 +828,8 @@ std::string NumberText(int64_t value, const std::string& separator)
     std::string kept = digits.substr(0, 15);
     if (digits[15] >= '5') {
         int k = 14;
-        while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+        while (k >= 0 && kept[k] == '9')
+            kept[k--] = '0';
         if (k >= 0) {
             ++kept[k];
         } else {
@@ -766,7 +840,8 @@ std::string NumberText(int64_t value, const std::string& separator)
     kept.erase(kept.find_last_not_of('0') + 1);
     std::string result = value < 0 ? "-" : "";
     result += kept[0];
-    if (kept.size() > 1) result.append(separator).append(kept, 1);
+    if (kept.size() > 1)
+        result.append(separator).append(kept, 1);
     return result.append("E").append(std::to_string(exponent));
 }
 
@@ -790,7 +865,8 @@ struct TNumberGroup {
 int64_t Power10(int k)
 {
     int64_t p = 1;
-    while (k-- > 0) p *= 10;
+    while (k-- > 0)
+        p *= 10;
     return p;
 }
 
@@ -799,13 +875,16 @@ TNumberGroup NearPowersOfTen()
 {
     TNumberGroup group{"near-powers-of-ten", {}};
     for (int k = 0; k <= 18; ++k) {
-        for (int64_t d = -60; d <= 60; ++d) group.AddBothSigns(Power10(k) + d);
+        for (int64_t d = -60; d <= 60; ++d)
+            group.AddBothSigns(Power10(k) + d);
         // 2 * 10^k .. 9 * 10^k and their neighbours: few significant digits, trailing zeros dropped.
         for (int64_t c = 2; c <= 9; ++c)
-            for (int64_t d = -3; d <= 3; ++d) group.AddBothSigns(c * Power10(k) + d);
+            for (int64_t d = -3; d <= 3; ++d)
+                group.AddBothSigns(c * Power10(k) + d);
         // A unit in the 16th, 17th and 18th digit.
         for (int j = 1; j <= 3 && k >= 15; ++j)
-            for (int64_t d = -6; d <= 6; ++d) group.AddBothSigns(Power10(k) + d * Power10(k - 15 + j - 1));
+            for (int64_t d = -6; d <= 6; ++d)
+                group.AddBothSigns(Power10(k) + d * Power10(k - 15 + j - 1));
     }
     for (int64_t d = 0; d <= 200; ++d) {
         group.Add(INT64_MAX - d);
@@ -823,20 +902,25 @@ TNumberGroup FifteenNines()
     const int64_t nines = 999999999999999;
     for (int length = 16; length <= 18; ++length) {
         int64_t tailCount = Power10(length - 15);
-        for (int64_t tail = 0; tail < tailCount; ++tail) group.AddBothSigns(nines * tailCount + tail);
+        for (int64_t tail = 0; tail < tailCount; ++tail)
+            group.AddBothSigns(nines * tailCount + tail);
     }
     for (int i = 0; i < 6000; ++i) {
         int length = static_cast<int>(random.Between(16, 19));
         int run = static_cast<int>(random.Between(1, 14));
         // Leading digits, the last of them no nine, then the run of nines, then the 16th digit and the rest.
         std::string digits;
-        for (int k = 0; k < 15 - run; ++k) digits += static_cast<char>('0' + (k == 0 ? random.Between(1, 9) : random.Between(0, 9)));
-        if (digits.back() == '9') digits.back() = '8';
+        for (int k = 0; k < 15 - run; ++k)
+            digits += static_cast<char>('0' + (k == 0 ? random.Between(1, 9) : random.Between(0, 9)));
+        if (digits.back() == '9')
+            digits.back() = '8';
         digits += std::string(run, '9');
         const char sixteenth[] = "45699";
         digits += sixteenth[random.Below(5)];
-        while (static_cast<int>(digits.size()) < length) digits += static_cast<char>('0' + random.Below(10));
-        if (length == 19 && digits > "9223372036854775807") continue;
+        while (static_cast<int>(digits.size()) < length)
+            digits += static_cast<char>('0' + random.Below(10));
+        if (length == 19 && digits > "9223372036854775807")
+            continue;
         group.AddBothSigns(std::stoll(digits));
     }
     return group;
@@ -848,11 +932,13 @@ TNumberGroup NineteenDigits()
 {
     TNumberGroup group{"nineteen-digits", {}};
     TRandom random(10);
-    const char* tails[] = {"0000", "0005", "0015", "0004", "0006", "4995", "4985", "4994", "4996", "5005", "9995", "9985", "5000", "4999"};
+    const char* tails[] = {"0000", "0005", "0015", "0004", "0006", "4995", "4985",
+                           "4994", "4996", "5005", "9995", "9985", "5000", "4999"};
     for (int i = 0; i < 8000; ++i) {
         std::string digits = std::to_string(random.Between(100000000000000LL, 922337203685477LL));
         digits += tails[random.Below(sizeof tails / sizeof tails[0])];
-        if (digits > "9223372036854775807") continue;
+        if (digits > "9223372036854775807")
+            continue;
         group.AddBothSigns(std::stoll(digits));
     }
     return group;
@@ -901,7 +987,8 @@ bool Write(const std::string& path, const char* header, const TGroups& groups)
     std::fputs(header, out);
     for (const auto& group : groups) {
         std::fprintf(out, "group %s %zu\n", group.Name.c_str(), group.Rows.size());
-        for (const std::string& row : group.Rows) std::fprintf(out, "%s\n", row.c_str());
+        for (const std::string& row : group.Rows)
+            std::fprintf(out, "%s\n", row.c_str());
     }
     return std::fclose(out) == 0;
 }
@@ -928,7 +1015,8 @@ int main(int argc, char** argv)
         "# or the fault: \"invalid\" (0 / 0) or \"zero-divide\".\n";
 
     std::vector<TNumberGroup> numbers;
-    for (auto make : {PlainForms, NearPowersOfTen, FifteenNines, NineteenDigits, ExponentForms}) numbers.push_back(make());
+    for (auto make : {PlainForms, NearPowersOfTen, FifteenNines, NineteenDigits, ExponentForms})
+        numbers.push_back(make());
     std::vector<TGroup> points;
     for (auto make : {OnePoint, ThreePoints, FourPoints, SixPoints, OutsideThePoints, AnchorsAsPoints})
         points.push_back(make());
@@ -938,9 +1026,8 @@ int main(int argc, char** argv)
         "# anchors-as-points: first-at, first, last-at, last), the value v, then the mapped double's bits in\n"
         "# hexadecimal and the new value, or the fault: \"invalid\" (0 / 0) or \"zero-divide\".\n";
 
-    const char* numberHeader =
-        "# The number text form. Each group starts with a line \"group NAME ROWS\".\n"
-        "# A row: the value, the decimal separator, the text.\n";
+    const char* numberHeader = "# The number text form. Each group starts with a line \"group NAME ROWS\".\n"
+                               "# A row: the value, the decimal separator, the text.\n";
 
     return Write(folder + "/retime.txt", retimeHeader, retime) && Write(folder + "/points.txt", pointsHeader, points) &&
                    Write(folder + "/number-text.txt", numberHeader, numbers)

@@ -40,7 +40,8 @@ TEST(Correlate, MatchesTheDirectSumAtEveryOffset)
 {
     std::mt19937 random(17);
     // Lengths of one, primes (sizes FFTW pads to a size of its own), and a longer a than b.
-    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {7, 13}, {127, 61}, {1000, 4099}, {3001, 2999}};
+    const std::pair<std::size_t, std::size_t> sizes[] = {{1, 1},    {1, 9},       {9, 1},      {7, 13},
+                                                         {127, 61}, {1000, 4099}, {3001, 2999}};
     for (const auto& [na, nb] : sizes) {
         SCOPED_TRACE(std::to_string(na) + " x " + std::to_string(nb));
         const std::vector<float> a = RandomTrack(random, na), b = RandomTrack(random, nb);

@@ -16,7 +16,8 @@ TEST(SubtitleCues, SubRipKeepsTheTimingLinesWithTheirLines)
 {
     TTempFolder folder;
     // The mark changes no line number; a timing line with a start of 0 is a plain line and no cue.
-    const std::string name = folder.Write("ref.srt", "\xEF\xBB\xBF" "1\r\n00:00:00,000 --> 00:00:01,000\r\nzero\r\n\r\n"
+    const std::string name = folder.Write("ref.srt", "\xEF\xBB\xBF"
+                                                     "1\r\n00:00:00,000 --> 00:00:01,000\r\nzero\r\n\r\n"
                                                      "2\n0:00:05,5 --> 00:00:07,250\nhello\n\n"
                                                      "3\n00:01:00,000 --> 00:01:02,000\nbye\n");
     const TSubtitleCues cues = ReadSubtitleCues(name, TFormat::SubRip);
@@ -92,8 +93,8 @@ TEST(SubtitleCues, AListGivesTheCuesOfItsFile)
 TEST(SubtitleCues, HeaderRates)
 {
     const std::pair<const char*, double> rows[] = {
-        {"{1}{1}25", 25}, {"{1}{1}29,97", 30000.0 / 1001}, {"{1}{1}23.9760", 24000.0 / 1001}, {"{1}{1}23.98", 23.98},
-        {"{1}{1}59.94", 60000.0 / 1001}, {"{1}{1}12.5", 12.5}};
+        {"{1}{1}25", 25},       {"{1}{1}29,97", 30000.0 / 1001}, {"{1}{1}23.9760", 24000.0 / 1001},
+        {"{1}{1}23.98", 23.98}, {"{1}{1}59.94", 60000.0 / 1001}, {"{1}{1}12.5", 12.5}};
     for (const auto& [line, rate] : rows) {
         SCOPED_TRACE(line);
         ASSERT_TRUE(HeaderFrameRate(line));

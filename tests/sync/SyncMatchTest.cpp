@@ -237,8 +237,8 @@ TEST(SyncMatch, PointsInFramesMoveAlongTheirLines)
 TEST(SyncMatch, CandidateRatesHoldEveryStandardPair)
 {
     const std::vector<double> rates = CandidateRates();
-    for (const double want : {1.0, 25 / (24000.0 / 1001), 24000.0 / 1001 / 25, 24 / 25.0, 1.001, 1 / 1.001,
-                              30 / 24.0, 25 / (30000.0 / 1001), 0.995, 1.005})
+    for (const double want : {1.0, 25 / (24000.0 / 1001), 24000.0 / 1001 / 25, 24 / 25.0, 1.001, 1 / 1.001, 30 / 24.0,
+                              25 / (30000.0 / 1001), 0.995, 1.005})
         EXPECT_TRUE(std::any_of(rates.begin(), rates.end(), [&](double r) { return std::abs(r / want - 1) < 1e-9; }))
             << want;
     EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end()));

@@ -83,7 +83,8 @@ inline std::vector<TDamagedCue> Damage(const std::vector<TCue>& film, const TDam
         if (split.Cut)
             for (std::int64_t t = split.AtMs + 1500; t + 2500 < split.AtMs + split.LengthMs; t += 4000)
                 subs.push_back({{t, t + 2000}, false, 0});
-    std::sort(subs.begin(), subs.end(), [](const TDamagedCue& a, const TDamagedCue& b) { return a.Cue.Start < b.Cue.Start; });
+    std::sort(subs.begin(), subs.end(),
+              [](const TDamagedCue& a, const TDamagedCue& b) { return a.Cue.Start < b.Cue.Start; });
     return subs;
 }
 
@@ -110,7 +111,8 @@ inline TTrack SpeechLikeTrack(const std::vector<TCue>& film, std::int64_t length
         const auto end = static_cast<std::int64_t>(double(start) + double(cue.End - cue.Start) * share(random));
         const float value = sure(random);
         for (std::int64_t t = std::max<std::int64_t>(0, start); t < end && t < lengthMs; t += TrackBinMs)
-            track.Weights[static_cast<std::size_t>(t / TrackBinMs)] = std::max(value, track.Weights[static_cast<std::size_t>(t / TrackBinMs)]);
+            track.Weights[static_cast<std::size_t>(t / TrackBinMs)] =
+                std::max(value, track.Weights[static_cast<std::size_t>(t / TrackBinMs)]);
     }
     for (float& w : track.Weights)
         w *= level;

@@ -68,8 +68,8 @@ TEST(LeftOut, AMicroDvdSubtitleIsItsLine)
 TEST(LeftOut, TimeCodesReadByTheirStructureAreStillCounted)
 {
     // A time code of one digit of hours is read by its structure.
-    const TSubList subs = Loaded("1\n00:00:00,500 --> 00:00:02,000\nad\n\n2\n0:00:05,000 --> 0:00:06,000\nb\n",
-                                 TFormat::SubRip);
+    const TSubList subs =
+        Loaded("1\n00:00:00,500 --> 00:00:02,000\nad\n\n2\n0:00:05,000 --> 0:00:06,000\nb\n", TFormat::SubRip);
     ASSERT_EQ(subs.ReadByStructure().TimeCodes, 2);
     const int dropped[] = {1};
     const TSubList kept = ListWithout(subs, TFormat::SubRip, dropped);

@@ -63,17 +63,16 @@ TEST_P(PaneAddLineTest, GivesText)
     EXPECT_EQ(pane.Text(), GetParam().Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PaneText, PaneAddLineTest,
-    testing::ValuesIn(std::vector<TAddRow>{
-        {"EveryLineGetsCrLf", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
-        {"NulLineLosesRestAndBreak", {"a", "b\0c"s, "d"}, "a\r\nb\r\nd"},
-        {"AfterNulLineBreakComesFirst", {"b\0c"s, "d", "e"}, "b\r\nd\r\ne"},
-        {"TwoNulLinesInARow", {"a\0x"s, "b\0y"s, "c"}, "a\r\nb\r\nc"},
-        {"NulFirstInEmptyPaneAddsNothing", {"\0x"s, "a"}, "a\r\n"},
-        {"CtrlZAndHighBytesKept", {"\x1a\xff\x80"}, "\x1a\xff\x80\r\n"},
-    }),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(PaneText, PaneAddLineTest,
+                         testing::ValuesIn(std::vector<TAddRow>{
+                             {"EveryLineGetsCrLf", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+                             {"NulLineLosesRestAndBreak", {"a", "b\0c"s, "d"}, "a\r\nb\r\nd"},
+                             {"AfterNulLineBreakComesFirst", {"b\0c"s, "d", "e"}, "b\r\nd\r\ne"},
+                             {"TwoNulLinesInARow", {"a\0x"s, "b\0y"s, "c"}, "a\r\nb\r\nc"},
+                             {"NulFirstInEmptyPaneAddsNothing", {"\0x"s, "a"}, "a\r\n"},
+                             {"CtrlZAndHighBytesKept", {"\x1a\xff\x80"}, "\x1a\xff\x80\r\n"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PaneText, SetTextCutsAtFirstNulAndClearEmpties)
 {
@@ -97,8 +96,8 @@ TEST(PaneText, LinesByEveryKindOfBreak)
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\r\nb", {"a", "b"}},
         {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
-        {"a\n\rb", {"a", "", "b"}},     // LF CR is two breaks
-        {"a\r\r\nb", {"a", "", "b"}},   // so is CR CR LF
+        {"a\n\rb", {"a", "", "b"}}, // LF CR is two breaks
+        {"a\r\r\nb", {"a", "", "b"}}, // so is CR CR LF
         {"\r\n\r\n", {"", ""}},
         {"\r", {""}},
     };
@@ -124,7 +123,8 @@ TEST(PaneText, LineOutsideTheTextFails)
     TPaneText pane;
     pane.AddLine("a");
     EXPECT_THAT([&] { pane.Line(1); }, testing::ThrowsMessage<TError>(testing::StrEq("List index out of bounds (1)")));
-    EXPECT_THAT([&] { pane.Line(-1); }, testing::ThrowsMessage<TError>(testing::StrEq("List index out of bounds (-1)")));
+    EXPECT_THAT([&] { pane.Line(-1); },
+                testing::ThrowsMessage<TError>(testing::StrEq("List index out of bounds (-1)")));
 }
 
 // Pins the lazy index: reading between appends must give what a fresh split gives, also when an appended LF joins a

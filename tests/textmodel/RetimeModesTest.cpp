@@ -64,7 +64,8 @@ TEST(RetimeModes, ShiftIsOnePointAtTheSmallestStart)
     // Where the smallest start would leave 32 bits, the value 0 takes its place; the shift is the same.
     TSubList frames;
     frames.Add(18000, 18100, "a");
-    EXPECT_EQ(ShiftPoint(frames, TFormat::MicroDvd, 2147483647 - 17999), (TPointEntry{0, std::nullopt, "2147465648", {}}));
+    EXPECT_EQ(ShiftPoint(frames, TFormat::MicroDvd, 2147483647 - 17999),
+              (TPointEntry{0, std::nullopt, "2147465648", {}}));
     EXPECT_EQ(ShiftPoint(TSubList(), TFormat::MicroDvd, 25), (TPointEntry{0, std::nullopt, "25", {}}));
     // A time code has two digits of hours: a start shifted to 100 hours is typed as 0 shifted instead.
     EXPECT_EQ(ShiftPoint(subs, TFormat::SubRip, 359982000), (TPointEntry{0, std::nullopt, "99:59:42,000", {}}));

@@ -39,7 +39,8 @@ TEST(SyncPointList, RowsOfSubtitlesAndOfValues)
     const TSubList subs = Film();
     EXPECT_EQ(PointOfRecord(subs, TFormat::SubRip, 4), (TPointEntry{60000, 4, "00:01:00,000", {}}));
     // A value takes the first subtitle that starts there; a plain line starting at 0 is none.
-    EXPECT_EQ(PointOfValue(subs, TFormat::SubRip, {60000, 61000}, "note"), (TPointEntry{60000, 4, "00:01:01,000", "note"}));
+    EXPECT_EQ(PointOfValue(subs, TFormat::SubRip, {60000, 61000}, "note"),
+              (TPointEntry{60000, 4, "00:01:01,000", "note"}));
     EXPECT_EQ(PointOfValue(subs, TFormat::SubRip, {0, 0}), (TPointEntry{0, std::nullopt, "00:00:00,000", {}}));
     // Numbers count the subtitles up to the row's, in one pass whatever the rows' order.
     const TPointList rows{PointOfRecord(subs, TFormat::SubRip, 7), PointOfValue(subs, TFormat::SubRip, {5, 5}),
@@ -70,7 +71,9 @@ TEST(SyncPointList, EndsOfTheBoxesBecomeRowsOnceEach)
 
 TEST(SyncPointList, ReadsTheNewValuesSortedByOld)
 {
-    const TPointList points{{18000, 1, "00:00:20,000", {}}, {120000, 7, "0:02:00", {}}, {60000, std::nullopt, " 00:01:02,500", {}}};
+    const TPointList points{{18000, 1, "00:00:20,000", {}},
+                            {120000, 7, "0:02:00", {}},
+                            {60000, std::nullopt, " 00:01:02,500", {}}};
     EXPECT_EQ(ReadSyncPoints(points, TFormat::SubRip),
               (std::vector<TSyncPoint>{{18000, 20000}, {60000, 62500}, {120000, 120000}}));
     EXPECT_EQ(ReadSyncPoints({{10, 0, "$64", {}}}, TFormat::MicroDvd), (std::vector<TSyncPoint>{{10, 100}}));
@@ -85,16 +88,29 @@ TEST(SyncPointList, FailureNamesTheRow)
         std::string Message;
         std::uint64_t Row;
     } rows[] = {
-        {"BadFrameNumber", {{10, 0, "100", {}}, {20, 1, "2oo", {}}}, TFormat::MicroDvd,
-         "'2oo' is not a valid integer value", 2},
+        {"BadFrameNumber",
+         {{10, 0, "100", {}}, {20, 1, "2oo", {}}},
+         TFormat::MicroDvd,
+         "'2oo' is not a valid integer value",
+         2},
         {"EmptyNewValue", {{10, 0, "", {}}}, TFormat::MicroDvd, "'' is not a valid integer value", 1},
         {"BadTimeField", {{18000, 1, "00:00:2x,000", {}}}, TFormat::SubRip, "'2x' is not a valid integer value", 1},
         // The first bad row is named, though a later one is bad too.
-        {"FirstOfTwoBad", {{10, 0, "x", {}}, {20, 1, "y", {}}}, TFormat::MicroDvd, "'x' is not a valid integer value", 1},
-        {"SameOldValue", {{5, 0, "1", {}}, {10, 1, "100", {}}, {10, 2, "200", {}}}, TFormat::MicroDvd,
-         "the sync points 10=100 and 10=200 have the same old value", 3},
-        {"SamePointTwice", {{60000, 4, "00:01:00,000", {}}, {60000, 5, "00:01:00,000", {}}}, TFormat::SubRip,
-         "the sync point 00:01:00,000=00:01:00,000 is given twice", 2},
+        {"FirstOfTwoBad",
+         {{10, 0, "x", {}}, {20, 1, "y", {}}},
+         TFormat::MicroDvd,
+         "'x' is not a valid integer value",
+         1},
+        {"SameOldValue",
+         {{5, 0, "1", {}}, {10, 1, "100", {}}, {10, 2, "200", {}}},
+         TFormat::MicroDvd,
+         "the sync points 10=100 and 10=200 have the same old value",
+         3},
+        {"SamePointTwice",
+         {{60000, 4, "00:01:00,000", {}}, {60000, 5, "00:01:00,000", {}}},
+         TFormat::SubRip,
+         "the sync point 00:01:00,000=00:01:00,000 is given twice",
+         2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -58,13 +58,12 @@ TEST(SyncReadout, TellsTheMatchItsPartsSplitsAndStrays)
     TAutoSync uncertain = found;
     uncertain.Result.Uncertain = {{7, 1, 0.62}, {4, 1, 0.8}};
     const std::vector<TReadoutLine> lines = SyncReadout(uncertain, "film.mkv", TRateSource::Header, points);
-    EXPECT_EQ(std::vector<TReadoutLine>(lines.end() - 2, lines.end()),
-              (std::vector<TReadoutLine>{
-                  {"Uncertain: #8 (line 30) could belong to either side of the split before #8", TReadoutAction::Show,
-                   29},
-                  {"Uncertain: #5 (line 18) could belong to either side of the split before #8", TReadoutAction::Show,
-                   17},
-              }));
+    EXPECT_EQ(
+        std::vector<TReadoutLine>(lines.end() - 2, lines.end()),
+        (std::vector<TReadoutLine>{
+            {"Uncertain: #8 (line 30) could belong to either side of the split before #8", TReadoutAction::Show, 29},
+            {"Uncertain: #5 (line 18) could belong to either side of the split before #8", TReadoutAction::Show, 17},
+        }));
     // Dropped, the stray is offered back.
     const int dropped[] = {1};
     EXPECT_EQ(SyncReadout(found, "film.mkv", TRateSource::Header, points, dropped).back(),

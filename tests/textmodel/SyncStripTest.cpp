@@ -84,11 +84,9 @@ TEST(SyncStrip, TheReferenceDrawsItsMeanInEachColumn)
     TSyncStrip strip = SpeechStrip();
     // 100 ms a column: the speech from 10 s fills columns 100 to 120, the half-sure speech from 20 s is drawn half.
     strip.View(0, 100000);
-    EXPECT_EQ(strip.Bars(TStripTrack::Reference, 1000),
-              (std::vector<TStripBar>{{100, 120, 1.0f}, {200, 210, 0.5f}}));
+    EXPECT_EQ(strip.Bars(TStripTrack::Reference, 1000), (std::vector<TStripBar>{{100, 120, 1.0f}, {200, 210, 0.5f}}));
     // 10 s a column: the 2 s of speech are a fifth of column 1, the half-sure second a twentieth of column 2.
-    EXPECT_EQ(strip.Bars(TStripTrack::Reference, 10),
-              (std::vector<TStripBar>{{1, 2, 0.203125f}, {2, 3, 0.046875f}}));
+    EXPECT_EQ(strip.Bars(TStripTrack::Reference, 10), (std::vector<TStripBar>{{1, 2, 0.203125f}, {2, 3, 0.046875f}}));
     // Zoomed in, a 10 ms weight covers several columns, and only the columns in view are drawn.
     strip.View(11990, 4000);
     EXPECT_EQ(strip.Bars(TStripTrack::Reference, 400), (std::vector<TStripBar>{{0, 1, 1.0f}}));

@@ -19,7 +19,9 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 // Czech and Polish in windows-1250, Russian in windows-1251.
-const std::string Czech1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy.";
+const std::string Czech1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+                              "belsk\xE9 \xF3"
+                              "dy.";
 const std::string CzechUtf8 = "Příliš žluťoučký kůň úpěl ďábelské ódy.";
 const std::string Polish1250 = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1, m\xF3wi\xEA.";
 const std::string Russian1251 = "\xD1\xFA\xE5\xF8\xFC \xE6\xE5 \xE5\xF9\xB8 \xFD\xF2\xE8\xF5 \xEC\xFF\xE3\xEA\xE8\xF5 "
@@ -45,26 +47,29 @@ TEST_P(Utf8ValidityTest, FollowsRfc3629)
 }
 
 INSTANTIATE_TEST_SUITE_P(Utf8, Utf8ValidityTest,
-    testing::ValuesIn(std::vector<TValidityRow>{
-        {"Empty", "", true},
-        {"LongAscii", std::string(100, 'a'), true},
-        {"TwoThreeFourBytes", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-        {"LargestCodePoint", "\xF4\x8F\xBF\xBF", true},
-        {"AboveLargest", "\xF4\x90\x80\x80", false},
-        {"Latin1Byte", "caf\xE9", false},
-        {"StrayByteAfterLongAscii", std::string(20, 'a') + "\xE9" + std::string(20, 'a'), false},
-        {"LoneContinuation", "\x80", false},
-        {"OverlongTwo", "\xC0\xAF", false},
-        {"OverlongThree", "\xE0\x9F\xBF", false},
-        {"OverlongFour", "\xF0\x8F\xBF\xBF", false},
-        {"Surrogate", "\xED\xA0\x80", false},
-        {"LastBeforeSurrogates", "\xED\x9F\xBF", true},
-        {"CutAtEnd", "ab\xC3", false},
-        {"CutFourByte", "\xF0\x9F\x98", false},
-        {"BadContinuation", "\xE2\x28\xA1", false},
-        {"ByteOrderMark", "\xEF\xBB\xBF" "1", true},
-    }),
-    TCaseName());
+                         testing::ValuesIn(std::vector<TValidityRow>{
+                             {"Empty", "", true},
+                             {"LongAscii", std::string(100, 'a'), true},
+                             {"TwoThreeFourBytes", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+                             {"LargestCodePoint", "\xF4\x8F\xBF\xBF", true},
+                             {"AboveLargest", "\xF4\x90\x80\x80", false},
+                             {"Latin1Byte", "caf\xE9", false},
+                             {"StrayByteAfterLongAscii", std::string(20, 'a') + "\xE9" + std::string(20, 'a'), false},
+                             {"LoneContinuation", "\x80", false},
+                             {"OverlongTwo", "\xC0\xAF", false},
+                             {"OverlongThree", "\xE0\x9F\xBF", false},
+                             {"OverlongFour", "\xF0\x8F\xBF\xBF", false},
+                             {"Surrogate", "\xED\xA0\x80", false},
+                             {"LastBeforeSurrogates", "\xED\x9F\xBF", true},
+                             {"CutAtEnd", "ab\xC3", false},
+                             {"CutFourByte", "\xF0\x9F\x98", false},
+                             {"BadContinuation", "\xE2\x28\xA1", false},
+                             {"ByteOrderMark",
+                              "\xEF\xBB\xBF"
+                              "1",
+                              true},
+                         }),
+                         TCaseName());
 
 TEST(CodePage, ListsTheUsualSubtitleCodePages)
 {
@@ -100,29 +105,38 @@ TEST_P(CodePageRoundTripTest, DecodesAndEncodesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePage, CodePageRoundTripTest,
-    testing::ValuesIn(std::vector<TCodePageRow>{
-        {"Czech1250", "windows-1250", Czech1250, CzechUtf8},
-        {"Polish1250", "windows-1250", Polish1250, "Zażółć gęślą jaźń, mówię."},
-        {"Russian1251", "windows-1251", Russian1251, RussianUtf8},
-        {"Euro1252", "windows-1252", "5 \x80", "5 €"},
-        {"Greek1253", "windows-1253", "\xE3\xE5\xE9\xDC", "γειά"},
-        {"Turkish1254", "windows-1254", "\xFE\xF0\xFD", "şğı"},
-        {"HebrewIso8", "ISO-8859-8", "\xF9\xEC\xE5\xED", "שלום"},
-        {"RussianKoi8", "KOI8-R", "\xE4\xC1", "Да"},
-        {"Latin2", "ISO-8859-2", "\xB1\xB9\xBE", "ąšž"},
-        {"Empty", "windows-1250", "", ""},
-    }),
-    TCaseName());
+                         testing::ValuesIn(std::vector<TCodePageRow>{
+                             {"Czech1250", "windows-1250", Czech1250, CzechUtf8},
+                             {"Polish1250", "windows-1250", Polish1250, "Zażółć gęślą jaźń, mówię."},
+                             {"Russian1251", "windows-1251", Russian1251, RussianUtf8},
+                             {"Euro1252", "windows-1252", "5 \x80", "5 €"},
+                             {"Greek1253", "windows-1253", "\xE3\xE5\xE9\xDC", "γειά"},
+                             {"Turkish1254", "windows-1254", "\xFE\xF0\xFD", "şğı"},
+                             {"HebrewIso8", "ISO-8859-8", "\xF9\xEC\xE5\xED", "שלום"},
+                             {"RussianKoi8", "KOI8-R", "\xE4\xC1", "Да"},
+                             {"Latin2", "ISO-8859-2", "\xB1\xB9\xBE", "ąšž"},
+                             {"Empty", "windows-1250", "", ""},
+                         }),
+                         TCaseName());
 
 TEST(CodePage, UndefinedByteComesBackAsItself)
 {
     // 0x81 and 0x9D (a Czech "ť" in windows-1250) are undefined in windows-1252, 0xA5 in ISO-8859-3.
-    EXPECT_EQ(DecodeCodePage("a\x81" "b\x9D", "windows-1252"), "a\xEE\xBE\x81" "b\xEE\xBE\x9D");
-    EXPECT_EQ(EncodeCodePage("a\xEE\xBE\x81" "b\xEE\xBE\x9D \xC3\xA9", "windows-1252", 1), "a\x81" "b\x9D \xE9");
+    EXPECT_EQ(DecodeCodePage("a\x81"
+                             "b\x9D",
+                             "windows-1252"),
+              "a\xEE\xBE\x81"
+              "b\xEE\xBE\x9D");
+    EXPECT_EQ(EncodeCodePage("a\xEE\xBE\x81"
+                             "b\xEE\xBE\x9D \xC3\xA9",
+                             "windows-1252", 1),
+              "a\x81"
+              "b\x9D \xE9");
     EXPECT_EQ(EncodeCodePage(DecodeCodePage("\xA5\xA6", "ISO-8859-3"), "ISO-8859-3", 1), "\xA5\xA6");
     // The stand-in of a byte that the code page defines (0x80 is the euro sign) is a character like any other.
-    EXPECT_THAT([] { EncodeCodePage("\xEE\xBE\x80", "windows-1252", 4); },
-                ThrowsMessage<TError>(StrEq("Line 4 holds \"\xEE\xBE\x80\" (U+EF80), which windows-1252 cannot store")));
+    EXPECT_THAT(
+        [] { EncodeCodePage("\xEE\xBE\x80", "windows-1252", 4); },
+        ThrowsMessage<TError>(StrEq("Line 4 holds \"\xEE\xBE\x80\" (U+EF80), which windows-1252 cannot store")));
 }
 
 TEST(CodePage, UnstorableCharacterNamesLineAndCharacter)
@@ -133,8 +147,9 @@ TEST(CodePage, UnstorableCharacterNamesLineAndCharacter)
                 ThrowsMessage<TError>(StrEq("Line 2 holds \"ő\" (U+0151), which windows-1252 cannot store")));
     EXPECT_THAT([] { EncodeCodePage("ж", "windows-1250", 1); },
                 ThrowsMessage<TError>(StrEq("Line 1 holds \"ж\" (U+0436), which windows-1250 cannot store")));
-    EXPECT_THAT([] { EncodeCodePage("a \xF0\x9F\x98\x80", "windows-1251", 3); },
-                ThrowsMessage<TError>(StrEq("Line 3 holds \"\xF0\x9F\x98\x80\" (U+1F600), which windows-1251 cannot store")));
+    EXPECT_THAT(
+        [] { EncodeCodePage("a \xF0\x9F\x98\x80", "windows-1251", 3); },
+        ThrowsMessage<TError>(StrEq("Line 3 holds \"\xF0\x9F\x98\x80\" (U+1F600), which windows-1251 cannot store")));
 }
 
 struct TDetectRow {
@@ -155,17 +170,25 @@ TEST_P(CodePageDetectionTest, FindsTheCodePage)
     EXPECT_EQ(DetectCodePage(GetParam().Text), GetParam().CodePage);
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePageDetection, CodePageDetectionTest,
+INSTANTIATE_TEST_SUITE_P(
+    CodePageDetection, CodePageDetectionTest,
     testing::ValuesIn(std::vector<TDetectRow>{
         {"CzechSubtitles", "{1}{2}" + Czech1250 + "\r\n{3}{4}" + Polish1250 + "\r\n", "windows-1250"},
-        {"CzechInLatin2", "{1}{2}P\xF8\xEDli\xB9 \xBElu\xBBou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy.\r\n",
+        {"CzechInLatin2",
+         "{1}{2}P\xF8\xEDli\xB9 \xBElu\xBBou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1"
+         "belsk\xE9 \xF3"
+         "dy.\r\n",
          "ISO-8859-2"},
         {"OneCzechLine", "{1}{2}Ahoj, jak se m\xE1\x9A?\r\n", "windows-1250"},
         {"RussianSubtitles", "1\n00:00:01,000 --> 00:00:02,000\n" + Russian1251 + "\n", "windows-1251"},
         {"TwoRussianLetters", "{1}{2}\xC4\xE0\r\n", "windows-1251"},
-        {"RussianKoi8", "{1}{2}\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3 \xDC\xD4\xC9\xC8 \xCD\xD1\xC7\xCB\xC9\xC8 "
-                        "\xC6\xD2\xC1\xCE\xC3\xD5\xDA\xD3\xCB\xC9\xC8 \xC2\xD5\xCC\xCF\xCB\r\n", "KOI8-R"},
-        {"FrenchIsLatin1TakenAs1252", "{1}{2}Je suis all\xE9 \xE0 l'\xE9" "cole, o\xF9 j'ai mang\xE9.\r\n",
+        {"RussianKoi8",
+         "{1}{2}\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3 \xDC\xD4\xC9\xC8 \xCD\xD1\xC7\xCB\xC9\xC8 "
+         "\xC6\xD2\xC1\xCE\xC3\xD5\xDA\xD3\xCB\xC9\xC8 \xC2\xD5\xCC\xCF\xCB\r\n",
+         "KOI8-R"},
+        {"FrenchIsLatin1TakenAs1252",
+         "{1}{2}Je suis all\xE9 \xE0 l'\xE9"
+         "cole, o\xF9 j'ai mang\xE9.\r\n",
          "windows-1252"},
         // Only the stray line is looked at; its one letter is the same in ISO-8859-2.
         {"StrayByteInUtf8", "{1}{2}" + CzechUtf8 + "\r\n{3}{4}caf\xE9\r\n{5}{6}" + RussianUtf8 + "\r\n", "ISO-8859-2"},
@@ -194,13 +217,14 @@ TEST_P(ShownTextTest, DecodesOnlyLinesThatAreNotUtf8)
     EXPECT_EQ(ShownText(GetParam().Bytes, GetParam().CodePage), GetParam().Shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(PaneEncoding, ShownTextTest,
+INSTANTIATE_TEST_SUITE_P(
+    PaneEncoding, ShownTextTest,
     testing::ValuesIn(std::vector<TShownRow>{
         {"Utf8StaysAsItIs", CzechUtf8 + "\r\n", "windows-1251", CzechUtf8 + "\r\n"},
         {"Czech1250", "{1}{2}" + Czech1250 + "\r\n", "windows-1250", "{1}{2}" + CzechUtf8 + "\r\n"},
         {"Russian1251", Russian1251 + "\n", "windows-1251", RussianUtf8 + "\n"},
-        {"StrayByteGarblesOnlyItsLine", CzechUtf8 + "\r\ncaf\xE9\r\n" + RussianUtf8,
-         "windows-1252", CzechUtf8 + "\r\ncafé\r\n" + RussianUtf8},
+        {"StrayByteGarblesOnlyItsLine", CzechUtf8 + "\r\ncaf\xE9\r\n" + RussianUtf8, "windows-1252",
+         CzechUtf8 + "\r\ncafé\r\n" + RussianUtf8},
         {"BreaksStayAsTheyStand", "a\xE9\rb\nc\r\n\xE9", "windows-1252", "aé\rb\nc\r\né"},
     }),
     TCaseName());
@@ -225,7 +249,8 @@ TEST_P(TypedBytesTest, KeepsUneditedLinesAndEncodesTypedOnes)
     EXPECT_EQ(TypedBytes(GetParam().Bytes, GetParam().CodePage, GetParam().Typed), GetParam().Saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(PaneEncoding, TypedBytesTest,
+INSTANTIATE_TEST_SUITE_P(
+    PaneEncoding, TypedBytesTest,
     testing::ValuesIn(std::vector<TTypedRow>{
         {"Utf8TextTakesUtf8", "caf\xC3\xA9\r\n", "windows-1252", "café\r\n5 €, ő\r\n", "caf\xC3\xA9\r\n5 €, ő\r\n"},
         {"Typed1250InA1250File", "{1}{2}" + Czech1250 + "\r\n{3}{4}x\r\n", "windows-1250",
@@ -247,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(PaneEncoding, TypedBytesTest,
         {"DeletedLineAndEditFarApart", "\xE9\r\n" + std::string("a\r\n") + "b\r\nc\r\n\xE8\r\n", "windows-1252",
          "é\r\na\r\nc\r\nè!\r\n", "\xE9\r\na\r\nc\r\n\xE8!\r\n"},
         {"OtherBreaksBecomeCrLf", "caf\xE9\nb\rc", "windows-1252", "café\r\nb\r\ncd", "caf\xE9\r\nb\r\ncd"},
-        {"UntouchedTextIsTheFile", "caf\xE9\r\n" + CzechUtf8 + "\r\n", "windows-1251",
-         "cafй\r\n" + CzechUtf8 + "\r\n", "caf\xE9\r\n" + CzechUtf8 + "\r\n"},
+        {"UntouchedTextIsTheFile", "caf\xE9\r\n" + CzechUtf8 + "\r\n", "windows-1251", "cafй\r\n" + CzechUtf8 + "\r\n",
+         "caf\xE9\r\n" + CzechUtf8 + "\r\n"},
         {"EverythingDeleted", "caf\xE9\r\n", "windows-1252", "", ""},
     }),
     TCaseName());
@@ -298,7 +323,8 @@ TEST_P(RereadTypedTest, ReadsTypedLinesAgainFromTheirBytes)
 // KOI8-R "Привет" read as windows-1252 is "ðÒÉ×ÅÔ".
 const std::string Koi8Hello = "\xF0\xD2\xC9\xD7\xC5\xD4";
 
-INSTANTIATE_TEST_SUITE_P(PaneEncoding, RereadTypedTest,
+INSTANTIATE_TEST_SUITE_P(
+    PaneEncoding, RereadTypedTest,
     testing::ValuesIn(std::vector<TRereadRow>{
         // The fault this mends: an edited line stayed in the old reading while every other line changed.
         {"EditedLineFollowsTheOthers", Koi8Hello + "\r\n" + Koi8Hello + "\r\n", "windows-1252", "KOI8-R",
@@ -307,25 +333,25 @@ INSTANTIATE_TEST_SUITE_P(PaneEncoding, RereadTypedTest,
          "windows-1251", "café\r\nš\r\nnew é\r\n" + CzechUtf8 + "\r\n",
          "caf\xE9\r\n\x9A\r\nnew \xE9\r\n" + CzechUtf8 + "\r\n", "cafй\r\nљ\r\nnew й\r\n" + CzechUtf8 + "\r\n", 0},
         {"AsciiAndUtf8LinesStayAsTheyAre", "caf\xE9\r\n" + CzechUtf8 + "\r\n", "windows-1252", "windows-1250",
-         "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n",
-         "caf\xE9\r\n" + CzechUtf8 + " ő\r\nplain\r\n", "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n", 0},
+         "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n", "caf\xE9\r\n" + CzechUtf8 + " ő\r\nplain\r\n",
+         "café\r\n" + CzechUtf8 + " ő\r\nplain\r\n", 0},
         // "ж" has no place in windows-1252: that line stays as typed and keeps the bytes it replaced.
-        {"UnstorableLineStaysAsTyped", "caf\xE9\r\nb\xE9\r\n", "windows-1252", "windows-1251",
-         "café ж\r\nbé!\r\n", "caf\xE9\r\nb\xE9!\r\n", "café ж\r\nbй!\r\n", 1},
-        {"UnstorableAddedLine", "caf\xE9\r\n", "windows-1252", "windows-1251", "ж\r\ncafé\r\n",
-         "\r\ncaf\xE9\r\n", "ж\r\ncafй\r\n", 1},
+        {"UnstorableLineStaysAsTyped", "caf\xE9\r\nb\xE9\r\n", "windows-1252", "windows-1251", "café ж\r\nbé!\r\n",
+         "caf\xE9\r\nb\xE9!\r\n", "café ж\r\nbй!\r\n", 1},
+        {"UnstorableAddedLine", "caf\xE9\r\n", "windows-1252", "windows-1251", "ж\r\ncafé\r\n", "\r\ncaf\xE9\r\n",
+         "ж\r\ncafй\r\n", 1},
         // A Czech "ť" that windows-1252 cannot show, in an edited line, shows again as windows-1250 reads it.
         {"UndefinedByteOfAnEditedLineShowsAgain", "lo\x9Dka \xE9\r\n", "windows-1252", "windows-1250",
          "lo\xEE\xBE\x9Dka \xC3\xA9!\r\n", "lo\x9Dka \xE9!\r\n", "loťka é!\r\n", 0},
-        {"Utf8TextTakesTypedLinesAsThey", "caf\xC3\xA9\r\n", "windows-1252", "windows-1251", "café ж\r\n",
-         "café ж\r\n", "café ж\r\n", 0},
+        {"Utf8TextTakesTypedLinesAsThey", "caf\xC3\xA9\r\n", "windows-1252", "windows-1251", "café ж\r\n", "café ж\r\n",
+         "café ж\r\n", 0},
     }),
     TCaseName());
 
 TEST(PaneEncoding, FirstUnstorableLineIsNamedAsSaveWouldNameIt)
 {
-    const TReread reread = RereadTyped("a\xE9\r\nb\xE9\r\nc\r\n", "windows-1252", "windows-1251",
-                                       "aé\r\nbé ж\r\nc ю\r\n");
+    const TReread reread =
+        RereadTyped("a\xE9\r\nb\xE9\r\nc\r\n", "windows-1252", "windows-1251", "aé\r\nbé ж\r\nc ю\r\n");
     EXPECT_EQ(reread.KeptAsTyped, 2);
     ASSERT_TRUE(reread.FirstUnstorable);
     EXPECT_STREQ(reread.FirstUnstorable->what(), "Line 2 holds \"ж\" (U+0436), which windows-1252 cannot store");
@@ -342,7 +368,11 @@ TEST(PaneEncoding, KindOfTextForTheDropDown)
         std::string Entry;
     } rows[] = {
         {"EmptyIsAscii", {}, "", TTextKind::Ascii, "ASCII (typed text as UTF-8)"},
-        {"Ascii", {}, "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n", TTextKind::Ascii, "ASCII (typed text as UTF-8)"},
+        {"Ascii",
+         {},
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n",
+         TTextKind::Ascii,
+         "ASCII (typed text as UTF-8)"},
         {"Utf8", {}, CzechUtf8, TTextKind::Utf8, "UTF-8"},
         {"AsciiWithMarkIsUtf8", {TTextEncoding::EightBit, true}, "Hello", TTextKind::Utf8, "UTF-8"},
         {"Utf16Le", {TTextEncoding::Utf16Le, true}, "Hello", TTextKind::Utf16, "UTF-16"},

@@ -58,7 +58,8 @@ void AnchorTest::anchorsChosenInTheMenuAreConverted()
     QVERIFY(Choose(rig, 12, Last));
     QCOMPARE(p.edtFirst()->text(), QStringLiteral("00:00:18,000"));
     QCOMPARE(p.edtLast()->text(), QStringLiteral("01:40:00,000"));
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("First: #2 (line 6), 00:00:18,000\nLast: #4 (line 14), 01:40:00,000"));
+    QCOMPARE(p.lblAnchors()->text(),
+             QStringLiteral("First: #2 (line 6), 00:00:18,000\nLast: #4 (line 14), 01:40:00,000"));
     QCOMPARE(p.Memo1().MarkedLines(), std::vector<int>({5, 13}));
 
     // The spoken lines go to the typed values; the credit and the advertisement are placed in proportion.
@@ -105,7 +106,8 @@ void AnchorTest::menuOffersOnlySubtitleLines()
     QVERIFY(Choose(rig, 3, Last));
     QCOMPARE(rig.Probe.edtLast()->text(), QStringLiteral("30"));
     QVERIFY(Choose(rig, 1, Last));
-    QCOMPARE(rig.Probe.lblAnchors()->text(), QStringLiteral("First: #1 (line 2), 10 (smallest start)\nLast: #1 (line 2), 10"));
+    QCOMPARE(rig.Probe.lblAnchors()->text(),
+             QStringLiteral("First: #1 (line 2), 10 (smallest start)\nLast: #1 (line 2), 10"));
     // The same subtitle as both anchors is a zero width, reported as ever.
     rig.Convert("100", "200");
     QCOMPARE(rig.Dialogs.Shown, QStringList{"error: Invalid floating point operation."});
@@ -125,7 +127,8 @@ void AnchorTest::chosenAnchorIsNoStrayStart()
     rig.Convert("00:00:01,000", "01:40:00,000");
     QCOMPARE(rig.Dialogs.Shown.size(), 1);
     // Warnings begin with a capital letter.
-    QVERIFY2(rig.Dialogs.Shown[0].startsWith("warning: The smallest start, on line 14"), qPrintable(rig.Dialogs.Shown[0]));
+    QVERIFY2(rig.Dialogs.Shown[0].startsWith("warning: The smallest start, on line 14"),
+             qPrintable(rig.Dialogs.Shown[0]));
     // Chosen as the first subtitle, the real first line is the anchor, and the advertisement no longer is.
     rig.Dialogs.Shown.clear();
     QVERIFY(Choose(rig, 1, First));
@@ -226,7 +229,8 @@ void AnchorTest::staleResultIsMarkedAndAskedAbout()
     QVERIFY(Choose(rig, 6, Both));
     rig.Dialogs.Shown.clear();
     rig.Load(folder / "film.srt");
-    QCOMPARE(rig.Dialogs.Shown, QStringList{"ask: The Converted pane holds typed changes that are not saved. Save them?"});
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList{"ask: The Converted pane holds typed changes that are not saved. Save them?"});
     QVERIFY(rig.Converted().endsWith("typed"));
 }
 

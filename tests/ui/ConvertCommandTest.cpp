@@ -64,7 +64,8 @@ void ConvertCommandTest::convertedLines_data()
         << QByteArray("1\n00:00:18,000 --> 00:00:20,000\nHello\n\n2\n02:03:04,000 --> 02:03:06,500\nBye\n")
         << "00:00:20,000"
         << "02:08:00,000"
-        << QByteArray("1\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n2\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n");
+        << QByteArray(
+               "1\r\n00:00:20,000 --> 00:00:22,080\r\nHello\r\n\r\n2\r\n02:08:00,000 --> 02:08:02,600\r\nBye\r\n");
     QTest::newRow("srtZeroStartKeepsItsLine")
         << "film.srt"
         << QByteArray("00:00:00,000 --> 00:00:05,000\nx\n00:00:10,000 --> 00:00:12,000\ny\n"
@@ -81,7 +82,8 @@ void ConvertCommandTest::convertedLines_data()
     QTest::newRow("srtTailAfterEndKept")
         << "film.srt" << QByteArray("00:00:01,000 --> 00:00:02,000 X1:100 X2:200\n00:00:03,000 --> 00:00:04,000\n")
         << "00:00:02,000"
-        << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000 X1:100 X2:200\r\n00:00:06,000 --> 00:00:08,000\r\n");
+        << "00:00:06,000"
+        << QByteArray("00:00:02,000 --> 00:00:04,000 X1:100 X2:200\r\n00:00:06,000 --> 00:00:08,000\r\n");
     QTest::newRow("srtWithoutTimingLinePassesThrough") << "film.srt" << QByteArray("just\n\ntext\n") << "00:00:01,000"
                                                        << "00:00:02,000" << QByteArray("just\r\n\r\ntext\r\n");
     // The mark stays set aside (Save puts it back in front); kept lines come back where they stood.
@@ -89,7 +91,9 @@ void ConvertCommandTest::convertedLines_data()
         << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}23.976\n{100}{150}a\n\n{300}{350}c\n \n") << "1000"
         << "2000" << QByteArray("{1}{1}23.976\r\n{1000}{1250}a\r\n\r\n{2000}{2250}c\r\n \r\n");
     QTest::newRow("srtMarkOnTimingLine")
-        << "film.srt" << QByteArray("\xEF\xBB\xBF" "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\n")
+        << "film.srt"
+        << QByteArray("\xEF\xBB\xBF"
+                      "00:00:01,000 --> 00:00:02,000\na\n00:00:03,000 --> 00:00:04,000\n")
         << "00:00:02,000"
         << "00:00:06,000" << QByteArray("00:00:02,000 --> 00:00:04,000\r\na\r\n00:00:06,000 --> 00:00:08,000\r\n");
     // Regression: with no blank before the arrow the start kept only 1.23 of its 1.234 s.
@@ -100,7 +104,8 @@ void ConvertCommandTest::convertedLines_data()
     // Time codes read by their structure, in the file and in the box, are written in full.
     QTest::newRow("srtSloppyTimeCodesWrittenInFull")
         << "film.srt" << QByteArray("0:00:01 --> 0:00:02,5 X\na\n00:00:03,000 --> 00:00:04,000\nb\n") << "0:00:01"
-        << "00:00:03,000" << QByteArray("00:00:01,000 --> 00:00:02,005 X\r\na\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n");
+        << "00:00:03,000"
+        << QByteArray("00:00:01,000 --> 00:00:02,005 X\r\na\r\n00:00:03,000 --> 00:00:04,000\r\nb\r\n");
 }
 
 void ConvertCommandTest::convertedLines()
@@ -155,9 +160,9 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing_data()
                                 << "1.0"
                                 << "message: '1.0' is not a valid integer value";
     QTest::newRow("srtOneDigitHoursThenLetter") << "film.srt"
-                                      << "0:00:20,000x"
-                                      << "00:00:30,000"
-                                      << "message: '0:' is not a valid integer value";
+                                                << "0:00:20,000x"
+                                                << "00:00:30,000"
+                                                << "message: '0:' is not a valid integer value";
     QTest::newRow("srtLastEmpty") << "film.srt"
                                   << "00:00:20,000"
                                   << ""
@@ -177,9 +182,9 @@ void ConvertCommandTest::rejectedValueShowsPlainMessageAndChangesNothing()
 
     TTempFolder folder;
     TWindowRig rig;
-    rig.Load(folder.Write(name.toStdString(),
-                          name.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n" : "00:00:01,000 --> 00:00:02,000\na\n"
-                                                                         "00:00:03,000 --> 00:00:04,000\nb\n"));
+    rig.Load(folder.Write(name.toStdString(), name.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n"
+                                                                    : "00:00:01,000 --> 00:00:02,000\na\n"
+                                                                      "00:00:03,000 --> 00:00:04,000\nb\n"));
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
     rig.Convert(first, last);
 
@@ -246,8 +251,8 @@ void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible_data()
     QTest::newRow("srtTimingLineFirst") << "film.srt" << QByteArray("00:00:05,000 --> 00:00:09,000\na\n")
                                         << "error: Invalid floating point operation.";
     // The header is no subtitle, so one subtitle is left; the kept lines before it do not reach the pane.
-    QTest::newRow("subHeaderAndOneSubtitle") << "film.sub" << QByteArray("{1}{1}25\n\n{5}{9}a\n")
-                                             << "error: Invalid floating point operation.";
+    QTest::newRow("subHeaderAndOneSubtitle")
+        << "film.sub" << QByteArray("{1}{1}25\n\n{5}{9}a\n") << "error: Invalid floating point operation.";
 }
 
 void ConvertCommandTest::zeroWidthShowsErrorWithEmptyPaneVisible()
@@ -378,8 +383,7 @@ void ConvertCommandTest::emptyListGivesEmptyPaneAndEnablesSave()
     rig.Load(folder.Write("empty.srt", ""));
     QCOMPARE(rig.Probe.FSubs().Count(), 0);
     rig.Convert("x", "00:00:02,000");
-    QCOMPARE(rig.Dialogs.Shown,
-             QStringList({noLine, "message: 'x' is not a valid integer value"}));
+    QCOMPARE(rig.Dialogs.Shown, QStringList({noLine, "message: 'x' is not a valid integer value"}));
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
 
     TypeInto(rig.Probe.Memo2(), QStringLiteral("typed"));
@@ -417,7 +421,8 @@ void ConvertCommandTest::otherExtensionLeavesTheLoadedFile()
     rig.Load(folder.Write("film.txt", "00:00:01,000 --> 00:00:02,000\na\n"));
     QCOMPARE(rig.Dialogs.Shown, QStringList({"error: 'film.txt' is neither a .sub nor a .srt file."}));
     rig.Convert("00:00:02,000", "00:00:04,000");
-    QCOMPARE(rig.Converted(), QStringLiteral("00:00:02,000 --> 00:00:03,000\r\na\r\n00:00:04,000 --> 00:00:05,000\r\nb\r\n"));
+    QCOMPARE(rig.Converted(),
+             QStringLiteral("00:00:02,000 --> 00:00:03,000\r\na\r\n00:00:04,000 --> 00:00:05,000\r\nb\r\n"));
     QVERIFY(rig.Probe.btnSave()->isEnabled());
 }
 
@@ -436,7 +441,8 @@ void ConvertCommandTest::convertingAgainStartsFromTheLoadedValues()
     // A result that was never edited is made again without a question.
     rig.Convert("100", "300");
     QCOMPARE(rig.Converted(), QStringLiteral("{100}{150}a\r\n{200}{250}b\r\n{300}{350}c\r\n"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"ask: The Converted pane holds typed changes that are not saved. Save them?"}));
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList({"ask: The Converted pane holds typed changes that are not saved. Save them?"}));
 }
 
 QTEST_MAIN(ConvertCommandTest)

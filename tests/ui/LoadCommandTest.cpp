@@ -91,18 +91,18 @@ void LoadCommandTest::subFileFillsPaneListAndBoxes_data()
         << QStringList{"-5 0 x", "700 900 y", "3 4 z"} << "-5"
         << "3";
     // A byte-order mark is set aside; blank lines and a first-line frame-rate header are kept lines, in no box.
-    QTest::newRow("byteOrderMarkSetAside") << QByteArray("\xEF\xBB\xBF{1}{2}a\n{3}{4}b\n")
-                                           << QByteArray("{1}{2}a\r\n{3}{4}b\r\n") << QStringList{"1 2 a", "3 4 b"}
-                                           << "1"
-                                           << "3";
-    QTest::newRow("lfCrGivesAKeptEmptyLine") << QByteArray("{1}{2}a\n\r{3}{4}b\n")
-                                             << QByteArray("{1}{2}a\r\n\r\n{3}{4}b\r\n")
-                                             << QStringList{"1 2 a", "0 0 ", "3 4 b"} << "1"
-                                             << "3";
-    QTest::newRow("twoFinalBreaksGiveAKeptLastLine") << QByteArray("{1}{2}a\n{3}{4}b\n \t\n\n")
-                                                     << QByteArray("{1}{2}a\r\n{3}{4}b\r\n \t\r\n\r\n")
-                                                     << QStringList{"1 2 a", "3 4 b", "0 0  \t", "0 0 "} << "1"
-                                                     << "3";
+    QTest::newRow("byteOrderMarkSetAside")
+        << QByteArray("\xEF\xBB\xBF{1}{2}a\n{3}{4}b\n") << QByteArray("{1}{2}a\r\n{3}{4}b\r\n")
+        << QStringList{"1 2 a", "3 4 b"} << "1"
+        << "3";
+    QTest::newRow("lfCrGivesAKeptEmptyLine")
+        << QByteArray("{1}{2}a\n\r{3}{4}b\n") << QByteArray("{1}{2}a\r\n\r\n{3}{4}b\r\n")
+        << QStringList{"1 2 a", "0 0 ", "3 4 b"} << "1"
+        << "3";
+    QTest::newRow("twoFinalBreaksGiveAKeptLastLine")
+        << QByteArray("{1}{2}a\n{3}{4}b\n \t\n\n") << QByteArray("{1}{2}a\r\n{3}{4}b\r\n \t\r\n\r\n")
+        << QStringList{"1 2 a", "3 4 b", "0 0  \t", "0 0 "} << "1"
+        << "3";
     QTest::newRow("headerIsNoSubtitle") << QByteArray("{1}{1}23.976\r\n{100}{200}a\r\n{300}{400}b\r\n")
                                         << QByteArray("{1}{1}23.976\r\n{100}{200}a\r\n{300}{400}b\r\n")
                                         << QStringList{"0 0 {1}{1}23.976", "100 200 a", "300 400 b"} << "100"
@@ -141,8 +141,8 @@ void LoadCommandTest::subFileFillsPaneListAndBoxes()
     QVERIFY(rig.Probe.btnConvert()->isEnabled());
     QVERIFY(!rig.Probe.btnSave()->isEnabled());
     QVERIFY(rig.Probe.Memo1().Shown());
-    QCOMPARE(rig.Probe.Memo1().View()->document()->blockCount(), rig.Probe.Memo1().LineCount() +
-                                                                       (original.endsWith('\n') ? 1 : 0));
+    QCOMPARE(rig.Probe.Memo1().View()->document()->blockCount(),
+             rig.Probe.Memo1().LineCount() + (original.endsWith('\n') ? 1 : 0));
 }
 
 void LoadCommandTest::subFailuresKeepCaptionsAndBoxes_data()
@@ -170,9 +170,11 @@ void LoadCommandTest::subFailuresKeepCaptionsAndBoxes_data()
     QTest::newRow("formFeedIsNoBlank") << QByteArray("{1}{2}a\n\f\n")
                                        << "error: '\f' is not a valid MicroDVD line.\nLine 2 of film.sub."
                                        << QByteArray("{1}{2}a\r\n\f\r\n") << 1 << false;
-    QTest::newRow("utf32IsRefused") << QByteArray("\xFF\xFE\0\0{\0\0\0", 8) << "error: UTF-32 text is not supported.\n%1"
-                                    << QByteArray() << 0 << false;
-    QTest::newRow("oddUtf16IsRefused") << QByteArray("\xFF\xFE{\0" "1", 5)
+    QTest::newRow("utf32IsRefused") << QByteArray("\xFF\xFE\0\0{\0\0\0", 8)
+                                    << "error: UTF-32 text is not supported.\n%1" << QByteArray() << 0 << false;
+    QTest::newRow("oddUtf16IsRefused") << QByteArray("\xFF\xFE{\0"
+                                                     "1",
+                                                     5)
                                        << "error: Invalid UTF-16 text: odd number of bytes.\n%1" << QByteArray() << 0
                                        << false;
 }
@@ -213,16 +215,25 @@ void LoadCommandTest::srtFileIsReadLineByLine_data()
     QTest::newRow("lfBreaks") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n") << block << blockRecords;
     QTest::newRow("crLfBreaks") << block << block << blockRecords;
     QTest::newRow("loneCrInsideLineVanishes") << QByteArray("A\rB\n") << QByteArray("AB\r\n") << QStringList{"0 0 AB"};
-    QTest::newRow("loneCrBreaksMakeOneLine") << QByteArray("a\rb\rc") << QByteArray("abc\r\n") << QStringList{"0 0 abc"};
-    QTest::newRow("ctrlZStartingFifthLineEndsInput")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n\x1A" "2\nlost\n") << block << blockRecords;
-    QTest::newRow("ctrlZInsideLineIsText") << QByteArray("a\x1A" "b\n") << QByteArray("a\x1A" "b\r\n")
-                                           << QStringList{"0 0 a\x1A" "b"};
+    QTest::newRow("loneCrBreaksMakeOneLine")
+        << QByteArray("a\rb\rc") << QByteArray("abc\r\n") << QStringList{"0 0 abc"};
+    QTest::newRow("ctrlZStartingFifthLineEndsInput") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n\x1A"
+                                                                   "2\nlost\n")
+                                                     << block << blockRecords;
+    QTest::newRow("ctrlZInsideLineIsText") << QByteArray("a\x1A"
+                                                         "b\n")
+                                           << QByteArray("a\x1A"
+                                                         "b\r\n")
+                                           << QStringList{"0 0 a\x1A"
+                                                          "b"};
     QTest::newRow("nulReachesParserWhole") << QByteArray("ab\0c\nd\n", 7) << QByteArray("ab\r\nd")
                                            << QStringList{QString::fromLatin1("0 0 ab\0c", 8), "0 0 d"};
-    QTest::newRow("byteOrderMarkSetAside") << QByteArray("\xEF\xBB\xBF" "1\n") << QByteArray("1\r\n")
-                                           << QStringList{"0 0 1"};
-    QTest::newRow("utf16Decoded") << QByteArray("\xFF\xFE" "1\0\r\0\n\0\xE9\0\n\0", 12)
+    QTest::newRow("byteOrderMarkSetAside") << QByteArray("\xEF\xBB\xBF"
+                                                         "1\n")
+                                           << QByteArray("1\r\n") << QStringList{"0 0 1"};
+    QTest::newRow("utf16Decoded") << QByteArray("\xFF\xFE"
+                                                "1\0\r\0\n\0\xE9\0\n\0",
+                                                12)
                                   << QByteArray("1\r\n\xC3\xA9\r\n") << QStringList{"0 0 1", Bytes("0 0 \xC3\xA9")};
     const QByteArray longLine(10000, 'y');
     QTest::newRow("longLineReadWhole") << longLine << longLine + "\r\n" << QStringList{"0 0 " + QString(longLine)};
@@ -363,7 +374,8 @@ void LoadCommandTest::otherExtensionsChangeNothing()
     std::filesystem::create_directory(folder / "old.sub");
     folder.Write(name.toStdString(), "{1}{2}a\n{3}{4}b\n");
     TWindowRig rig;
-    const std::string srt = folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n");
+    const std::string srt =
+        folder.Write("film.srt", "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n");
     rig.Load(srt);
     rig.Convert("00:00:02,000", "00:00:04,000");
     const QString original = rig.Original();
@@ -413,8 +425,9 @@ void LoadCommandTest::anyCaseExtensionsLoad()
     TTempFolder folder;
     TWindowRig rig;
     const bool sub = ext == ".sub";
-    rig.Load(folder.Write(name.toStdString(), sub ? "{10}{20}a\n{30}{40}b\n"
-                                                  : "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
+    rig.Load(folder.Write(name.toStdString(),
+                          sub ? "{10}{20}a\n{30}{40}b\n"
+                              : "1\n00:00:01,000 --> 00:00:02,000\na\n2\n00:00:03,000 --> 00:00:04,000\nb\n"));
     QCOMPARE(rig.Dialogs.Shown, QStringList());
     QCOMPARE(rig.Probe.Label1()->text(), firstCaption);
     QCOMPARE(rig.Probe.Loaded()->FileExt(), ext.toStdString());
@@ -434,31 +447,37 @@ void LoadCommandTest::rejectedLineIsSelected_data()
     QTest::addColumn<int>("block"); // -1: nothing selected
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("subAfterKeptLines") << "film.sub" << QByteArray("\xEF\xBB\xBF{1}{1}25\r\n\r\n{1}{2}a\r\n{x}{2}b\r\n{3}{4}c\r\n")
-                                       << "error: 'x' is not a valid integer value.\nLine 4 of film.sub." << 3 << "{x}{2}b";
-    QTest::newRow("subLastLineWithoutBreak") << "film.sub" << QByteArray("{1}{2}a\rnone") << "error: 'none' is not a valid MicroDVD line.\nLine 2 of film.sub."
-                                             << 1 << "none";
+    QTest::newRow("subAfterKeptLines") << "film.sub"
+                                       << QByteArray("\xEF\xBB\xBF{1}{1}25\r\n\r\n{1}{2}a\r\n{x}{2}b\r\n{3}{4}c\r\n")
+                                       << "error: 'x' is not a valid integer value.\nLine 4 of film.sub." << 3
+                                       << "{x}{2}b";
+    QTest::newRow("subLastLineWithoutBreak")
+        << "film.sub" << QByteArray("{1}{2}a\rnone")
+        << "error: 'none' is not a valid MicroDVD line.\nLine 2 of film.sub." << 1 << "none";
     QTest::newRow("srtSeventhLine") << "film.srt"
-                                    << QByteArray("1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\n"
-                                                  "0:00:05,000x --> 00:00:06,000\nc\n")
+                                    << QByteArray(
+                                           "1\n00:00:01,000 --> 00:00:02,000\na\n\n2\n00:00:03,000 --> 00:00:04,000\n"
+                                           "0:00:05,000x --> 00:00:06,000\nc\n")
                                     << "error: '0:' is not a valid integer value.\nLine 7 of film.srt." << 6
                                     << "0:00:05,000x --> 00:00:06,000";
     QTest::newRow("srtShownUpToItsNul") << "film.srt" << QByteArray("1\n00:0x:01,000 --> 00:00:0\0x\n", 29)
                                         << "error: '0x' is not a valid integer value.\nLine 2 of film.srt." << 1
                                         << "00:0x:01,000 --> 00:00:0";
-    QTest::newRow("srtLineThePaneDoesNotShow") << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
-                                               << "error: '' is not a valid integer value.\nLine 2 of film.srt." << -1 << "";
+    QTest::newRow("srtLineThePaneDoesNotShow")
+        << "film.srt" << QByteArray("1\n\0 --> 00:00:02,000\n", 22)
+        << "error: '' is not a valid integer value.\nLine 2 of film.srt." << -1 << "";
     // A file of another kind: the box says what it looks like, after the usual text.
-    QTest::newRow("subRipNamedSub") << "film.sub" << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
-                                    << "error: '1' is not a valid MicroDVD line (the file looks like SubRip)\nLine 1 of film.sub." << 0
-                                    << "1";
+    QTest::newRow("subRipNamedSub")
+        << "film.sub" << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
+        << "error: '1' is not a valid MicroDVD line (the file looks like SubRip)\nLine 1 of film.sub." << 0 << "1";
     QTest::newRow("subViewerNamedSub") << "film.sub" << QByteArray("[INFORMATION]\r\n[TITLE]Film\r\n")
                                        << "error: '[INFORMATION]' is not a valid MicroDVD line (the file looks like "
                                           "SubViewer)\nLine 1 of film.sub."
                                        << 0 << "[INFORMATION]";
-    QTest::newRow("webVttNamedSrt") << "film.srt" << QByteArray("WEBVTT\n\n00:01.000 --> 00:04.000\nHi\n")
-                                    << "error: '' is not a valid integer value (the file looks like WebVTT)\nLine 3 of film.srt." << 2
-                                    << "00:01.000 --> 00:04.000";
+    QTest::newRow("webVttNamedSrt")
+        << "film.srt" << QByteArray("WEBVTT\n\n00:01.000 --> 00:04.000\nHi\n")
+        << "error: '' is not a valid integer value (the file looks like WebVTT)\nLine 3 of film.srt." << 2
+        << "00:01.000 --> 00:04.000";
 }
 
 void LoadCommandTest::rejectedLineIsSelected()
@@ -650,7 +669,8 @@ void LoadCommandTest::fileLoadsWithoutTheDialog()
                                            : rig.Probe.edtFirst();
         QVERIFY(Drop(target, data));
         // The dropped name is not typed into the pane or the box.
-        QCOMPARE(rig.Probe.edtFirst()->text(), file.endsWith(".sub") ? QStringLiteral("1") : QStringLiteral("00:00:01,000"));
+        QCOMPARE(rig.Probe.edtFirst()->text(),
+                 file.endsWith(".sub") ? QStringLiteral("1") : QStringLiteral("00:00:01,000"));
     }
 
     // As if chosen in the open-file dialog, which was never shown: the same name stored, the same messages.

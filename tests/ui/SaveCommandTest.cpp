@@ -141,16 +141,20 @@ void SaveCommandTest::cannotCreateReportsTheFullName_data()
     // The specified text, then the system's reason. A folder does not count as an existing file, so nothing is asked
     // before the failure.
     QTest::newRow("subfolderHasTheExtendedName")
-        << "sub" << "sub.srt" << QStringList{"error: Cannot create file %1.\nIs a directory."};
-    QTest::newRow("folderMissing") << "nowhere/film" << "nowhere/film.srt"
+        << "sub"
+        << "sub.srt" << QStringList{"error: Cannot create file %1.\nIs a directory."};
+    QTest::newRow("folderMissing") << "nowhere/film"
+                                   << "nowhere/film.srt"
                                    << QStringList{"error: Cannot create file %1.\nNo such file or directory."};
-    QTest::newRow("readOnlyFile") << "locked.srt" << "locked.srt"
+    QTest::newRow("readOnlyFile") << "locked.srt"
+                                  << "locked.srt"
                                   << QStringList{"confirm: Do you want to overwrite?\n%1",
                                                  "error: Cannot create file %1.\nPermission denied."};
     // Pins the fault where a pipe without a reader froze the window in Save.
-    QTest::newRow("pipeWithoutReader") << "pipe.srt" << "pipe.srt"
+    QTest::newRow("pipeWithoutReader") << "pipe.srt"
+                                       << "pipe.srt"
                                        << QStringList{"confirm: Do you want to overwrite?\n%1",
-                                                 "error: Cannot create file %1.\nNo such device or address."};
+                                                      "error: Cannot create file %1.\nNo such device or address."};
 }
 
 void SaveCommandTest::cannotCreateReportsTheFullName()
@@ -201,8 +205,8 @@ void SaveCommandTest::failedWriteKeepsTheOldFile()
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         rig.Save(target, {true});
-        const bool reported = rig.Dialogs.Shown ==
-                              QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target), "error: Stream write error.\nFile too large."});
+        const bool reported = rig.Dialogs.Shown == QStringList({"confirm: Do you want to overwrite?\n" + Bytes(target),
+                                                                "error: Stream write error.\nFile too large."});
         ::_exit(reported ? 0 : 1);
     }
     int status = 0;
@@ -259,8 +263,8 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
     std::filesystem::create_directory(folder / "a");
     std::filesystem::create_directory(folder / "b");
     std::filesystem::create_directory(folder / "elsewhere");
-    const std::string loaded = folder.Write(file.toStdString(), file.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n"
-                                                                                      : TwoSubtitles);
+    const std::string loaded =
+        folder.Write(file.toStdString(), file.endsWith(".sub") ? "{1}{2}a\n{3}{4}b\n" : TwoSubtitles);
     const QString loadedFolder = Bytes(std::filesystem::path(loaded).parent_path().string());
     TWindowRig rig;
     rig.Load(loaded);
@@ -274,7 +278,8 @@ void SaveCommandTest::saveDialogStartsBesideTheLoadedFile()
     rig.Save(folder / "elsewhere/out", {true});
 
     const QString started = loadedFolder + "|" + QString::number(filter);
-    QCOMPARE(rig.Dialogs.Started.mid(1, 2), QStringList({started, Bytes(folder / "elsewhere") + "|" + QString::number(filter)}));
+    QCOMPARE(rig.Dialogs.Started.mid(1, 2),
+             QStringList({started, Bytes(folder / "elsewhere") + "|" + QString::number(filter)}));
     QCOMPARE(rig.Dialogs.Started.mid(4), QStringList({started}));
     QCOMPARE(rig.Dialogs.Opened[1], QString());
     const QString overwrite = "confirm: Do you want to overwrite?\n" + Bytes(folder / "elsewhere/out") +
@@ -306,17 +311,21 @@ void SaveCommandTest::utf16FileIsSavedAsUtf16_data()
 
     QTest::newRow("srtLittleEndianWithMark")
         << "film.srt" << int(TTextEncoding::Utf16Le) << true
-        << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
-                      "\xE6\x97\xA5\xE6\x9C\xAC\r\n")
+        << QByteArray(
+               "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n"
+               "\xE6\x97\xA5\xE6\x9C\xAC\r\n")
         << "00:00:02,000"
         << "00:00:06,000"
-        << QByteArray("1\r\n00:00:02,000 --> 00:00:04,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\n"
-                      "\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+        << QByteArray(
+               "1\r\n00:00:02,000 --> 00:00:04,000\r\n\xC3\x89t\xC3\xA9\r\n\r\n2\r\n00:00:06,000 --> 00:00:08,000\r\n"
+               "\xE6\x97\xA5\xE6\x9C\xAC\r\n");
     QTest::newRow("subBigEndianWithoutMark") << "film.sub" << int(TTextEncoding::Utf16Be) << false
-                                             << QByteArray("{1}{1}25\r\n{10}{20}Gr\xC3\xBC\xC3\x9F" "e\r\n{30}{40}\xF0\x9F\x98\x80\r\n")
+                                             << QByteArray("{1}{1}25\r\n{10}{20}Gr\xC3\xBC\xC3\x9F"
+                                                           "e\r\n{30}{40}\xF0\x9F\x98\x80\r\n")
                                              << "100"
                                              << "300"
-                                             << QByteArray("{1}{1}25\r\n{100}{200}Gr\xC3\xBC\xC3\x9F" "e\r\n{300}{400}\xF0\x9F\x98\x80\r\n");
+                                             << QByteArray("{1}{1}25\r\n{100}{200}Gr\xC3\xBC\xC3\x9F"
+                                                           "e\r\n{300}{400}\xF0\x9F\x98\x80\r\n");
 }
 
 void SaveCommandTest::utf16FileIsSavedAsUtf16()
@@ -361,13 +370,19 @@ void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged_data()
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("nothingChanged") << "nothing" << "film.srt" << false;
-    QTest::newRow("newerFileRenamedInPlace") << "rename" << "film.srt" << true;
+    QTest::newRow("nothingChanged") << "nothing"
+                                    << "film.srt" << false;
+    QTest::newRow("newerFileRenamedInPlace") << "rename"
+                                             << "film.srt" << true;
     // A same-size rewrite that puts the modification time back still changes the change time.
-    QTest::newRow("sameSizeRewriteWithTheOldTime") << "rewrite" << "film.srt" << true;
-    QTest::newRow("changedThroughAHardLink") << "rewrite" << "link.srt" << true;
-    QTest::newRow("savedOverByThisWindowBefore") << "saved" << "film.srt" << false;
-    QTest::newRow("otherFileChanged") << "other" << "other.srt" << false;
+    QTest::newRow("sameSizeRewriteWithTheOldTime") << "rewrite"
+                                                   << "film.srt" << true;
+    QTest::newRow("changedThroughAHardLink") << "rewrite"
+                                             << "link.srt" << true;
+    QTest::newRow("savedOverByThisWindowBefore") << "saved"
+                                                 << "film.srt" << false;
+    QTest::newRow("otherFileChanged") << "other"
+                                      << "other.srt" << false;
 }
 
 void SaveCommandTest::saveOverTheLoadedFileAsksWhenItChanged()
@@ -540,7 +555,8 @@ void SaveCommandTest::wholeJobEndToEnd()
     rig.Save(folder / "out");
 
     QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QCOMPARE(Bytes(ReadFileBytes(folder / saved.toStdString())), Bytes(ReadFileBytes(data + "/" + expected.toStdString())));
+    QCOMPARE(Bytes(ReadFileBytes(folder / saved.toStdString())),
+             Bytes(ReadFileBytes(data + "/" + expected.toStdString())));
 }
 
 QTEST_MAIN(SaveCommandTest)

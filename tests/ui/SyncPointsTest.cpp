@@ -64,8 +64,8 @@ QString BatchOutput(const std::string& file, QStringList arguments)
 {
     const std::string output = file + ".batch";
     QProcess tool;
-    tool.start(QStringLiteral(KALVERO_RETIME), arguments << "-o" << QString::fromStdString(output)
-                                                          << QString::fromStdString(file));
+    tool.start(QStringLiteral(KALVERO_RETIME),
+               arguments << "-o" << QString::fromStdString(output) << QString::fromStdString(file));
     if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
         return "batch tool failed: " + QString::fromUtf8(tool.readAllStandardError());
     return Bytes(ReadFileBytes(output));
@@ -134,8 +134,7 @@ void SyncPointsTest::threePointsFromTheMenuAreConverted()
     QCOMPARE(lines[5], QStringLiteral("00:01:02,000 --> 00:01:03,771"));
     QCOMPARE(lines[13], QStringLiteral("00:05:10,000 --> 00:05:12,000"));
     QCOMPARE(lines[21], QStringLiteral("00:58:30,000 --> 00:58:33,000"));
-    QCOMPARE(p.lblRetime()->text(),
-             QString::fromUtf8("#2–#4: ×0.885714, +8.857 s\n#4–#6: ×1.000000, -30.000 s"));
+    QCOMPARE(p.lblRetime()->text(), QString::fromUtf8("#2–#4: ×0.885714, +8.857 s\n#4–#6: ×1.000000, -30.000 s"));
     // What the window saves is what the batch tool writes with the same points.
     QCOMPARE(Saved(rig, folder / "window.srt"),
              BatchOutput(folder / "film.srt", {"--point", "00:01:00,000=00:01:02,000", "--point",
@@ -394,8 +393,7 @@ void SyncPointsTest::shiftIsOnePoint_data()
     // Frame numbers 25 earlier; the frame-rate header and the blank line are kept as they are.
     QTest::newRow("subEarlier") << "film.sub" << QByteArray("{1}{1}25\n{30}{40}a\n\n{1000}{1010}b\n") << "-25"
                                 << "+frames or -frames"
-                                << "#1 2 30 5"
-                                << QByteArray("{1}{1}25\r\n{5}{15}a\r\n\r\n{975}{985}b\r\n")
+                                << "#1 2 30 5" << QByteArray("{1}{1}25\r\n{5}{15}a\r\n\r\n{975}{985}b\r\n")
                                 << QString::fromUtf8("×1.000000, -25.000 frames") << QString();
 }
 
@@ -460,8 +458,8 @@ void SyncPointsTest::shiftAsksBeforeItReplacesAnything()
     rig.Dialogs.Shifts = {"+10"};
     rig.Dialogs.Answers = {false};
     RunMode(rig, QStringLiteral("Shift by…"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"shift: +frames or -frames from '+-5'",
-                                             "confirm: Replace the sync point in the list?"}));
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList({"shift: +frames or -frames from '+-5'", "confirm: Replace the sync point in the list?"}));
     QCOMPARE(Rows(rig), QStringList{"#2 2 200 250"});
     QCOMPARE(rig.Converted(), QString());
 
@@ -473,10 +471,10 @@ void SyncPointsTest::shiftAsksBeforeItReplacesAnything()
     rig.Dialogs.Answers = {true};
     rig.Dialogs.SaveAnswers = {TSaveAnswer::Cancel};
     RunMode(rig, QStringLiteral("Shift by…"));
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"shift: +frames or -frames from '+10'",
-                                             "confirm: Replace the sync point in the list?",
-                                             "ask: The Converted pane holds typed changes that are not saved. Save "
-                                             "them?"}));
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList({"shift: +frames or -frames from '+10'", "confirm: Replace the sync point in the list?",
+                          "ask: The Converted pane holds typed changes that are not saved. Save "
+                          "them?"}));
     QCOMPARE(Rows(rig), QStringList{"#2 2 200 250"});
     QVERIFY(rig.Converted().endsWith("typed"));
     // Discard asks once and converts.
@@ -509,12 +507,10 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool_data()
                                   << QByteArray("1\n00:00:00,960 --> 00:00:02,000\nHello\n\n"
                                                 "2\n00:16:41,000 --> 00:16:43,000\nBye\n")
                                   << "23.976"
-                                  << "25"
-                                  << QStringList({"  00:00:00,000 00:00:00,000", "  00:00:01,001 00:00:00,960"})
+                                  << "25" << QStringList({"  00:00:00,000 00:00:00,000", "  00:00:01,001 00:00:00,960"})
                                   << QString::fromUtf8("×0.959041, +0.000 s\n23.976 → 25 fps")
                                   << "1\r\n00:00:00,921 --> 00:00:01,918\r\n";
-    QTest::newRow("subPalToFilm") << "film.sub" << QByteArray("{0}{50}a\n{1000}{1025}b\n{24000}{24100}c\n")
-                                  << " 25"
+    QTest::newRow("subPalToFilm") << "film.sub" << QByteArray("{0}{50}a\n{1000}{1025}b\n{24000}{24100}c\n") << " 25"
                                   << "24000/1001" << QStringList({"#1 1 0 0", "  1001 960"})
                                   << QString::fromUtf8("×0.959041, +0.000 frames\n25 → 23.976 fps")
                                   << "{0}{48}a\r\n{959}{983}b\r\n";
@@ -550,7 +546,8 @@ void SyncPointsTest::rateChangeEqualsTheBatchTool()
     QCOMPARE(p.lblAnchors()->text(), "Re-timed by the 2 sync points above: a change from " + from.trimmed() + " to " +
                                          (to == "24000/1001" ? QStringLiteral("23.976") : to) + " fps");
     QVERIFY2(rig.Converted().startsWith(begins), qPrintable(rig.Converted()));
-    QCOMPARE(Saved(rig, folder / ("window-" + name.toStdString())), BatchOutput(input, {"--fps", from.trimmed() + ":" + to}));
+    QCOMPARE(Saved(rig, folder / ("window-" + name.toStdString())),
+             BatchOutput(input, {"--fps", from.trimmed() + ":" + to}));
     // The dialog starts from the rates given last time.
     rig.Dialogs.Shown.clear();
     RunMode(rig, QStringLiteral("Change frame rate…"));

@@ -118,8 +118,8 @@ std::string FramesOf(const std::vector<TCue>& truth, int fps)
 {
     std::string sub;
     for (const TCue& cue : truth)
-        sub += "{" + std::to_string((cue.Start - 1500) * fps / 1000) + "}{" + std::to_string((cue.End - 1500) * fps / 1000) +
-               "}line\r\n";
+        sub += "{" + std::to_string((cue.Start - 1500) * fps / 1000) + "}{" +
+               std::to_string((cue.End - 1500) * fps / 1000) + "}line\r\n";
     return sub;
 }
 
@@ -170,7 +170,8 @@ void SyncToTest::syncToAFilmFillsTheBatchToolsPointsAndConvertGivesItsBytes()
     QVERIFY2(rig.Dialogs.Progress.contains("Matching 100%"), qPrintable(rig.Dialogs.Progress.join(", ")));
 
     // The points are the batch tool's, row by row, each a subtitle's start where one starts there.
-    const TToolRun dry = Tool({"--sync-to", QString::fromStdString(FFilm.Path), "--dry-run", QString::fromStdString(input)});
+    const TToolRun dry =
+        Tool({"--sync-to", QString::fromStdString(FFilm.Path), "--dry-run", QString::fromStdString(input)});
     QCOMPARE(dry.ExitCode, 0);
     QCOMPARE(PointArguments(rig), PrintedPoints(dry.Out));
     QVERIFY(p.lstPoints().RowCount() >= 3);
@@ -179,7 +180,8 @@ void SyncToTest::syncToAFilmFillsTheBatchToolsPointsAndConvertGivesItsBytes()
              qPrintable(p.lstPoints().View()->item(0, 0)->toolTip()));
     // The first point's box is there to be checked and typed over.
     QCOMPARE(p.lstPoints().NewBox(0)->selectedText(), p.lstPoints().NewBox(0)->text());
-    QCOMPARE(p.lblAnchors()->text(), QStringLiteral("Re-timed by the %1 sync points above").arg(p.lstPoints().RowCount()));
+    QCOMPARE(p.lblAnchors()->text(),
+             QStringLiteral("Re-timed by the %1 sync points above").arg(p.lstPoints().RowCount()));
 
     // The readout: the confidence, the rate, the cut with the subtitles it moves, the advertisement that matches
     // nothing.
@@ -187,9 +189,10 @@ void SyncToTest::syncToAFilmFillsTheBatchToolsPointsAndConvertGivesItsBytes()
     const QString readout = p.lblSync()->text();
     QVERIFY2(readout.startsWith("Synced to film.mkv, the film's sound: confidence "), qPrintable(readout));
     QVERIFY2(readout.contains("<br>Rate ×1.00"), qPrintable(readout));
-    QVERIFY2(readout.contains(QRegularExpression("<br>Split before #\\d+ \\(line \\d+\\): the film lacks (19|20)\\.\\d{3} s "
-                                                 "here \\(a cut\\)")),
-             qPrintable(readout));
+    QVERIFY2(
+        readout.contains(QRegularExpression("<br>Split before #\\d+ \\(line \\d+\\): the film lacks (19|20)\\.\\d{3} s "
+                                            "here \\(a cut\\)")),
+        qPrintable(readout));
     QVERIFY2(readout.contains("<br>Stray: #1 (line 2) at 00:00:00,500 matches nothing <a href=\"drop:1\">Drop</a>"),
              qPrintable(readout));
 
@@ -208,8 +211,8 @@ void SyncToTest::syncToAFilmFillsTheBatchToolsPointsAndConvertGivesItsBytes()
     // Convert gives the batch tool's bytes, and so does Save.
     p.btnConvert()->click();
     QCOMPARE(rig.Dialogs.Shown.filter(QStringLiteral("error")), QStringList());
-    const TToolRun run = Tool({"--sync-to", QString::fromStdString(FFilm.Path), QString::fromStdString(input)},
-                              folder / "batch.srt");
+    const TToolRun run =
+        Tool({"--sync-to", QString::fromStdString(FFilm.Path), QString::fromStdString(input)}, folder / "batch.srt");
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(rig.Converted(), run.Output);
     rig.Save(folder / "window.srt");
@@ -365,9 +368,9 @@ void SyncToTest::referenceSubtitlesAskForARateTheyLack()
     QCOMPARE(rig.Dialogs.Shown.size(), 1);
     QVERIFY2(p.lblSync()->text().contains("<br>Frames read at 25 fps (as given)"), qPrintable(p.lblSync()->text()));
     p.btnConvert()->click();
-    const TToolRun byRate = Tool({"--sync-to", QString::fromStdString(srt), "--input-fps", "25",
-                                  QString::fromStdString(input)},
-                                 folder / "batch.sub");
+    const TToolRun byRate =
+        Tool({"--sync-to", QString::fromStdString(srt), "--input-fps", "25", QString::fromStdString(input)},
+             folder / "batch.sub");
     QCOMPARE(byRate.ExitCode, 0);
     QCOMPARE(rig.Converted(), byRate.Output);
 
@@ -378,16 +381,17 @@ void SyncToTest::referenceSubtitlesAskForARateTheyLack()
     rig.Dialogs.FrameRates = {"24"};
     rig.Dialogs.Answers = {true};
     SyncTo(rig, sub);
-    QCOMPARE(rig.Dialogs.Shown,
-             QStringList({QStringLiteral("confirm: Replace the %1 sync points in the list?").arg(p.lstPoints().RowCount()),
-                          "frame rate: The frame rate of ref.sub is not known: it has no frame-rate header. At what "
-                          "rate do its frames run? from '25'"}));
+    QCOMPARE(
+        rig.Dialogs.Shown,
+        QStringList({QStringLiteral("confirm: Replace the %1 sync points in the list?").arg(p.lstPoints().RowCount()),
+                     "frame rate: The frame rate of ref.sub is not known: it has no frame-rate header. At what "
+                     "rate do its frames run? from '25'"}));
     QVERIFY2(p.lblSync()->text().contains("<br>Frames read at 24 fps (the reference's frame rate)"),
              qPrintable(p.lblSync()->text()));
     p.btnConvert()->click();
-    const TToolRun byRef = Tool({"--sync-to", QString::fromStdString(sub), "--ref-fps", "24",
-                                 QString::fromStdString(input)},
-                                folder / "batch2.sub");
+    const TToolRun byRef =
+        Tool({"--sync-to", QString::fromStdString(sub), "--ref-fps", "24", QString::fromStdString(input)},
+             folder / "batch2.sub");
     QCOMPARE(byRef.ExitCode, 0);
     QCOMPARE(rig.Converted(), byRef.Output);
 }
@@ -405,7 +409,8 @@ void SyncToTest::aWeakMatchIsRefusedAndChangesNothing()
     QVERIFY2(run.Err.contains("no reliable match between " + QString::fromStdString(input) + " and " +
                               QString::fromStdString(other) + " (confidence "),
              qPrintable(run.Err));
-    QCOMPARE(rig.Dialogs.Shown, QStringList({"confirm: Replace the sync point in the list?", "error: " + FailureBox(run)}));
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList({"confirm: Replace the sync point in the list?", "error: " + FailureBox(run)}));
     // The point the user chose stays, and no sync is shown.
     QCOMPARE(Rows(rig), QStringList{"#1 2 00:00:06,000 00:00:06,000"});
     QVERIFY(p.pnlSync()->isHidden());
@@ -414,8 +419,8 @@ void SyncToTest::aWeakMatchIsRefusedAndChangesNothing()
     rig.Load(empty);
     rig.Dialogs.Shown.clear();
     SyncTo(rig, FFilm.Path);
-    const TToolRun none = Tool({"--sync-to", QString::fromStdString(FFilm.Path), QString::fromStdString(empty)},
-                               folder / "none.srt");
+    const TToolRun none =
+        Tool({"--sync-to", QString::fromStdString(FFilm.Path), QString::fromStdString(empty)}, folder / "none.srt");
     QCOMPARE(rig.Dialogs.Shown, QStringList{"error: " + FailureBox(none)});
     QCOMPARE(rig.Dialogs.Progress.filter("Reading film.mkv"), QStringList());
 }
@@ -457,8 +462,8 @@ void SyncToTest::badReferencesAreToldAsTheBatchToolTellsThem()
     // The batch tool names a line as REF:LINE:, the window's box as Load does, on a line of its own.
     QString expected = FailureBox(run);
     if (!lineOfRef.isEmpty())
-        expected = QString::fromStdString(
-            ErrorBoxText(run.Err.trimmed().section(QStringLiteral(": "), 2).toStdString(), lineOfRef.toStdString()));
+        expected = QString::fromStdString(ErrorBoxText(run.Err.trimmed().section(QStringLiteral(": "), 2).toStdString(),
+                                                       lineOfRef.toStdString()));
     QCOMPARE(rig.Dialogs.Shown.mid(1), QStringList{"error: " + expected});
     QCOMPARE(rig.Probe.lstPoints().RowCount(), 1);
     QVERIFY(rig.Probe.pnlSync()->isHidden());

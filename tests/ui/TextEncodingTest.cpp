@@ -82,8 +82,7 @@ void TextEncodingTest::filesAreShownReadably_data()
                                               "{60}{90}Да, конечно."}
                                << "windows-1251 (Cyrillic)";
     // Only the line with the stray byte is decoded; the UTF-8 lines around it stay readable.
-    QTest::newRow("utf8WithOneStrayByte") << "utf8-stray-byte.srt"
-                                          << QStringList{"Žluťoučký kůň", "café", "Съешь ещё."}
+    QTest::newRow("utf8WithOneStrayByte") << "utf8-stray-byte.srt" << QStringList{"Žluťoučký kůň", "café", "Съешь ещё."}
                                           << "ISO-8859-2 (Central European)";
     QTest::newRow("utf8File") << "film.srt" << QStringList{"Hello"} << "UTF-8";
 }
@@ -119,20 +118,22 @@ void TextEncodingTest::typedCharactersAreSavedAsTheFileIs_data()
     QTest::addColumn<QByteArray>("to");
 
     QTest::newRow("cp1250LineTakesCp1250") << "cp1250-czech.srt" << 3 << " š, ž"
-                                           << QByteArray("\xF3" "dy.\r\n") << QByteArray("\xF3" "dy. \x9A, \x9E\r\n");
-    QTest::newRow("cp1250AsciiLineTakesCp1250") << "cp1250-czech.srt" << 0 << "ř"
-                                                << QByteArray("1\r\n") << QByteArray("1\xF8\r\n");
-    QTest::newRow("cp1251LineTakesCp1251") << "cp1251-russian.sub" << 1 << " ж"
-                                           << QByteArray("\xED\xEE.\r\n") << QByteArray("\xED\xEE. \xE6\r\n");
+                                           << QByteArray("\xF3"
+                                                         "dy.\r\n")
+                                           << QByteArray("\xF3"
+                                                         "dy. \x9A, \x9E\r\n");
+    QTest::newRow("cp1250AsciiLineTakesCp1250")
+        << "cp1250-czech.srt" << 0 << "ř" << QByteArray("1\r\n") << QByteArray("1\xF8\r\n");
+    QTest::newRow("cp1251LineTakesCp1251")
+        << "cp1251-russian.sub" << 1 << " ж" << QByteArray("\xED\xEE.\r\n") << QByteArray("\xED\xEE. \xE6\r\n");
     QTest::newRow("utf8FileTakesUtf8") << "film.srt" << 6 << " 5 €, ő" << QByteArray("Hello\r\n")
                                        << QByteArray("Hello 5 \xE2\x82\xAC, \xC5\x91\r\n");
     // In a file that is not UTF-8 as a whole, a line that held non-ASCII UTF-8 stays UTF-8.
-    QTest::newRow("strayByteFileUtf8LineStaysUtf8") << "utf8-stray-byte.srt" << 2 << " ő"
-                                                    << QByteArray("k\xC5\xAF\xC5\x88\r\n")
-                                                    << QByteArray("k\xC5\xAF\xC5\x88 \xC5\x91\r\n");
-    QTest::newRow("strayByteFileOtherLinesTakeTheCodePage") << "utf8-stray-byte.srt" << 6 << " ś"
-                                                            << QByteArray("caf\xE9\r\n")
-                                                            << QByteArray("caf\xE9 \xB6\r\n");
+    QTest::newRow("strayByteFileUtf8LineStaysUtf8")
+        << "utf8-stray-byte.srt" << 2 << " ő" << QByteArray("k\xC5\xAF\xC5\x88\r\n")
+        << QByteArray("k\xC5\xAF\xC5\x88 \xC5\x91\r\n");
+    QTest::newRow("strayByteFileOtherLinesTakeTheCodePage")
+        << "utf8-stray-byte.srt" << 6 << " ś" << QByteArray("caf\xE9\r\n") << QByteArray("caf\xE9 \xB6\r\n");
 }
 
 void TextEncodingTest::typedCharactersAreSavedAsTheFileIs()
@@ -176,7 +177,8 @@ void TextEncodingTest::unstorableCharacterRefusesTheSave()
     QCOMPARE(rig.Dialogs.Opened, QStringList({QString()}));
     rig.Dialogs.Files.clear();
     QCOMPARE(Bytes(ReadFileBytes(target)), QStringLiteral("old\r\n"));
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+             1);
     // The typed text stays for the user to mend, and the pane has gone to its line and selected it.
     QPlainTextEdit* memo2 = rig.Probe.Memo2().View();
     QVERIFY(memo2->toPlainText().contains(QString::fromUtf8("jaźń. ж")));
@@ -227,10 +229,15 @@ void TextEncodingTest::dropDownTellsHowTheFileStoresText_data()
     QTest::newRow("ascii") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n")
                            << "ASCII (typed text as UTF-8)";
     QTest::newRow("utf8") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\nCaf\xC3\xA9\r\n") << "UTF-8";
-    QTest::newRow("utf8MarkOnAscii") << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n")
+    QTest::newRow("utf8MarkOnAscii") << QByteArray("\xEF\xBB\xBF"
+                                                   "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n")
                                      << "UTF-8";
-    QTest::newRow("utf16") << QByteArray("\xFF\xFE" "1\0\r\0\n\0", 8) << "UTF-16";
-    QTest::newRow("cp1251") << QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE0, \xEA\xEE\xED\xE5\xF7\xED\xEE.\r\n")
+    QTest::newRow("utf16") << QByteArray("\xFF\xFE"
+                                         "1\0\r\0\n\0",
+                                         8)
+                           << "UTF-16";
+    QTest::newRow("cp1251") << QByteArray(
+                                   "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xC4\xE0, \xEA\xEE\xED\xE5\xF7\xED\xEE.\r\n")
                             << "windows-1251 (Cyrillic)";
 }
 
@@ -255,8 +262,7 @@ void TextEncodingTest::dropDownTellsHowTheFileStoresText()
         QCOMPARE(rig.Probe.cmbEncoding()->itemText(rig.Probe.cmbEncoding()->findData(QStringLiteral("KOI8-R"))),
                  QStringLiteral("KOI8-R (Russian)"));
     // The entry fits its box: it is set narrower rather than cut off.
-    QVERIFY(QFontMetrics(rig.Probe.cmbEncoding()->font()).horizontalAdvance(entry) <
-            rig.Probe.cmbEncoding()->width());
+    QVERIFY(QFontMetrics(rig.Probe.cmbEncoding()->font()).horizontalAdvance(entry) < rig.Probe.cmbEncoding()->width());
 }
 
 void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
@@ -266,8 +272,10 @@ void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
     const std::string bye = "\xF0\xCF\xCB\xC1";
     TTempFolder folder;
     TWindowRig rig;
-    rig.Load(folder.Write("film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "\r\n\r\n2\r\n"
-                                      "00:00:03,000 --> 00:00:04,000\r\n" + bye + "\r\n"));
+    rig.Load(folder.Write("film.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello +
+                                          "\r\n\r\n2\r\n"
+                                          "00:00:03,000 --> 00:00:04,000\r\n" +
+                                          bye + "\r\n"));
     rig.Convert("00:00:01,000", "00:00:03,000");
     QComboBox* encoding = rig.Probe.cmbEncoding();
     const auto choose = [&](const char* page) { encoding->setCurrentIndex(encoding->findData(QString(page))); };
@@ -287,9 +295,8 @@ void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
     const std::string target = folder / "out.srt";
     rig.Save(target);
     QCOMPARE(rig.Dialogs.Shown, QStringList());
-    QCOMPARE(Bytes(ReadFileBytes(target)),
-             Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
-                   bye + "\r\n"));
+    QCOMPARE(Bytes(ReadFileBytes(target)), Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello +
+                                                 "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" + bye + "\r\n"));
 
     // Undo survives the switch: the switch is undone first, and the drop-down and the Original pane follow it.
     QVERIFY(memo2->document()->isUndoAvailable());
@@ -315,9 +322,8 @@ void TextEncodingTest::editedLineIsReadAgainAfterASwitch()
     QCOMPARE(encoding->currentData().toString(), QStringLiteral("windows-1252"));
     rig.Save(target, {true});
     QCOMPARE(rig.Dialogs.Shown, QStringList{"confirm: Do you want to overwrite?\n" + Bytes(target)});
-    QCOMPARE(Bytes(ReadFileBytes(target)),
-             Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello + "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" +
-                   bye + "?\r\n"));
+    QCOMPARE(Bytes(ReadFileBytes(target)), Bytes("1\r\n00:00:01,000 --> 00:00:02,000\r\n" + hello +
+                                                 "!\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n" + bye + "?\r\n"));
 }
 
 void TextEncodingTest::unstorableLineIsAskedAboutBeforeASwitch()

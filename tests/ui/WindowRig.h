@@ -141,7 +141,8 @@ public:
     }
     void ShowProgress(const std::string& stage, int percent) override
     {
-        Progress << QString::fromUtf8(stage) + " " + (percent < 0 ? QStringLiteral("?") : QString::number(percent) + "%");
+        Progress << QString::fromUtf8(stage) + " " +
+                        (percent < 0 ? QStringLiteral("?") : QString::number(percent) + "%");
         if (WhileBusy)
             WhileBusy();
     }

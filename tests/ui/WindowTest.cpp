@@ -25,9 +25,9 @@ namespace {
 /// The controls of the right-hand column that must show whole: their text is never cut off.
 QList<QWidget*> ColumnControls(TfrmMainProbe& p)
 {
-    return {p.btnLoad(),  p.btnRecent(),   p.Label1(),      p.edtFirst(),   p.Label2(),
-            p.edtLast(),  p.btnConvert(),  p.btnModes(),    p.btnSave(),    p.btnSaveAs(),
-            p.lblHelp(),  p.lblEncoding(), p.cmbEncoding(), p.lblAnchors(), p.lblRetime()};
+    return {p.btnLoad(), p.btnRecent(),   p.Label1(),      p.edtFirst(),   p.Label2(),
+            p.edtLast(), p.btnConvert(),  p.btnModes(),    p.btnSave(),    p.btnSaveAs(),
+            p.lblHelp(), p.lblEncoding(), p.cmbEncoding(), p.lblAnchors(), p.lblRetime()};
 }
 
 /// Why a control is cut off in its window, or empty when it shows whole: narrower than its text needs, shorter than
@@ -49,11 +49,13 @@ QString CutOff(QWidget* control)
     }
     QWidget* within = control->window();
     for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr);
+        if (auto* scroll =
+                qobject_cast<QScrollArea*>(up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr);
             scroll && scroll->widget() == up) {
             if (up->height() > scroll->viewport()->height() && !scroll->verticalScrollBar()->isVisible())
                 return control->objectName() + " lies in a column that does not scroll";
-            if (CutOff(scroll).isEmpty() && up->rect().contains(QRect(control->mapTo(up, QPoint(0, 0)), control->size())))
+            if (CutOff(scroll).isEmpty() &&
+                up->rect().contains(QRect(control->mapTo(up, QPoint(0, 0)), control->size())))
                 return {};
             within = up;
             break;
@@ -301,10 +303,11 @@ void WindowTest::everyBoxIsCaptionedKalvero()
                 dialog->reject();
         });
     };
-    for (const auto& show : std::initializer_list<std::function<void()>>{
-             [&] { dialogs.ShowMessage("message"); }, [&] { dialogs.Confirm("question?"); },
-             [&] { dialogs.ShowError("error."); }, [&] { dialogs.ShowWarning("Warning."); },
-             [&] { dialogs.AskToSave("typed?", true); }}) {
+    for (const auto& show : std::initializer_list<std::function<void()>>{[&] { dialogs.ShowMessage("message"); },
+                                                                         [&] { dialogs.Confirm("question?"); },
+                                                                         [&] { dialogs.ShowError("error."); },
+                                                                         [&] { dialogs.ShowWarning("Warning."); },
+                                                                         [&] { dialogs.AskToSave("typed?", true); }}) {
         closeNextBox();
         show();
     }
@@ -425,7 +428,8 @@ void WindowTest::keyboardShortcutsRunTheCommands()
     rig.Dialogs.SaveAnswers = {TSaveAnswer::Discard};
     QTest::keyClick(p.btnLoad(), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(rig.Form.isHidden());
-    QCOMPARE(rig.Dialogs.Shown, QStringList(2, "ask: The Converted pane holds typed changes that are not saved. Save them?"));
+    QCOMPARE(rig.Dialogs.Shown,
+             QStringList(2, "ask: The Converted pane holds typed changes that are not saved. Save them?"));
     QCOMPARE(p.btnLoad()->text(), QStringLiteral("1. Load (sub or srt)"));
 }
 
@@ -450,14 +454,13 @@ void WindowTest::paneOperations_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("addedLinesEachEndInCrLf")
-        << QByteArray() << QByteArrayList{"a", "", "c"} << QByteArray("a\r\n\r\nc\r\n")
-        << QByteArrayList{"a", "", "c"} << QStringLiteral("a\n\nc\n");
+        << QByteArray() << QByteArrayList{"a", "", "c"} << QByteArray("a\r\n\r\nc\r\n") << QByteArrayList{"a", "", "c"}
+        << QStringLiteral("a\n\nc\n");
     QTest::newRow("nulLineLosesItsRestAndBreak")
         << QByteArray() << QByteArrayList{"a", QByteArray("b\0c", 3), "d"} << QByteArray("a\r\nb\r\nd")
         << QByteArrayList{"a", "b", "d"} << QStringLiteral("a\nb\nd");
-    QTest::newRow("setTextCutAtNul")
-        << QByteArray("x\r\ny\0z", 6) << QByteArrayList{} << QByteArray("x\r\ny") << QByteArrayList{"x", "y"}
-        << QStringLiteral("x\ny");
+    QTest::newRow("setTextCutAtNul") << QByteArray("x\r\ny\0z", 6) << QByteArrayList{} << QByteArray("x\r\ny")
+                                     << QByteArrayList{"x", "y"} << QStringLiteral("x\ny");
     QTest::newRow("setTextBreaksCountAsTheyStand")
         << QByteArray("a\nb\rc\r\n\r\n") << QByteArrayList{} << QByteArray("a\nb\rc\r\n\r\n")
         << QByteArrayList{"a", "b", "c", ""} << QStringLiteral("a\nb\nc\n\n");
@@ -470,11 +473,16 @@ void WindowTest::paneOperations_data()
     QTest::newRow("cutUtf8SequenceShownInTheCodePage")
         << QByteArray("ab\xC3") << QByteArrayList{} << QByteArray("ab\xC3") << QByteArrayList{"ab\xC3"}
         << QString::fromUtf8("ab\xC3\x83");
-    QTest::newRow("byteOrderMarkStays")
-        << QByteArray("\xEF\xBB\xBF" "1") << QByteArrayList{} << QByteArray("\xEF\xBB\xBF" "1")
-        << QByteArrayList{"\xEF\xBB\xBF" "1"} << QString(QChar(0xFEFF)) + '1';
-    QTest::newRow("emptyPaneHasNoLine")
-        << QByteArray("") << QByteArrayList{} << QByteArray("") << QByteArrayList{} << QString();
+    QTest::newRow("byteOrderMarkStays") << QByteArray("\xEF\xBB\xBF"
+                                                      "1")
+                                        << QByteArrayList{}
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "1")
+                                        << QByteArrayList{"\xEF\xBB\xBF"
+                                                          "1"}
+                                        << QString(QChar(0xFEFF)) + '1';
+    QTest::newRow("emptyPaneHasNoLine") << QByteArray("") << QByteArrayList{} << QByteArray("") << QByteArrayList{}
+                                        << QString();
 }
 
 void WindowTest::paneOperations()

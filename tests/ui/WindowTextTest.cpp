@@ -32,22 +32,22 @@ TEST_P(ErrorBoxTextTest, AddsThePeriodAboveDot)
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorText, ErrorBoxTextTest,
-    testing::ValuesIn(std::vector<TTextRow>{
-        {"EndsInLetter", "'x' is not a valid integer value", "'x' is not a valid integer value."},
-        {"EndsInDigit", "I/O error 32", "I/O error 32."},
-        {"EndsInPeriod", "Stream write error.", "Stream write error."},
-        {"EndsInParenthesis", "List index out of bounds (0)", "List index out of bounds (0)"},
-        {"EndsInSpace", "stop ", "stop "},
-        {"EndsInExclamation", "stop!", "stop!"},
-        {"EndsInHyphen", "stop-", "stop-"},
-        {"EndsInSlash", "stop/", "stop/."},
-        {"EndsInControl", "stop\t", "stop\t"},
-        {"EndsInHighByte", "caf\xE9", "caf\xE9."},
-        {"Empty", "", ""},
-        {"LongQuotedTextShortened", "'" + std::string(150, 'x') + "' is not a valid MicroDVD line",
-         "'" + std::string(100, 'x') + "...' is not a valid MicroDVD line."},
-    }),
-    RowName);
+                         testing::ValuesIn(std::vector<TTextRow>{
+                             {"EndsInLetter", "'x' is not a valid integer value", "'x' is not a valid integer value."},
+                             {"EndsInDigit", "I/O error 32", "I/O error 32."},
+                             {"EndsInPeriod", "Stream write error.", "Stream write error."},
+                             {"EndsInParenthesis", "List index out of bounds (0)", "List index out of bounds (0)"},
+                             {"EndsInSpace", "stop ", "stop "},
+                             {"EndsInExclamation", "stop!", "stop!"},
+                             {"EndsInHyphen", "stop-", "stop-"},
+                             {"EndsInSlash", "stop/", "stop/."},
+                             {"EndsInControl", "stop\t", "stop\t"},
+                             {"EndsInHighByte", "caf\xE9", "caf\xE9."},
+                             {"Empty", "", ""},
+                             {"LongQuotedTextShortened", "'" + std::string(150, 'x') + "' is not a valid MicroDVD line",
+                              "'" + std::string(100, 'x') + "...' is not a valid MicroDVD line."},
+                         }),
+                         RowName);
 
 TEST(ErrorText, AdditionGoesOnALineOfItsOwnAfterThePeriod)
 {
