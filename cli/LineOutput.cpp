@@ -1,5 +1,6 @@
 #include "cli/LineOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include "process/FileDescriptor.h"
 
 namespace {
+
+/// A piece at least this large goes out at once rather than being gathered with others.
+constexpr std::size_t LargePiece = std::size_t(64) << 10;
 
 void WriteToFd(int fd, std::string_view bytes)
 {
@@ -35,7 +39,9 @@ void TLineOutput::Add(TResultPiece& piece)
     // handed on again: the file is made before the first write, and the buffer holds the mark and a small piece
     // before either goes in.
     const std::string_view mark = FEmpty ? ResultMark(FForm, false) : std::string_view();
-    const bool large = bytes.size() >= FBufferBytes;
+    // A large piece is written from where it stands: gathering it would cost the one thread that writes in order a
+    // second pass over its bytes.
+    const bool large = bytes.size() >= std::min(FBufferBytes, LargePiece);
     if (large || FBuffer.size() + mark.size() + bytes.size() >= FBufferBytes)
         Open();
     FBuffer.reserve(FBuffer.size() + mark.size() + (large ? 0 : bytes.size()));

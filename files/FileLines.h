@@ -15,6 +15,19 @@ struct TLinePlace {
     std::size_t Next = 0;
 };
 
+/// Whether some CR of the text comes before anything but a LF, or ends it: "a\r\nb\r\n" -> false, "a\rb\r\n" ->
+/// true. One pass without branches, which the compiler vectorises.
+inline bool HasCrBeforeNoLf(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const char* at = text.data();
+    unsigned char lone = static_cast<unsigned char>(at[text.size() - 1] == '\r');
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        lone |= static_cast<unsigned char>(at[i] == '\r') & static_cast<unsigned char>(at[i + 1] != '\n');
+    return lone != 0;
+}
+
 /// Hands each line of a piece of a TInputText to onLine in order, as onLine(line) or onLine(line, place), and gives
 /// where the lines stopped: the end of the piece, or for SubRip a Ctrl+Z that begins a line, which ends the input. A
 /// MicroDVD line ends at CR LF, the one break its text holds; the last may have none. A SubRip line ends at LF and
@@ -25,6 +38,9 @@ template <class TOnLine>
 std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& onLine)
 {
     std::string bare;
+    // A SubRip line holds a CR before its end only where the piece has a CR before anything but a LF: told once for
+    // the piece, which spares a search of every line.
+    const bool anyInnerCr = format == TFormat::SubRip && HasCrBeforeNoLf(piece);
     for (std::size_t start = 0; start < piece.size();) {
         if (format == TFormat::SubRip && piece[start] == '\x1a')
             return start;
@@ -40,7 +56,7 @@ std::size_t ForEachFileLine(TFormat format, std::string_view piece, TOnLine&& on
         } else {
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            if (line.find('\r') != std::string_view::npos) {
+            if (anyInnerCr && line.find('\r') != std::string_view::npos) {
                 bare.clear();
                 for (const char c : line)
                     if (c != '\r')

@@ -81,9 +81,27 @@ void ForEachIndex(TWorkers* workers, std::size_t count, TWork&& work)
         work(i);
 }
 
+/// Whether every CR of the text comes right before a LF and every LF right after a CR: "a\r\nb\r\n" -> true,
+/// "a\r\n\n" -> false. One pass without branches, which the compiler vectorises, where finding each break takes
+/// two searches a line.
+bool AllBreaksCrLf(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    if (text.front() == '\n' || text.back() == '\r')
+        return false;
+    const char* at = text.data();
+    unsigned char odd = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        odd |= static_cast<unsigned char>((at[i] == '\r') != (at[i + 1] == '\n'));
+    return odd == 0;
+}
+
 /// How many line breaks of the text are a LF or a lone CR, each one byte shorter than the CR LF it becomes.
 std::size_t ShortBreaks(std::string_view text)
 {
+    if (AllBreaksCrLf(text))
+        return 0;
     std::size_t count = 0;
     TLineBreaks breaks(text);
     for (TLineEnd end = breaks.After(0); end.End != std::string_view::npos; end = breaks.After(end.Next))

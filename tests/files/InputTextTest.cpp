@@ -334,6 +334,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"LoneCrBreaks", "{1}{2}a\r{3}{4}b\r", "{1}{2}a\r\n{3}{4}b\r\n", TTextEncoding::EightBit, false},
         {"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb", TTextEncoding::EightBit, false},
         {"CrCrLfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb", TTextEncoding::EightBit, false},
+        // One short break among CR LF pairs, at the start, at the end or between them, is still made CR LF.
+        {"LfFirstThenCrLf", "\n{1}{2}a\r\n", "\r\n{1}{2}a\r\n", TTextEncoding::EightBit, false},
+        {"CrLfThenCrLast", "{1}{2}a\r\n{3}{4}b\r", "{1}{2}a\r\n{3}{4}b\r\n", TTextEncoding::EightBit, false},
+        {"CrLfThenLfAlone", "a\r\n\nb\r\n", "a\r\n\r\nb\r\n", TTextEncoding::EightBit, false},
         {"CutBeforeFirstNul", "a\nb\nc\0d\ne"s, "a\r\nb\r\nc", TTextEncoding::EightBit, false},
         {"NulFirstGivesEmptyText", "\0abc"s, "", TTextEncoding::EightBit, false},
         {"Empty", "", "", TTextEncoding::EightBit, false},
