@@ -103,15 +103,7 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
                         (found.RefIsFilm ? ", the film's sound" : ", a subtitle's cues") + ": confidence " +
                         Figure(result.Confidence) + " (the match scores " + Figure(result.Confidence) +
                         " times as high as the best wrong one)\n";
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "×%.6f", result.Rate);
-    lines += std::string("  rate ") + rate;
-    if (std::abs(result.Rate - 1) < 1e-9)
-        lines += " (the same frame rate)\n";
-    else if (const std::optional<std::string> pair = FrameRatePair(result.Rate, TFormat::SubRip))
-        lines += " (" + *pair + ")\n";
-    else
-        lines += " (near no change of standard frame rates)\n";
+    lines += "  rate " + SyncRateText(result.Rate) + "\n";
     if (format == TFormat::MicroDvd) {
         char fps[32];
         std::snprintf(fps, sizeof fps, "%.6g", found.InputFps);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/FrameRate.h"
 #include "files/FileExt.h"
 #include "files/FormatHint.h"
 #include "files/InputText.h"
@@ -179,6 +180,17 @@ std::string NoSubtitleToSync(const std::string& input)
 std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)
 {
     return "uncertain: line " + std::to_string(sync.Input.Cues.at(cue.Cue).Line) + " could belong to either side";
+}
+
+std::string SyncRateText(double rate)
+{
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "×%.6f", rate);
+    if (std::abs(rate - 1) < 1e-9)
+        return std::string(factor) + " (the same frame rate)";
+    if (const std::optional<std::string> pair = FrameRatePair(rate, TFormat::SubRip))
+        return std::string(factor) + " (" + *pair + ")";
+    return std::string(factor) + " (near no change of standard frame rates)";
 }
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)

@@ -92,6 +92,10 @@ std::string NoSubtitleToSync(const std::string& input);
 /// the dry run and the window name a cue that the search placed by a coin's toss, or nearly.
 std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue);
 
+/// The rate a search found, as the dry run and the window tell it: "×1.042708 (25 → 23.976 fps)", "×1.000000 (the
+/// same frame rate)", or "×1.000400 (near no change of standard frame rates)" where no pair of standard rates is near.
+std::string SyncRateText(double rate);
+
 /// "no reliable match between INPUT and REF (confidence X)", X with two decimals: the refusal of a match below
 /// MinReliableConfidence.
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/FrameRate.h"
 #include "core/ValueText.h"
 
 namespace {
@@ -93,14 +92,7 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
     };
     say("Synced to " + refName + (found.RefIsFilm ? ", the film's sound" : ", a subtitle's cues") + ": confidence " +
         Figure(result.Confidence));
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "×%.6f", result.Rate);
-    if (std::abs(result.Rate - 1) < 1e-9)
-        say(std::string("Rate ") + rate + " (the same frame rate)");
-    else if (const std::optional<std::string> pair = FrameRatePair(result.Rate, TFormat::SubRip))
-        say(std::string("Rate ") + rate + " (" + *pair + ")");
-    else
-        say(std::string("Rate ") + rate + " (near no change of standard frame rates)");
+    say("Rate " + SyncRateText(result.Rate));
     if (format == TFormat::MicroDvd) {
         char fps[32];
         std::snprintf(fps, sizeof fps, "%.6g", found.InputFps);
