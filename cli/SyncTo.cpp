@@ -43,26 +43,6 @@ TAutoSyncOptions SearchOptions(const TSyncToOptions& sync, TProgressLine& line)
     return options;
 }
 
-/// "4.21": a figure of the search, two decimals.
-std::string Figure(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-/// "+2.000 s", "-28.500 s".
-std::string Seconds(double ms, bool sign = true)
-{
-    double seconds = ms / 1000;
-    // Below half a unit of the last decimal it shows as zero, and then with a plus.
-    if (std::abs(seconds) < 0.0005)
-        seconds = 0;
-    char text[48];
-    std::snprintf(text, sizeof text, sign ? "%+.3f s" : "%.3f s", seconds);
-    return text;
-}
-
 /// The subtitles of cues, indices into INPUT's re-timed records, as their numbers in runs: "2-401", "2-200, 202-401",
 /// with the lines they stand on: " (lines 6 to 1600)", " (line 6)".
 std::string SubtitlesText(std::vector<std::size_t> cues, const TSubtitleCues& input)
@@ -101,7 +81,7 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
     const TFormat format = found.Input.Format;
     std::string lines = "  synced to " + EscapeControls(sync.Ref) +
                         (found.RefIsFilm ? ", the film's sound" : ", a subtitle's cues") + ": confidence " +
-                        Figure(result.Confidence) + " (the match scores " + Figure(result.Confidence) +
+                        ConfidenceText(result.Confidence) + " (the match scores " + ConfidenceText(result.Confidence) +
                         " times as high as the best wrong one)\n";
     lines += "  rate " + SyncRateText(result.Rate) + "\n";
     if (format == TFormat::MicroDvd) {
@@ -117,8 +97,8 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
             lines += "  split before subtitle " + std::to_string(first + 1) + " (line " +
                      std::to_string(found.Input.Cues[first].Line) + "): the film ";
             lines += part.ShiftMs < 0
-                         ? "lacks " + Seconds(-part.ShiftMs, false) + " here (a cut)"
-                         : "holds " + Seconds(part.ShiftMs, false) + " more here (an inserted scene or a break)";
+                         ? "lacks " + LengthText(part.ShiftMs) + " here (a cut)"
+                         : "holds " + LengthText(part.ShiftMs) + " more here (an inserted scene or a break)";
             if (!part.CutCues.empty())
                 lines +=
                     "; " + SubtitlesText(part.CutCues, found.Input) + ", of the scene it lacks, all go to " +
@@ -127,10 +107,10 @@ std::string Report(const TSyncToOptions& sync, const TAutoSync& found, const TSy
         }
         lines += "  " + name + ": " +
                  (part.Cues.empty() ? std::string("no subtitle") : SubtitlesText(part.Cues, found.Input)) +
-                 ", offset " + Seconds(part.OffsetMs);
+                 ", offset " + OffsetText(part.OffsetMs);
         if (k > 0)
-            lines += ", " + Seconds(std::abs(part.ShiftMs), false) + (part.ShiftMs < 0 ? " earlier" : " later") +
-                     " than part " + std::to_string(k);
+            lines += ", " + LengthText(part.ShiftMs) + (part.ShiftMs < 0 ? " earlier" : " later") + " than part " +
+                     std::to_string(k);
         lines += "\n";
     }
     for (const std::size_t stray : result.Strays) {

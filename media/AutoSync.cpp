@@ -182,6 +182,29 @@ std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue)
     return "uncertain: line " + std::to_string(sync.Input.Cues.at(cue.Cue).Line) + " could belong to either side";
 }
 
+std::string ConfidenceText(double confidence)
+{
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.2f", confidence);
+    return figure;
+}
+
+std::string OffsetText(double ms)
+{
+    double seconds = ms / 1000;
+    // Below half a unit of the last decimal it shows as zero, and then with a plus.
+    if (std::abs(seconds) < 0.0005)
+        seconds = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%+.3f s", seconds);
+    return text;
+}
+
+std::string LengthText(double ms)
+{
+    return OffsetText(std::abs(ms)).substr(1);
+}
+
 std::string SyncRateText(double rate)
 {
     char factor[32];
@@ -195,7 +218,5 @@ std::string SyncRateText(double rate)
 
 std::string NoReliableMatch(const std::string& input, const std::string& ref, double confidence)
 {
-    char figure[32];
-    std::snprintf(figure, sizeof figure, "%.2f", confidence);
-    return "no reliable match between " + input + " and " + ref + " (confidence " + figure + ")";
+    return "no reliable match between " + input + " and " + ref + " (confidence " + ConfidenceText(confidence) + ")";
 }

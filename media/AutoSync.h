@@ -92,6 +92,15 @@ std::string NoSubtitleToSync(const std::string& input);
 /// the dry run and the window name a cue that the search placed by a coin's toss, or nearly.
 std::string UncertainNote(const TAutoSync& sync, const TUncertainCue& cue);
 
+/// "6.68": the confidence of a match as the sync's texts give it, two decimals.
+std::string ConfidenceText(double confidence);
+
+/// "+2.000 s", "-28.500 s": an offset in seconds, one that shows as zero with a plus.
+std::string OffsetText(double ms);
+
+/// "30.000 s": a length in seconds, whatever the sign of ms.
+std::string LengthText(double ms);
+
 /// The rate a search found, as the dry run and the window tell it: "×1.042708 (25 → 23.976 fps)", "×1.000000 (the
 /// same frame rate)", or "×1.000400 (near no change of standard frame rates)" where no pair of standard rates is near.
 std::string SyncRateText(double rate);

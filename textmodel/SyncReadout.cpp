@@ -8,20 +8,6 @@
 
 namespace {
 
-/// "4.21": a figure of the search, two decimals.
-std::string Figure(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-/// "30.000 s": a length in seconds.
-std::string Length(double ms)
-{
-    return OffsetText(std::abs(ms)).substr(1);
-}
-
 /// The subtitle of a cue, as the window names it: "#12 (line 45)". Cue i is the (i + 1)-th re-timed record.
 std::string Subtitle(const TAutoSync& found, std::size_t cue)
 {
@@ -70,17 +56,6 @@ const char* RateSourceText(TRateSource source, bool refIsFilm)
 
 } // namespace
 
-std::string OffsetText(double ms)
-{
-    double seconds = ms / 1000;
-    // Below half a unit of the last decimal it shows as zero, and then with a plus.
-    if (std::abs(seconds) < 0.0005)
-        seconds = 0;
-    char text[48];
-    std::snprintf(text, sizeof text, "%+.3f s", seconds);
-    return text;
-}
-
 std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string& refName, TRateSource rateSource,
                                       std::span<const TSyncPoint> points, std::span<const int> dropped)
 {
@@ -91,7 +66,7 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
         lines.push_back({std::move(text), action, record});
     };
     say("Synced to " + refName + (found.RefIsFilm ? ", the film's sound" : ", a subtitle's cues") + ": confidence " +
-        Figure(result.Confidence));
+        ConfidenceText(result.Confidence));
     say("Rate " + SyncRateText(result.Rate));
     if (format == TFormat::MicroDvd) {
         char fps[32];
@@ -106,8 +81,9 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
         if (k > 0 && !part.Cues.empty()) {
             const std::size_t first = *std::min_element(part.Cues.begin(), part.Cues.end());
             std::string text = "Split before " + Subtitle(found, first) + ": the film ";
-            text += part.ShiftMs < 0 ? "lacks " + Length(part.ShiftMs) + " here (a cut)"
-                                     : "holds " + Length(part.ShiftMs) + " more here (an inserted scene or a break)";
+            text += part.ShiftMs < 0
+                        ? "lacks " + LengthText(part.ShiftMs) + " here (a cut)"
+                        : "holds " + LengthText(part.ShiftMs) + " more here (an inserted scene or a break)";
             if (!part.CutCues.empty()) {
                 text += "; " + Subtitles(found, part.CutCues) + ", of the scene it lacks";
                 if (rule) {
@@ -154,7 +130,7 @@ std::vector<std::string> SyncPointNotes(const TAutoSync& found, const std::strin
     for (std::size_t j = 0; j < found.Points.size(); ++j) {
         const TSyncPointMs* point = j < result.Points.size() ? &result.Points[j] : nullptr;
         if (point && point->SameNewAsBefore && j > 0) {
-            notes.push_back(from + "the end of a cut of " + Length(point->OldMs - result.Points[j - 1].OldMs));
+            notes.push_back(from + "the end of a cut of " + LengthText(point->OldMs - result.Points[j - 1].OldMs));
             continue;
         }
         // The part whose line the point lies on.

@@ -45,6 +45,3 @@ std::vector<TReadoutLine> SyncReadout(const TAutoSync& found, const std::string&
 /// The note of each found point (found.Points, in order), as the list shows it: "Sync to film.mkv: part 2, offset
 /// -28.000 s", or for the second point of a cut "Sync to film.mkv: the end of a cut of 30.000 s".
 std::vector<std::string> SyncPointNotes(const TAutoSync& found, const std::string& refName);
-
-/// "+2.000 s", "-28.500 s": an offset in seconds, one that shows as zero with a plus.
-std::string OffsetText(double ms);
